@@ -1,0 +1,22 @@
+// The text forms of whole numbers: writing them on the screen and reading
+// them from the keyboard.
+#pragma once
+
+#include <string>
+
+#include "whole.hpp"
+
+// Writes the number text of v at the cursor, right-aligned in a field of
+// `width` characters; a longer text is written whole. The text is "-" for a
+// negative value, then the digits; a value of 19 digits is shown to 18
+// significant digits (|v|/10 rounded, ties to even, then "0").
+void write_whole(Work v, int width);
+
+// The same text as write_whole(v, 1).
+std::string whole_to_text(Work v);
+
+// Reads one number from the keyboard line (passing over blanks, control
+// characters and empty lines), returns it as a working value not yet stored,
+// and discards the rest of that line. Text that is not a number is run-time
+// error 106.
+Work read_number();

@@ -1,0 +1,42 @@
+#include "program.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console.hpp"
+#include "whole.hpp"
+
+extern "C" const char __executable_start[];  // NOLINT(bugprone-reserved-identifier): linker symbol
+
+void end_program(int code) { throw ProgramEnd{code, {}}; }
+
+std::string run_time_error_report(int code, const void* where) {
+    // The offset into the executable, as segment:offset-style halves.
+    auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(where) -
+                                             reinterpret_cast<std::uintptr_t>(__executable_start));
+    char text[48];
+    std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code % 1000,
+                  static_cast<unsigned>(offset >> 16), static_cast<unsigned>(offset & 0xFFFF));
+    return text;
+}
+
+void run_time_error(int code, const void* where) {
+    throw ProgramEnd{code, run_time_error_report(code, where)};
+}
+
+int run_program(void (*body)()) {
+    std::string problem = console::open_terminal();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    establish_evaluation_settings();
+    ProgramEnd end;
+    try {
+        body();
+    } catch (const ProgramEnd& e) {
+        end = e;
+    }
+    console::close(end.report);
+    return end.code;
+}

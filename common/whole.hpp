@@ -1,0 +1,115 @@
+// Whole numbers and the working values that every expression over them is
+// evaluated in.
+//
+// A Whole is a signed 64-bit integer. Arithmetic on Wholes is not integer
+// arithmetic: each +, -, *, / and change of sign is carried out on working
+// values, base-2 floating point with a 64-bit significand, correctly rounded
+// to nearest with ties to even, and comparisons are exact. A working value
+// becomes a Whole only when it is stored, by rounding to the nearest integer
+// (ties to even). Invalid operations, division by zero and overflow end the
+// program with a run-time error.
+//
+// This header is the one place that knows how working values are provided:
+// today the x87 extended type of x86-64 (long double), with the x87 control
+// word left at 64-bit precision and round-to-nearest. A software backend would
+// replace the body of Work and the three helpers in the detail namespace, and
+// no caller would notice.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <optional>
+
+class Whole;
+
+namespace work_detail {
+using Ext = long double;
+static_assert(LDBL_MANT_DIG == 64, "working values need a 64-bit significand");
+
+// Raises the run-time error `code`, located at the caller of the failing
+// operation. Out of line and cold, so that the inline operations stay small.
+[[noreturn, gnu::noinline, gnu::cold]] void raise(int code);
+
+// Nearest integer, ties to even, by the x87 store instruction under the
+// round-to-nearest mode set at start; a value out of range (or NaN) stores
+// the "integer indefinite" INT64_MIN. A C cast would truncate instead, and
+// switching the rounding mode around every store is slow.
+inline std::int64_t store_nearest(Ext x) {
+    std::int64_t r;
+    asm("fistpll %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+}
+}  // namespace work_detail
+
+// A working value.
+class Work {
+public:
+    constexpr Work() = default;
+    // Every integer of magnitude up to 2^64 is a working value exactly.
+    constexpr Work(int v) : v_(v) {}
+    constexpr Work(long v) : v_(static_cast<work_detail::Ext>(v)) {}
+    constexpr Work(long long v) : v_(static_cast<work_detail::Ext>(v)) {}
+    constexpr Work(unsigned long long v) : v_(static_cast<work_detail::Ext>(v)) {}
+    Work(Whole w);  // NOLINT(google-explicit-constructor): a Whole is a working value
+
+    friend Work operator+(Work x, Work y) { return checked(x.v_ + y.v_); }
+    friend Work operator-(Work x, Work y) { return checked(x.v_ - y.v_); }
+    friend Work operator*(Work x, Work y) { return checked(x.v_ * y.v_); }
+    friend Work operator/(Work x, Work y) {
+        if (y.v_ == 0) work_detail::raise(x.v_ == 0 ? 207 : 200);
+        return checked(x.v_ / y.v_);
+    }
+    friend Work operator-(Work x) { return Work(-x.v_, 0); }
+
+    friend bool operator==(Work x, Work y) { return x.v_ == y.v_; }
+    friend bool operator!=(Work x, Work y) { return x.v_ != y.v_; }
+    friend bool operator<(Work x, Work y) { return x.v_ < y.v_; }
+    friend bool operator<=(Work x, Work y) { return x.v_ <= y.v_; }
+    friend bool operator>(Work x, Work y) { return x.v_ > y.v_; }
+    friend bool operator>=(Work x, Work y) { return x.v_ >= y.v_; }
+
+    // v minus v truncated toward zero, exactly; zero exactly when v is whole.
+    friend Work fractional_part(Work v);
+    // acc * 10^n for n >= 0, acc / 10^-n for n < 0, rounded to the working
+    // precision (exact powers of ten up to 10^27); nothing when the result
+    // leaves the working range.
+    friend std::optional<Work> scale_by_power_of_ten(Work acc, int n);
+    // True for a negative value; false for zero of either sign.
+    bool negative() const { return v_ < 0; }
+
+private:
+    constexpr Work(work_detail::Ext v, int /*tag*/) : v_(v) {}
+    static Work checked(work_detail::Ext r) {
+        // Only an overflow leaves the finite range: the operands always are.
+        if (!(r <= LDBL_MAX && r >= -LDBL_MAX)) work_detail::raise(205);
+        return Work(r, 0);
+    }
+    friend class Whole;
+    work_detail::Ext v_ = 0;
+};
+
+// A signed 64-bit whole number.
+class Whole {
+public:
+    constexpr Whole() = default;
+    constexpr Whole(std::int64_t v) : v_(v) {}  // NOLINT(google-explicit-constructor)
+    constexpr Whole(int v) : v_(v) {}           // NOLINT(google-explicit-constructor)
+    // Storing a working value: nearest integer, ties to even; a rounded value
+    // outside the range of a Whole is run-time error 207.
+    Whole(Work w)  // NOLINT(google-explicit-constructor)
+        : v_(work_detail::store_nearest(w.v_)) {
+        if (v_ == INT64_MIN && w.v_ != -0x1p63L) work_detail::raise(207);
+    }
+    // The integer itself, for counters and for writing digits.
+    constexpr std::int64_t value() const { return v_; }
+
+private:
+    std::int64_t v_ = 0;
+};
+
+inline Work::Work(Whole w) : v_(static_cast<work_detail::Ext>(w.value())) {}
+
+// Sets the evaluation settings (64-bit precision, round to nearest, all
+// floating-point exceptions masked, since errors are detected explicitly).
+// Called once before a program's first statement.
+void establish_evaluation_settings();

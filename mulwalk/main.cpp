@@ -1,0 +1,4 @@
+#include "program.hpp"
+#include "walkthrough.hpp"
+
+int main() { return run_program(mulwalk::run); }

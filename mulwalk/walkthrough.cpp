@@ -1,0 +1,3 @@
+// Placeholder until the walkthrough lands.
+#include "walkthrough.hpp"
+namespace mulwalk { void run() {} }

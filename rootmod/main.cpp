@@ -1,0 +1,4 @@
+#include "program.hpp"
+#include "rootmod.hpp"
+
+int main() { return run_program(rootmod::run); }
