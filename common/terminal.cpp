@@ -11,7 +11,8 @@ void clear_all() {}
 void scroll_up() {}
 void bell() {}
 void cursor_to(int, int) {}
-bool flush() { return false; }
+void flush() {}
+bool break_pending() { return false; }
 int read_key() { throw std::logic_error("terminal: not built yet"); }
 void close(const std::string&) {}
 }  // namespace terminal

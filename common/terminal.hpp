@@ -23,15 +23,19 @@ void scroll_up();                                   // rows moved up; row 25 bla
 void bell();
 void cursor_to(int column, int row);  // where the model's cursor stands now
 
-// Writes what is gathered. Also takes in pending keys; returns true when a
+// Writes what is gathered.
+void flush();
+
+// Takes in the keys typed so far without waiting; returns true when a
 // Ctrl-Break is among them (or an interrupt signal arrived), after discarding
-// every pending key. Ends the program (ProgramEnd with 128 + signal) after
-// SIGTERM or SIGHUP.
-bool flush();
+// every pending key. Called before every output. Ends the program (throws
+// ProgramEnd with code 128 + signal) after SIGTERM or SIGHUP.
+bool break_pending();
 
 // Waits for one key and returns its code: ASCII and code page 437 codes, 13
 // for Enter, 8 for Backspace, 27 for a lone Esc, 3 for Ctrl-C; an extended
-// key returns 0 and the next call returns its scan code. Flushes first.
+// key returns 0 and the next call returns its scan code. Flushes first. Ends
+// the program like break_pending() after SIGTERM or SIGHUP.
 int read_key();
 
 // Writes the report with a line end on standard output (at the cursor when
