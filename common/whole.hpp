@@ -52,21 +52,15 @@ public:
     constexpr Work(unsigned long long v) : v_(static_cast<work_detail::Ext>(v)) {}
     Work(Whole w);  // NOLINT(google-explicit-constructor): a Whole is a working value
 
-    friend Work operator+(Work x, Work y) { return checked(x.v_ + y.v_); }
-    friend Work operator-(Work x, Work y) { return checked(x.v_ - y.v_); }
-    friend Work operator*(Work x, Work y) { return checked(x.v_ * y.v_); }
-    friend Work operator/(Work x, Work y) {
-        if (y.v_ == 0) work_detail::raise(x.v_ == 0 ? 207 : 200);
-        return checked(x.v_ / y.v_);
-    }
-    friend Work operator-(Work x) { return Work(-x.v_, 0); }
-
-    friend bool operator==(Work x, Work y) { return x.v_ == y.v_; }
-    friend bool operator!=(Work x, Work y) { return x.v_ != y.v_; }
-    friend bool operator<(Work x, Work y) { return x.v_ < y.v_; }
-    friend bool operator<=(Work x, Work y) { return x.v_ <= y.v_; }
-    friend bool operator>(Work x, Work y) { return x.v_ > y.v_; }
-    friend bool operator>=(Work x, Work y) { return x.v_ >= y.v_; }
+    // Declared here for access, defined below at namespace scope, so that
+    // they also apply to Wholes and integer constants.
+    friend Work operator+(Work x, Work y);
+    friend Work operator-(Work x, Work y);
+    friend Work operator*(Work x, Work y);
+    friend Work operator/(Work x, Work y);
+    friend Work operator-(Work x);
+    friend bool operator==(Work x, Work y);
+    friend bool operator<(Work x, Work y);
 
     // v minus v truncated toward zero, exactly; zero exactly when v is whole.
     friend Work fractional_part(Work v);
@@ -108,6 +102,26 @@ private:
 };
 
 inline Work::Work(Whole w) : v_(static_cast<work_detail::Ext>(w.value())) {}
+
+inline Work operator+(Work x, Work y) { return Work::checked(x.v_ + y.v_); }
+inline Work operator-(Work x, Work y) { return Work::checked(x.v_ - y.v_); }
+inline Work operator*(Work x, Work y) { return Work::checked(x.v_ * y.v_); }
+inline Work operator/(Work x, Work y) {
+    if (y.v_ == 0) work_detail::raise(x.v_ == 0 ? 207 : 200);
+    return Work::checked(x.v_ / y.v_);
+}
+inline Work operator-(Work x) { return Work(-x.v_, 0); }
+
+inline bool operator==(Work x, Work y) { return x.v_ == y.v_; }
+inline bool operator<(Work x, Work y) { return x.v_ < y.v_; }
+inline bool operator!=(Work x, Work y) { return !(x == y); }
+inline bool operator>(Work x, Work y) { return y < x; }
+// Working values are never NaN, so the order is total.
+inline bool operator<=(Work x, Work y) { return !(y < x); }
+inline bool operator>=(Work x, Work y) { return !(x < y); }
+
+Work fractional_part(Work v);
+std::optional<Work> scale_by_power_of_ten(Work acc, int n);
 
 // Sets the evaluation settings (64-bit precision, round to nearest, all
 // floating-point exceptions masked, since errors are detected explicitly).
