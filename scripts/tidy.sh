@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs clang-tidy's bugprone checks over the program sources; fails on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+[ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
+mapfile -t sources < <(git ls-files 'common/*.cpp' 'mulwalk/*.cpp' 'rootmod/*.cpp' 'rootmod/residue/*.cpp')
+clang-tidy -p "$build" --quiet "${sources[@]}" 2> >(grep -v "warnings generated" >&2)
