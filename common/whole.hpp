@@ -75,7 +75,7 @@ private:
     constexpr Work(work_detail::Ext v, int /*tag*/) : v_(v) {}
     static Work checked(work_detail::Ext r) {
         // Only an overflow leaves the finite range: the operands always are.
-        if (!(r <= LDBL_MAX && r >= -LDBL_MAX)) work_detail::raise(205);
+        if (!(__builtin_fabsl(r) <= LDBL_MAX)) work_detail::raise(205);
         return Work(r, 0);
     }
     friend class Whole;
