@@ -1,0 +1,157 @@
+// The dialogue of the walkthrough: choose d, enter a, b and m, reduce a and b,
+// then multiply directly or hand over to the reduction loop, and close.
+#include <cstdint>
+#include <string>
+
+#include "console.hpp"
+#include "number_text.hpp"
+#include "program.hpp"
+#include "walkthrough.hpp"
+#include "whole.hpp"
+
+namespace mulwalk {
+
+std::int16_t d = 0;
+Whole limit, root, max_m;
+std::string limit_text, max_m_text;
+Whole a, b, a0, b0, m, s;
+Whole g, a_prime, r, b_prime, s_prime;
+std::int16_t mark_column = 0;
+
+namespace {
+
+[[noreturn]] void modulus_stop(Whole modulus, const char* complaint) {
+    write_text("The modulus ");
+    write_whole(modulus, 1);
+    write_text(complaint);
+    end_line();
+    end_program(0);
+}
+
+// The working values start afresh on every run.
+void reset_values() {
+    d = 0;
+    limit = root = max_m = 0;
+    limit_text.clear();
+    max_m_text.clear();
+    a = b = a0 = b0 = m = s = 0;
+    g = a_prime = r = b_prime = s_prime = 0;
+    mark_column = 0;
+}
+
+// "<value> (mod <m>)" followed by the closing character of its row.
+void write_residue_of(Whole value, char close) {
+    write_whole(value, 1);
+    write_text(" (mod ");
+    write_whole(m, 1);
+    write_char(')');
+    write_char(close);
+}
+
+}  // namespace
+
+Whole least_residue(Whole a, Whole m) {
+    if (!(m > 0)) modulus_stop(m, " must be positive.");
+    if (m > 1000000000000000000LL) modulus_stop(m, " must not exceed 1E18.");
+    // The nearest quotient leaves a remainder of either sign, within one
+    // modulus of zero.
+    Whole q = a / m;
+    Whole r = a - q * m;
+    if (r < 0) r = r + m;
+    return r;
+}
+
+void run() {
+    reset_values();
+
+    clear_screen();
+    write_text("Suppose that arithmetic can be performed up to 2d digits,");
+    end_line();
+    d = static_cast<std::int16_t>(
+        enter_bounded(cursor_column(), cursor_row(), "where d = ", "1 ≤ d ≤ 9", 1, 9).value());
+
+    limit = 1;
+    root = 1;
+    for (int i = 0; i < d; ++i) {
+        root = root * 10;
+        limit = limit * 100;
+    }
+    max_m = limit / 3;
+
+    clear_screen();
+    write_text("Will find a*b (mod m) where");
+    end_line();
+    limit_text = whole_to_text(limit);
+    max_m_text = whole_to_text(max_m);
+    a = enter_bounded(cursor_column(), cursor_row(), "  a = ", "│a│ ≤ " + limit_text, -limit, limit);
+    b = enter_bounded(cursor_column(), cursor_row(), "  b = ", "│b│ ≤ " + limit_text, -limit, limit);
+    m = enter_bounded(cursor_column(), cursor_row(), "    m = ", "1 ≤ m ≤ " + max_m_text, 1, max_m);
+    a0 = a;
+    b0 = b;
+
+    write_text("We first reduce a and b (mod m),");
+    end_line();
+    write_text("a ≡ a' (mod m)   ");
+    write_whole(a, 1);
+    write_text(" ≡ ");
+    a = least_residue(a, m);
+    write_residue_of(a, ',');
+    end_line();
+    write_text("b ≡ b' (mod m)   ");
+    write_whole(b, 1);
+    write_text(" ≡ ");
+    b = least_residue(b, m);
+    write_residue_of(b, '.');
+    end_line();
+    end_line();
+    pause_line();
+
+    write_text("We now continue with a' and b' in place of a and b.");
+    end_line();
+    write_text("We can perform integer arithmetic on numbers up to ");
+    write_whole(limit, 1);
+    write_char('.');
+    end_line();
+
+    if (root > m) {
+        // m < 10^d, so m² and every product of residues stay below limit.
+        write_text("Since m² < ");
+        write_whole(limit, 1);
+        write_text(", we may calculate a*b,");
+        end_line();
+        write_text("and reduce this (mod m).");
+        end_line();
+        s = a * b;
+        write_text("a*b = s          ");
+        write_whole(a, 1);
+        write_char('*');
+        write_whole(b, 1);
+        write_text(" = ");
+        write_whole(s, 1);
+        write_char(',');
+        end_line();
+        write_text("  s ≡ s' (mod m)   ");
+        write_whole(s, 1);
+        write_text(" ≡ ");
+        s = least_residue(s, m);
+        write_residue_of(s, '.');
+        end_line();
+        end_line();
+    } else {
+        reduction_loop();
+    }
+
+    write_whole(a0, 1);
+    write_char('*');
+    write_whole(b0, 1);
+    write_text(" ≡ ");
+    write_whole(s, 1);
+    write_text(" (mod ");
+    write_whole(m, 1);
+    write_char(')');
+    end_line();
+    pause_line();
+    end_program(0);
+}
+
+}  // namespace mulwalk

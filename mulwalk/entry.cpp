@@ -1,0 +1,63 @@
+// The two keyboard routines of the walkthrough: the prompted entry of a
+// bounded whole number and the pause on the bottom row.
+#include <string>
+
+#include "console.hpp"
+#include "number_text.hpp"
+#include "walkthrough.hpp"
+#include "whole.hpp"
+
+namespace mulwalk {
+
+// 25 blanks centre the message on the bottom row; the trailing blank keeps
+// the waiting cursor off the last dot.
+const std::string_view pause_text = "                         Press any key to continue ... ";
+
+Whole enter_bounded(int column, int row, std::string prompt, std::string hint, Whole lo, Whole hi) {
+    go_to(column, row);
+    clear_to_line_end();
+    write_text(prompt);
+    const int answer_column = cursor_column();
+    if (!hint.empty()) {
+        end_line();
+        clear_to_line_end();
+        write_text(hint);
+        go_to(answer_column, cursor_row() - 1);
+    }
+    Work answer;
+    bool accepted = false;
+    while (!accepted) {
+        // The Enter that ends the answer leaves the cursor a row lower, so
+        // every movement below is relative to where it now stands.
+        answer = read_number();
+        accepted = fractional_part(answer) == 0 && answer <= hi && answer >= lo;
+        if (!accepted) {
+            // Erase the rejected answer silently and wait after the prompt.
+            go_to(answer_column, cursor_row() - 1);
+            clear_to_line_end();
+        }
+    }
+    clear_to_line_end();  // the hint, after an ordinary answer
+    return answer;
+}
+
+void pause_line() {
+    const int x = cursor_column();
+    int y = cursor_row();
+    if (y == screen_rows) {
+        // The pause needs the bottom row: move the text up out of its way.
+        end_line();
+        y = screen_rows - 1;
+    }
+    go_to(1, screen_rows);
+    clear_to_line_end();
+    write_text(pause_text);
+    // An extended key arrives as 0 and its scan code; take both, so that the
+    // scan code does not end the next pause as well.
+    if (read_key() == 0) read_key();
+    go_to(1, screen_rows);
+    clear_to_line_end();
+    go_to(x, y);
+}
+
+}  // namespace mulwalk

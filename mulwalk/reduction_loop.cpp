@@ -1,0 +1,175 @@
+// The walkthrough for a modulus whose square exceeds the arithmetic: split
+// a = a'*g + r with g = [limit/m], so that a*b + s = a'*(g*b) + (r*b + s)
+// with both g*b and r*b + s within limit, and repeat on a', b', s' until
+// a' = 0.
+#include <cstdint>
+
+#include "console.hpp"
+#include "number_text.hpp"
+#include "walkthrough.hpp"
+#include "whole.hpp"
+
+namespace mulwalk {
+
+namespace {
+
+void write_line(std::string_view text) {
+    write_text(text);
+    end_line();
+}
+
+// The empty row that ends every stage, and the pause after it.
+void end_stage() {
+    end_line();
+    pause_line();
+}
+
+void write_sum(Whole factor, Whole other, Whole addend) {
+    write_whole(factor, 1);
+    write_char('*');
+    write_whole(other, 1);
+    write_text(" + ");
+    write_whole(addend, 1);
+}
+
+// The remembered column, for aligning a relation under the " = " above.
+void mark_here() { mark_column = static_cast<std::int16_t>(cursor_column()); }
+
+void introduce() {
+    write_text("We set g = [");
+    write_whole(limit, 1);
+    write_text("/m], so that g*m ≤ ");
+    write_whole(limit, 1);
+    write_char('.');
+    end_line();
+    write_text("   g = ");
+    write_whole(g, 1);
+    end_line();
+    write_text("   g*m = ");
+    write_whole(g, 1);
+    write_char('*');
+    write_whole(m, 1);
+    mark_here();
+    write_text(" = ");
+    write_whole(g * m, 1);
+    end_line();
+    go_to(mark_column, cursor_row());
+    write_text(" ≤ ");
+    write_whole(limit, 1);
+    write_char('.');
+    end_line();
+    s = 0;
+    write_line("We seek to evaluate a*b + s (mod m), where initially s = 0.");
+    end_stage();
+}
+
+void split_a() {
+    a_prime = a / g;
+    r = a - a_prime * g;
+    write_text("We divide g into a, obtaining a quotient a' and");
+    write_line(" a remainder r.");
+    write_line("For speed we round to the nearest integer.");
+    write_text("a = a'*g + r    ");
+    write_whole(a, 1);
+    write_text(" = ");
+    write_whole(a_prime, 1);
+    write_char('*');
+    write_whole(g, 1);
+    if (r >= 0) {
+        write_text(" + ");
+        write_whole(r, 1);
+    } else {
+        write_text(" - ");
+        write_whole(-r, 1);
+    }
+    end_line();
+    end_stage();
+}
+
+void reduce_g_times_b() {
+    write_text("Hence a*b + s = (a'*g + r)*b + s = a'*(g*b)");
+    write_line(" + (r*b + s).");
+    write_text("Since g*b < g*m ≤ ");
+    write_whole(limit, 1);
+    write_line(", we may calculate");
+    write_text("g*b, and reduce (mod m), say g*b ≡ b' (mod m)");
+    write_line(", 0 ≤ b' < m.");
+    write_text("g*b = ...          ");
+    write_whole(g, 1);
+    write_char('*');
+    write_whole(b, 1);
+    b_prime = b * g;
+    mark_here();
+    write_text(" = ");
+    write_whole(b_prime, 1);
+    end_line();
+    b_prime = least_residue(b_prime, m);
+    write_text("    ≡ b' (mod m)");
+    go_to(mark_column, cursor_row());
+    write_text(" ≡ ");
+    write_whole(b_prime, 1);
+    write_text(" (mod ");
+    write_whole(m, 1);
+    write_line(").");
+    end_stage();
+}
+
+void reduce_r_times_b_plus_s() {
+    write_text("Since │r*b + s│ < (g/2)*m + m < g*m ≤ ");
+    write_whole(limit, 1);
+    write_char(',');
+    end_line();
+    write_line("we may calculate r*b + s, and reduce (mod m),");
+    write_line("say r*b + s ≡ s' (mod m), 0 ≤ s < m.");
+    write_text("  r*b + s                   ");
+    write_sum(r, b, s);
+    end_line();
+    s_prime = r * b + s;
+    write_text("= ...                     = ");
+    write_whole(s_prime, 1);
+    end_line();
+    s_prime = least_residue(s_prime, m);
+    write_text("≡ s' (mod m)              ≡ ");
+    write_whole(s_prime, 1);
+    write_text(" (mod ");
+    write_whole(m, 1);
+    write_line(").");
+    end_stage();
+}
+
+void sum_up() {
+    write_line("Hence");
+    write_text("  a*b + s                     ");
+    write_sum(a, b, s);
+    end_line();
+    write_text("≡ a'*b' + s' (mod m)        ≡ ");
+    write_sum(a_prime, b_prime, s_prime);
+    end_line();
+    end_stage();
+}
+
+}  // namespace
+
+void reduction_loop() {
+    // The rounded quotient is the floor or one above it.
+    g = limit / m;
+    if (g * m > limit) g = g - 1;
+    introduce();
+    while (a > 0) {
+        split_a();
+        reduce_g_times_b();
+        reduce_r_times_b_plus_s();
+        sum_up();
+        a = a_prime;
+        b = b_prime;
+        s = s_prime;
+        if (a > 0) {
+            write_line("We have made progress, since a' < a/g + 1.");
+            write_line("We set a = a', b = b', s = s', and repeat.");
+            end_stage();
+        }
+    }
+    write_line("Since a' = 0, s' is the desired number:");
+}
+
+}  // namespace mulwalk

@@ -1,3 +1,0 @@
-// Placeholder until the walkthrough lands.
-#include "walkthrough.hpp"
-namespace mulwalk { void run() {} }
