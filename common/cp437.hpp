@@ -1,0 +1,26 @@
+// Code page 437, the character set of the screen cells, and its Unicode
+// counterparts, with the bit of UTF-8 that turning one into the other needs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The Unicode character shown for a cell code. Codes 1..31 and 127 are the
+// screen's glyphs (☺ ... ▼, ⌂), not controls; 0 shows as a blank.
+char32_t cp437_to_unicode(unsigned char code);
+
+// The cell code for a Unicode character, or -1 when code page 437 has none.
+// ASCII maps to itself, controls included.
+int unicode_to_cp437(char32_t c);
+
+// What next_utf8 returns for a malformed sequence.
+inline constexpr char32_t not_a_character = 0xFFFFFFFF;
+
+// Decodes the character at text[at] and moves `at` past it. A malformed
+// sequence (bad lead byte, missing continuation, overlong form, surrogate,
+// beyond U+10FFFF) gives not_a_character and is passed over.
+char32_t next_utf8(std::string_view text, std::size_t& at);
+
+// Appends the UTF-8 form of c.
+void append_utf8(std::string& out, char32_t c);
