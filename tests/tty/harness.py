@@ -1,0 +1,280 @@
+"""Runs the built programs in real terminals: tmux panes driven from Python.
+
+A Pane is a tmux server of its own (its own socket, so that test scripts can
+run side by side) with one window of a chosen size, holding an interactive
+shell whose prompt is "$ ". Programs are started from that prompt through a
+small script, ./r, which records the terminal settings (stty -g) before and
+after the program, its process id and its exit code, in files of the pane's
+own directory. Everything waits by polling the screen against a deadline.
+"""
+
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+PROMPT = "$ "
+TIMEOUT = 15.0  # seconds; generous, as ctest runs several scripts at once
+
+RUN_SCRIPT = r"""#!/bin/sh
+# ./r program [arguments]: runs the program, recording the terminal settings
+# before and after it, its process id and its exit code.
+rm -f rc pid before after
+ulimit -c 0
+stty -g </dev/tty >before
+sh -c 'echo $$ >pid; exec "$@"' r "$@"
+rc=$?
+stty -g </dev/tty >after
+echo $rc >rc.new && mv rc.new rc
+"""
+
+
+class Failure(AssertionError):
+    pass
+
+
+def rows_diff(expected, actual, what="rows"):
+    """A readable comparison of two lists of rows; empty when they agree."""
+    if list(expected) == list(actual):
+        return ""
+    lines = ["%s differ (- expected, + actual):" % what]
+    for line in difflib.ndiff(list(expected), list(actual)):
+        if line.startswith("?"):
+            continue
+        lines.append("  |" + line)
+    return "\n".join(lines)
+
+
+def expect_rows(expected, actual, what="rows"):
+    diff = rows_diff(expected, actual, what)
+    if diff:
+        raise Failure(diff)
+
+
+def expect_equal(expected, actual, what):
+    if expected != actual:
+        raise Failure("%s: expected %r, got %r" % (what, expected, actual))
+
+
+def strip_trailing_empty(rows):
+    rows = list(rows)
+    while rows and rows[-1] == "":
+        rows.pop()
+    return rows
+
+
+class Pane:
+    """One tmux server with one pane of width x height running a shell."""
+
+    def __init__(self, width=80, height=25, programs=None):
+        self.width, self.height = width, height
+        self.dir = tempfile.mkdtemp(prefix="tty-")
+        self.socket = "tty-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        conf = os.path.join(self.dir, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g status off\nset -g history-limit 5000\n")
+        script = os.path.join(self.dir, "r")
+        with open(script, "w") as f:
+            f.write(RUN_SCRIPT)
+        os.chmod(script, 0o755)
+        for name, path in (programs or {}).items():
+            os.symlink(os.path.abspath(path), os.path.join(self.dir, name))
+        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("TMUX", None)
+        shell = ("env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=%s TERM=screen "
+                 "LANG=C.UTF-8 PS1='%s' sh" % (self.dir, PROMPT))
+        self._tmux_env = env
+        self.tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(width),
+                  "-y", str(height), "-c", self.dir, shell)
+        self.wait_for(lambda p: p.at_prompt(), "the shell's first prompt")
+
+    # ---- tmux -------------------------------------------------------------
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-u", "-L", self.socket] + list(args),
+                                capture_output=True, env=self._tmux_env, timeout=30)
+        if result.returncode != 0:
+            raise Failure("tmux %s failed: %s" % (" ".join(args),
+                                                  result.stderr.decode(errors="replace")))
+        return result.stdout.decode("utf-8", errors="replace")
+
+    def close(self):
+        try:
+            self.tmux("kill-server")
+        except Exception:
+            pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    # ---- what the terminal shows ----------------------------------------
+
+    def screen_rows(self):
+        """The visible rows, exactly `height` of them, trailing blanks removed."""
+        text = self.tmux("capture-pane", "-p", "-t", "main")
+        rows = [row.rstrip() for row in text.split("\n")][: self.height]
+        return rows + [""] * (self.height - len(rows))
+
+    def scrollback_rows(self):
+        """The rows that have gone into the terminal's scrollback, oldest first."""
+        size = int(self.tmux("display", "-p", "-t", "main", "#{history_size}").strip())
+        if size == 0:
+            return []
+        text = self.tmux("capture-pane", "-p", "-t", "main", "-S", str(-size), "-E", "-1")
+        rows = [row.rstrip() for row in text.split("\n")][:size]
+        return rows
+
+    def all_rows(self):
+        """Scrollback then screen, without the empty rows at the end."""
+        return strip_trailing_empty(self.scrollback_rows() + self.screen_rows())
+
+    def cursor(self):
+        """The cursor as (column, row), both from 1."""
+        x, y = self.tmux("display", "-p", "-t", "main", "#{cursor_x} #{cursor_y}").split()
+        return int(x) + 1, int(y) + 1
+
+    def cursor_visible(self):
+        return self.tmux("display", "-p", "-t", "main", "#{cursor_flag}").strip() == "1"
+
+    def at_prompt(self):
+        """The shell waits at its prompt: the cursor just after "$ " on an otherwise empty row."""
+        column, row = self.cursor()
+        return column == len(PROMPT) + 1 and self.screen_rows()[row - 1] == PROMPT.rstrip()
+
+    def dump(self):
+        rows = self.all_rows()
+        column, row = self.cursor()
+        return "terminal (scrollback and screen), cursor at column %d, row %d of the screen:\n%s" % (
+            column, row, "\n".join("  |" + r for r in rows))
+
+    # ---- typing -----------------------------------------------------------
+
+    def send_text(self, text):
+        self.tmux("send-keys", "-t", "main", "-l", "--", text)
+
+    def send_key(self, *keys):
+        """tmux key names: Enter, BSpace, Escape, Up, C-c, F1, ..."""
+        self.tmux("send-keys", "-t", "main", *keys)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "main", "-H", *("%02x" % b for b in data))
+
+    def type_line(self, text):
+        self.send_text(text)
+        self.send_key("Enter")
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
+
+    # ---- waiting ----------------------------------------------------------
+
+    def wait_for(self, what, description=None, timeout=TIMEOUT):
+        """Waits until `what` shows: a text on the screen, or a predicate of the pane."""
+        if isinstance(what, str):
+            text = what.rstrip()  # the rows come without their trailing blanks
+            what = lambda p: any(text in row for row in p.screen_rows())
+            description = description or "%r on the screen" % text
+        deadline = time.monotonic() + timeout
+        while True:
+            if what(self):
+                return
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s\n%s" % (description or "a condition",
+                                                                 self.dump()))
+            time.sleep(0.02)
+
+    def wait_rows(self, expected, what="screen", timeout=TIMEOUT, rows=None):
+        """Waits until the rows (default: the screen) are the expected ones."""
+        rows = rows or (lambda p: p.screen_rows())
+        deadline = time.monotonic() + timeout
+        while True:
+            actual = rows(self)
+            if actual == list(expected):
+                return
+            if time.monotonic() > deadline:
+                raise Failure(rows_diff(expected, actual, what) + "\n" + self.dump())
+            time.sleep(0.02)
+
+    # ---- running programs -----------------------------------------------
+
+    def file(self, name):
+        return os.path.join(self.dir, name)
+
+    def read_file(self, name):
+        with open(self.file(name)) as f:
+            return f.read()
+
+    def start(self, command):
+        """Types `./r command` at the prompt, e.g. start("./mulwalk </dev/null")."""
+        for name in ("rc", "pid", "before", "after"):
+            if os.path.exists(self.file(name)):
+                os.remove(self.file(name))
+        self.wait_for(lambda p: p.at_prompt(), "the shell's prompt")
+        self.type_line("./r " + command)
+        self.wait_for(lambda p: os.path.exists(p.file("pid")), "the program to start")
+
+    def pid(self):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            text = self.read_file("pid").strip()
+            if text:
+                return int(text)
+            time.sleep(0.02)
+        raise Failure("no process id recorded")
+
+    def wait_exit(self, timeout=TIMEOUT):
+        """Waits for the program's end and the shell's next prompt; returns the exit code."""
+        self.wait_for(lambda p: os.path.exists(p.file("rc")), "the program to end", timeout)
+        self.wait_for(lambda p: p.at_prompt(), "the shell's prompt after the program", timeout)
+        return int(self.read_file("rc"))
+
+    def stty_before(self):
+        return self.read_file("before").strip()
+
+    def stty_after(self):
+        return self.read_file("after").strip()
+
+    def expect_restored(self):
+        """The terminal as the program found it: the same settings, the cursor shown."""
+        expect_equal(self.stty_before(), self.stty_after(), "terminal settings (stty -g) after the run")
+        if not self.cursor_visible():
+            raise Failure("the cursor is left hidden\n" + self.dump())
+
+
+def arguments():
+    """The two programs, as ctest passes them."""
+    if len(sys.argv) != 3:
+        sys.exit("usage: %s <mulwalk> <rootmod>" % sys.argv[0])
+    return {"mulwalk": sys.argv[1], "rootmod": sys.argv[2]}
+
+
+def run_tests(tests):
+    """Runs each test(programs) in turn; reports and exits non-zero on any failure."""
+    programs = arguments()
+    failed = 0
+    for test in tests:
+        started = time.monotonic()
+        try:
+            test(programs)
+        except Exception as e:
+            failed += 1
+            print("FAIL %s (%.1fs)" % (test.__name__, time.monotonic() - started))
+            if isinstance(e, Failure):
+                print(str(e))
+            else:
+                traceback.print_exc(file=sys.stdout)
+        else:
+            print("ok   %s (%.1fs)" % (test.__name__, time.monotonic() - started))
+        sys.stdout.flush()
+    print("%d of %d failed" % (failed, len(tests)) if failed else "all %d passed" % len(tests))
+    sys.exit(1 if failed else 0)
