@@ -82,8 +82,12 @@ TEST_F(Residue, ProductsAtTheEdgesOfEachWayOfMultiplying) {
     }
 }
 
+struct PowerCase {
+    std::int64_t a, e, m, expected;
+};
+
 TEST_F(Residue, PowersAtTheEdges) {
-    const Case cases[] = {
+    const PowerCase cases[] = {
         {5, 0, 1, 1},  // e = 0 gives 1 unreduced
         {7, 0, 2 * ten_18, 1},
         {INT64_MIN, 0, 2, 1},
@@ -94,8 +98,8 @@ TEST_F(Residue, PowersAtTheEdges) {
         {3, 5, 1, 0},
         {2, INT64_MAX, ten_18, 647986015728304128LL},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(power(c.a, c.b, c.m), c.expected) << c.a << " ^ " << c.b << " mod " << c.m;
+    for (const PowerCase& c : cases) {
+        EXPECT_EQ(power(c.a, c.e, c.m), c.expected) << c.a << " ^ " << c.e << " mod " << c.m;
     }
 }
 
