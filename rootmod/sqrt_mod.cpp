@@ -1,3 +1,293 @@
-// Placeholder until the square root lands.
+// The square root modulo p by the Tonelli-Shanks method, written out as a
+// worked example while show_work is on. On the way it checks what must hold
+// for a prime p (Euler's criterion, Fermat's little theorem, the square roots
+// of 1) and says so when p fails one of them.
+#include <cstdint>
+
+#include "console.hpp"
+#include "number_text.hpp"
+#include "program.hpp"
+#include "residue.hpp"
 #include "rootmod.hpp"
-namespace rootmod { void run() {} }
+#include "whole.hpp"
+
+namespace rootmod {
+
+namespace {
+
+// Writes v one row up, just right of the base; the cursor comes back to the
+// base row after the gap that v leaves there.
+void raise_exponent(Work v) {
+    go_to(cursor_column(), cursor_row() - 1);
+    write_whole(v, 1);
+    go_to(cursor_column(), cursor_row() + 1);
+}
+
+void write_line(const char* text) {
+    write_text(text);
+    end_line();
+}
+
+// "p = <p> is composite", the first line of every stop that finds p composite.
+void write_p_is_composite(Whole p) {
+    write_text("p = ");
+    write_whole(p, 1);
+    write_line(" is composite");
+}
+
+[[noreturn]] void even_stop(Whole p) {
+    write_whole(p, 1);
+    write_text(" is composite because ");
+    write_whole(p, 1);
+    write_line(" is even.");
+    end_program(0);
+}
+
+// Euler's criterion: z^((p-1)/2) must be 1 or -1.
+[[noreturn]] void stop_not_plus_minus_one(Whole p, Whole z, Whole w) {
+    write_p_is_composite(p);
+    write_text("because ");
+    write_whole(z, 1);
+    write_text("^((p-1)/2) ≡ ");
+    write_whole(w, 1);
+    write_line(" (mod p),");
+    write_line("not ±1 (mod p) as it should be.");
+    end_program(0);
+}
+
+// Fermat's little theorem: a^(p-1) must be 1.
+[[noreturn]] void stop_fermat(Whole p, Whole a, Whole u) {
+    write_p_is_composite(p);
+    write_text("because ");
+    write_whole(a, 1);
+    write_text("^(p-1) ≡ ");
+    write_whole(u, 1);
+    write_line(" (mod p),");
+    write_line("not 1 as it should be.");
+    end_program(0);
+}
+
+// Modulo a prime the only square roots of 1 are 1 and -1.
+[[noreturn]] void stop_square_root_of_one(Whole p, Whole u) {
+    write_p_is_composite(p);
+    write_text("because ");
+    write_whole(u, 1);
+    write_line("² ≡ 1 (mod p)");
+    write_text("but ");
+    write_whole(u, 1);
+    write_line(" is not ≡ ±1 (mod p) as it should be.");
+    end_program(0);
+}
+
+[[noreturn]] void stop_nonresidue(Whole p, Whole a) {
+    write_whole(a, 1);
+    write_text(" is a quadratic nonresidue of ");
+    write_whole(p, 1);
+    end_line();
+    write_text("(assuming that ");
+    write_whole(p, 1);
+    write_line(" really is prime).");
+    end_program(0);
+}
+
+// Modulo a prime every pass halves the order of b at least; only a composite
+// p can leave it where it was, and the passes would then never end.
+[[noreturn]] void stop_order_not_fallen(Whole p) {
+    write_p_is_composite(p);
+    write_line("because the order of b did not fall,");
+    write_line("as it must when p is prime.");
+    end_program(0);
+}
+
+[[noreturn]] void stop_wrong_answer(Whole p) {
+    write_line("The algorithm produced an incorrect answer.");
+    write_text("Are you SURE that ");
+    write_whole(p, 1);
+    write_line(" is prime?");
+    end_program(0);
+}
+
+// The first four columns of a table row: b, k, k', r.
+void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r) {
+    write_whole(b, 8);
+    write_whole(k, 4);
+    write_whole(k_prime, 4);
+    write_whole(r, 8);
+}
+
+}  // namespace
+
+Whole sqrt_mod(Whole a, Whole p) {
+    // The nearest quotient leaves a remainder within p of zero either way.
+    Whole t = a / p;
+    a = a - t * p;
+    if (a < 0) a = a + p;
+
+    if (p == 2) return a;
+    if (a == 0) return 0;
+
+    t = p / 2;
+    if (p == 2 * t) even_stop(p);
+
+    // p - 1 = 2^k * m with m odd. For an odd dividend the stored half is
+    // rounded, and twice it differs from the dividend: that ends the halving.
+    t = p - 1;
+    Whole half = t / 2;
+    std::int16_t k = -1;
+    Whole m;
+    do {
+        m = t;
+        t = m / 2;
+        ++k;
+    } while (m == 2 * t);
+
+    if (show_work) {
+        end_line();
+        end_line();
+        write_whole(p - 1, 1);
+        write_text(" = 2");
+        raise_exponent(k);
+        write_text("∙");
+        write_whole(m, 1);
+        end_line();
+    }
+
+    // r = a^((m+1)/2) and b = a^m, so that r² = b*a.
+    Whole exponent = (m - 1) / 2;
+    Whole s = pow_mod(a, exponent, p);
+    Whole r = mul_mod(a, s, p);
+    s = mul_mod(s, s, p);
+    Whole b = mul_mod(a, s, p);
+
+    if (show_work) {
+        end_line();
+        end_line();
+        write_text("Put r ≡ ");
+        write_whole(a, 1);
+        raise_exponent((m + 1) / 2);
+        write_text(" (mod ");
+        write_whole(p, 1);
+        write_text(")");
+        end_line();
+        end_line();
+        write_text("Then ");
+        write_whole(r, 1);
+        write_text("² ≡ ");
+        write_whole(b, 1);
+        write_text("∙");
+        write_whole(a, 1);
+        write_text(" (mod ");
+        write_whole(p, 1);
+        write_text(")");
+        end_line();
+    }
+
+    if (b > 1) {
+        // The first z from 10001 upward with z^((p-1)/2) = -1. Every residue
+        // class comes round within p candidates, and for a composite p some
+        // class fails Euler's criterion before the search could run on.
+        Whole z = 10000;
+        Whole w;
+        for (;;) {
+            z = z + 1;
+            w = pow_mod(z, half, p);
+            if (w > 1 && w < p - 1) stop_not_plus_minus_one(p, z, w);
+            if (w == p - 1) break;
+        }
+        Whole c = pow_mod(z, m, p);
+
+        if (show_work) {
+            write_whole(z, 1);
+            write_text(" is a quadratic nonresidue (mod ");
+            write_whole(p, 1);
+            write_text(").");
+            end_line();
+            end_line();
+
+            write_text("Hence ");
+            write_whole(z, 1);
+            raise_exponent(m);
+            write_text(" ≡ ");
+            write_whole(c, 1);
+            write_text(" (mod ");
+            write_whole(p, 1);
+            write_text(")");
+            write_text("has order 2");
+            raise_exponent(k);
+            end_line();
+            end_line();
+
+            write_text("z = ");
+            write_whole(z, 1);
+            write_text(", k = ");
+            write_whole(k, 1);
+            write_text(" m = ");
+            write_whole(m, 1);
+            write_text(" c = ");
+            write_whole(c, 1);
+            end_line();
+            end_line();
+
+            write_text("       n   k   k'      r       b       c");
+            end_line();
+            end_line();
+        }
+
+        // The order of b is 2^k': square until 1, but no further than a^(p-1).
+        t = b;
+        std::int16_t k_prime = 0;
+        Whole u;
+        do {
+            u = t;
+            t = mul_mod(u, u, p);
+            ++k_prime;
+        } while (!(t == 1 || k_prime > k));
+        if (k_prime > k) stop_fermat(p, a, u);
+        if (u < p - 1) stop_square_root_of_one(p, u);
+        if (k_prime == k) stop_nonresidue(p, a);
+
+        if (show_work) write_row_start(b, k, k_prime, r);
+
+        Whole d;
+        for (;;) {
+            // d = c^(2^(k-k'-1)) has order 2^(k'+1); d² cancels the top of b's order.
+            const auto squarings = static_cast<std::int16_t>(k - k_prime - 1);
+            for (std::int16_t i = 1; i <= squarings; ++i) c = mul_mod(c, c, p);
+            d = c;
+            c = mul_mod(d, d, p);
+            if (show_work) {
+                write_whole(d, 8);
+                write_whole(c, 8);
+                end_line();
+            }
+            r = mul_mod(d, r, p);
+            b = mul_mod(c, b, p);
+
+            k = k_prime;
+            t = b;
+            k_prime = 0;
+            while (t > 1) {
+                t = mul_mod(t, t, p);
+                ++k_prime;
+            }
+            if (show_work) write_row_start(b, k, k_prime, r);
+
+            if (b == 1) {
+                end_line();
+                break;
+            }
+            if (k_prime == k) {
+                end_line();
+                stop_order_not_fallen(p);
+            }
+        }
+    }
+
+    // The smaller of r and p - r, checked before it is given out.
+    if (2 * r > p) r = p - r;
+    t = mul_mod(r, r, p);
+    if (t != a) stop_wrong_answer(p);
+    return r;
+}
+
+}  // namespace rootmod

@@ -1,0 +1,37 @@
+// The dialogue of rootmod: ask for a and p, find the root with its work shown,
+// and state the answer as a congruence.
+#include "console.hpp"
+#include "number_text.hpp"
+#include "program.hpp"
+#include "rootmod.hpp"
+#include "whole.hpp"
+
+namespace rootmod {
+
+Whole a, p, x;
+bool show_work = false;
+
+void run() {
+    // Every run starts afresh: a process may run the program more than once.
+    a = p = x = 0;
+    show_work = true;
+
+    write_text("Enter a = ");
+    a = read_number();
+    write_text("Enter p = ");
+    p = read_number();
+
+    // By value: the answer line shows a as entered, not its residue.
+    x = sqrt_mod(a, p);
+
+    write_whole(x, 1);
+    write_text("² ≡ ");
+    write_whole(a, 1);
+    write_text(" (mod ");
+    write_whole(p, 1);
+    write_text(")");
+    end_line();
+    end_program(0);
+}
+
+}  // namespace rootmod
