@@ -1,6 +1,6 @@
-// Residue products and powers beside the same work done with the compiler's
-// 128-bit integers, on the same operands; a summary at the end gives each as
-// a ratio to its 128-bit baseline.
+// Residue products, powers and square roots beside the same work done with
+// the compiler's 128-bit integers, on the same operands; a summary at the end
+// gives each as a ratio to its 128-bit baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "console.hpp"
 #include "residue.hpp"
+#include "rootmod.hpp"
 #include "whole.hpp"
 
 namespace {
@@ -61,6 +63,60 @@ std::int64_t int128_pow_mod(std::int64_t a, std::int64_t e, std::int64_t m) {
     return static_cast<std::int64_t>(y);
 }
 
+// A prime p <= 10^18 of 60 bits with 2^20 dividing p - 1, by Miller-Rabin
+// with the bases that decide every n below 3*10^24.
+bool is_prime(std::int64_t n) {
+    if (n < 2) return false;
+    const std::int64_t bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (std::int64_t q : bases) {
+        if (n % q == 0) return n == q;
+    }
+    std::int64_t d = n - 1;
+    int s = 0;
+    for (; d % 2 == 0; d /= 2) ++s;
+    for (std::int64_t q : bases) {
+        std::int64_t y = int128_pow_mod(q, d, n);
+        if (y == 1 || y == n - 1) continue;
+        bool witness = true;
+        for (int i = 1; i < s && witness; ++i) {
+            y = int128_mul_mod(y, y, n);
+            witness = y != n - 1;
+        }
+        if (witness) return false;
+    }
+    return true;
+}
+
+std::int64_t prime_with_two_power(int k) {
+    std::int64_t c = (std::int64_t{1} << (59 - k)) + 1;
+    while (!is_prime((c << k) + 1)) c += 2;
+    return (c << k) + 1;
+}
+
+// Tonelli-Shanks in 128-bit integers, with the non-residue searched from 10001
+// as the program does: the smaller root.
+std::int64_t int128_sqrt_mod(std::int64_t a, std::int64_t p) {
+    std::int64_t q = p - 1;
+    int k = 0;
+    for (; q % 2 == 0; q /= 2) ++k;
+    std::int64_t z = 10001;
+    while (int128_pow_mod(z, (p - 1) / 2, p) != p - 1) ++z;
+    std::int64_t c = int128_pow_mod(z, q, p);
+    std::int64_t t = int128_pow_mod(a, q, p);
+    std::int64_t r = int128_pow_mod(a, (q + 1) / 2, p);
+    while (t != 1) {
+        int i = 0;
+        for (std::int64_t s = t; s != 1; s = int128_mul_mod(s, s, p)) ++i;
+        std::int64_t b = c;
+        for (int j = 0; j < k - i - 1; ++j) b = int128_mul_mod(b, b, p);
+        k = i;
+        c = int128_mul_mod(b, b, p);
+        t = int128_mul_mod(t, c, p);
+        r = int128_mul_mod(r, b, p);
+    }
+    return 2 * r < p ? r : p - r;
+}
+
 void mul_mod_bench(benchmark::State& state, const Operands* ops) {
     std::size_t i = 0;
     for (auto _ : state) {
@@ -98,15 +154,31 @@ void int128_pow_mod_bench(benchmark::State& state, const Operands* ops) {
     }
 }
 
+// For the square roots, a holds squares modulo the prime in m.
+void sqrt_mod_bench(benchmark::State& state, const Operands* ops) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Whole r = rootmod::sqrt_mod(ops->a[i], ops->m[i]);
+        benchmark::DoNotOptimize(r);
+        i = (i + 1) & (operand_count - 1);
+    }
+}
+
+void int128_sqrt_mod_bench(benchmark::State& state, const Operands* ops) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::int64_t r = int128_sqrt_mod(ops->a[i], ops->m[i]);
+        benchmark::DoNotOptimize(r);
+        i = (i + 1) & (operand_count - 1);
+    }
+}
+
 // The measurements must be of the same results.
-bool agree(const Operands& ops, bool powers) {
+bool agree(const Operands& ops, std::int64_t (*measured)(const Operands&, std::size_t),
+           std::int64_t (*baseline)(const Operands&, std::size_t)) {
     int wrong = 0;
     for (std::size_t i = 0; i < operand_count; ++i) {
-        std::int64_t got = powers ? pow_mod(ops.a[i], ops.b[i], ops.m[i]).value()
-                                  : mul_mod(ops.a[i], ops.b[i], ops.m[i]).value();
-        std::int64_t want = powers ? int128_pow_mod(ops.a[i], ops.b[i], ops.m[i])
-                                   : int128_mul_mod(ops.a[i], ops.b[i], ops.m[i]);
-        if (got != want) ++wrong;
+        if (measured(ops, i) != baseline(ops, i)) ++wrong;
     }
     if (wrong != 0) std::fprintf(stderr, "%d results differ from the 128-bit baseline\n", wrong);
     return wrong == 0;
@@ -148,7 +220,46 @@ int main(int argc, char** argv) {
         for (std::int64_t& e : ops.b) e = uniform(rng, std::int64_t{1} << 59, (std::int64_t{1} << 60) - 1);
         return ops;
     }();
-    if (!agree(regime_1, false) || !agree(regime_2, false) || !agree(regime_3, false) || !agree(powers, true)) {
+    // Square roots modulo a prime with k = 20, of squares; the first 256
+    // repeat through the array.
+    static const Operands roots = [] {
+        std::int64_t p = prime_with_two_power(20);
+        std::mt19937_64 rng(6);
+        Operands ops;
+        for (std::size_t i = 0; i < operand_count; ++i) {
+            std::int64_t x = uniform(rng, 1, p - 1);
+            ops.a.push_back(i < 256 ? int128_mul_mod(x, x, p) : ops.a[i % 256]);
+            ops.b.push_back(0);
+            ops.m.push_back(p);
+        }
+        std::printf("square roots modulo p = %lld\n", static_cast<long long>(p));
+        return ops;
+    }();
+
+    auto products = [](const Operands& ops, std::size_t i) {
+        return mul_mod(ops.a[i], ops.b[i], ops.m[i]).value();
+    };
+    auto int128_products = [](const Operands& ops, std::size_t i) {
+        return int128_mul_mod(ops.a[i], ops.b[i], ops.m[i]);
+    };
+    auto power = [](const Operands& ops, std::size_t i) { return pow_mod(ops.a[i], ops.b[i], ops.m[i]).value(); };
+    auto int128_power = [](const Operands& ops, std::size_t i) {
+        return int128_pow_mod(ops.a[i], ops.b[i], ops.m[i]);
+    };
+    auto root = [](const Operands& ops, std::size_t i) { return rootmod::sqrt_mod(ops.a[i], ops.m[i]).value(); };
+    auto int128_root = [](const Operands& ops, std::size_t i) { return int128_sqrt_mod(ops.a[i], ops.m[i]); };
+
+    // sqrt_mod writes its stops, and its trace when asked; neither may happen
+    // here, and a session without a terminal keeps any text off the screen.
+    console::open_scripted("");
+    rootmod::show_work = false;
+    if (!agree(regime_1, products, int128_products) || !agree(regime_2, products, int128_products) ||
+        !agree(regime_3, products, int128_products) || !agree(powers, power, int128_power) ||
+        !agree(roots, root, int128_root)) {
+        return 1;
+    }
+    if (!console::transcript().empty()) {
+        std::fprintf(stderr, "sqrt_mod wrote with show_work off: %s\n", console::transcript()[0].c_str());
         return 1;
     }
 
@@ -163,6 +274,7 @@ int main(int argc, char** argv) {
     add("mul_mod_to_1e12", mul_mod_bench, int128_mul_mod_bench, &regime_2);
     add("mul_mod_to_1e18", mul_mod_bench, int128_mul_mod_bench, &regime_3);
     add("pow_mod_60_bit", pow_mod_bench, int128_pow_mod_bench, &powers);
+    add("sqrt_mod_k_20", sqrt_mod_bench, int128_sqrt_mod_bench, &roots);
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
