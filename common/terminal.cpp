@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -33,7 +34,9 @@ termios saved{};
 bool broken = false;          // a write failed: the terminal has gone
 int width = 80, height = 24;  // the terminal's size
 int off = 0;                  // screen row y is terminal row y + off
-int lowest = 1;               // lowest terminal row drawn on or visited
+// The terminal rows in use are 1..lowest: those holding what was there at the
+// start (down to the cursor's row, shell_rows) and those drawn on.
+int lowest = 0, shell_rows = 0;
 int model_column = 1, model_row = 1;
 int at_column = 0, at_row = 0;  // the terminal's cursor; 0 when not known
 std::string out;                // gathered output
@@ -124,6 +127,7 @@ void move_to(int column, int row) {  // terminal coordinates
 
 void glyph(unsigned char code) {
     append_utf8(out, cp437_to_unicode(code));
+    lowest = std::max(lowest, at_row);
     // Past column 80 the terminal may be wrapping or not: position anew.
     if (++at_column > screen_columns) at_column = 0;
 }
@@ -140,6 +144,19 @@ void redraw(int row) {
     for (int column = 1; column <= last; ++column) glyph(console::cell(column, row));
 }
 
+// The terminal's rows have moved down by n (up when negative).
+void rows_moved(int n) {
+    off += n;
+    for (int* r : {&lowest, &shell_rows})
+        if (*r > 0) *r = std::clamp(*r + n, 0, height);
+}
+
+bool blank_row(int row) {
+    for (int column = 1; column <= screen_columns; ++column)
+        if (!blank(console::cell(column, row))) return false;
+    return true;
+}
+
 // Brings screen row `row` into the terminal's view. Downwards by line feeds on
 // the terminal's bottom row, which send its top rows into the scrollback;
 // upwards (a short terminal and a jump up) by inserting rows at its top.
@@ -149,16 +166,14 @@ void show_row(int row, bool skip_redraw = false) {
         int n = t - height;
         move_to(1, height);
         out.append(static_cast<std::size_t>(n), '\n');
-        off -= n;
-        lowest = std::max(1, lowest - n);
+        rows_moved(-n);
         if (!skip_redraw)
             for (int r = std::max(1, height - n + 1); r <= height; ++r) redraw(r - off);
     } else if (t < 1) {
         int n = 1 - t;
         move_to(1, 1);
         out += "\x1b[" + std::to_string(std::min(n, height)) + "L";
-        off += n;
-        lowest = std::min(height, lowest + n);
+        rows_moved(n);
         for (int r = 1; r <= std::min(n, height); ++r) redraw(r - off);
     }
 }
@@ -166,7 +181,6 @@ void show_row(int row, bool skip_redraw = false) {
 void place_cursor() {
     show_row(model_row);
     move_to(model_column, model_row + off);
-    lowest = std::max(lowest, at_row);
 }
 
 // ---- Input ------------------------------------------------------------------
@@ -270,9 +284,10 @@ std::size_t decode_one(std::size_t i, bool complete) {
         keys.push_back(27);  // Esc, and what follows is a key of its own
         return 1;
     }
-    if (b == '\r') {
+    if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
+        if (left == 1 && !complete) return 0;
         keys.push_back(13);
-        return left >= 2 && in[i + 1] == '\n' ? 2 : 1;  // CR LF is one Enter
+        return left >= 2 && in[i + 1] == '\n' ? 2 : 1;
     }
     if (b == '\n') {
         keys.push_back(13);
@@ -344,9 +359,7 @@ void resynchronise() {
     read_size();
     int row = 0, column = 0;
     if (ask_cursor(row, column)) {
-        int shift = row - (model_row + off);
-        off += shift;
-        lowest = std::clamp(lowest + shift, 1, height);
+        rows_moved(row - (model_row + off));
         at_row = row, at_column = column;
     } else {
         at_row = at_column = 0;
@@ -363,12 +376,6 @@ void discard_keys() {
     interrupted = 0;
     keys.clear();
     in.clear();
-}
-
-bool blank_row(int row) {
-    for (int column = 1; column <= screen_columns; ++column)
-        if (!blank(console::cell(column, row))) return false;
-    return true;
 }
 
 // Leaves the terminal's cursor at the start of a row under everything from the
@@ -461,7 +468,7 @@ std::string open(int& column, int& row) {
     row = std::min(r, screen_rows);
     off = r - row;
     at_column = c, at_row = r;
-    lowest = r;
+    lowest = shell_rows = r;
     model_column = column, model_row = row;
     write_out();
     return "";
@@ -472,7 +479,6 @@ void put(int column, int row, unsigned char code) {
     show_row(row);
     move_to(column, row + off);
     glyph(code);
-    lowest = std::max(lowest, row + off);
 }
 
 void clear_line_from(int column, int row) {
@@ -480,6 +486,10 @@ void clear_line_from(int column, int row) {
     show_row(row);
     move_to(column, row + off);
     out += "\x1b[K";
+    // The rows in use may now end higher up.
+    int last = screen_rows;
+    while (last > 0 && blank_row(last)) --last;
+    lowest = std::max(shell_rows, std::clamp(last + off, 0, height));
 }
 
 void clear_all() {
@@ -489,7 +499,8 @@ void clear_all() {
     out.append(static_cast<std::size_t>(lowest), '\n');
     out += "\x1b[H\x1b[J";
     off = 0;
-    at_column = at_row = lowest = 1;
+    at_column = at_row = 1;
+    lowest = shell_rows = 0;
 }
 
 void scroll_up() {
@@ -509,14 +520,13 @@ void bell() {
 
 void cursor_to(int column, int row) {
     model_column = column, model_row = row;
-    if (fd >= 0) lowest = std::max(lowest, std::clamp(row + off, 1, height));
 }
 
 void flush() {
     if (fd < 0) return;
     place_cursor();
     write_out();
-    if (resized) {
+    while (resized) {  // another resize may come while the terminal answers
         resized = 0;
         resynchronise();
     }
@@ -551,7 +561,7 @@ int read_key() {
         if (fd < 0) throw ProgramEnd{1, ""};
         if (in.empty())
             read_input(-1);
-        else if (!read_input(40))  // a lone Esc, or the start of a sequence?
+        else if (!read_input(40))  // the start of a longer sequence, or all there is?
             decode(true);
     }
 }

@@ -9,11 +9,14 @@ own directory. Everything waits by polling the screen against a deadline.
 """
 
 import difflib
+import fcntl
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import traceback
 
@@ -173,8 +176,21 @@ class Pane:
         self.send_key("Enter")
 
     def resize(self, width, height):
+        """Resizes the pane and waits until its terminal device has the new size:
+        tmux changes its screen at once but tells the program a moment later,
+        and a key typed in between would meet the old size."""
         self.tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
         self.width, self.height = width, height
+        device = self.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
+        fd = os.open(device, os.O_RDONLY | os.O_NOCTTY)
+        try:
+            def sized(pane):
+                rows, columns, _, _ = struct.unpack(
+                    "HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8))
+                return (columns, rows) == (width, height)
+            self.wait_for(sized, "the terminal device to be %dx%d" % (width, height))
+        finally:
+            os.close(fd)
 
     # ---- waiting ----------------------------------------------------------
 
@@ -237,6 +253,12 @@ class Pane:
         self.wait_for(lambda p: os.path.exists(p.file("rc")), "the program to end", timeout)
         self.wait_for(lambda p: p.at_prompt(), "the shell's prompt after the program", timeout)
         return int(self.read_file("rc"))
+
+    def expect_still_running(self, seconds=0.3):
+        """The program still waits after a while (for a key it must not have had)."""
+        time.sleep(seconds)
+        if os.path.exists(self.file("rc")):
+            raise Failure("the program ended on its own\n" + self.dump())
 
     def stty_before(self):
         return self.read_file("before").strip()

@@ -1,0 +1,214 @@
+"""mulwalk in real terminals of 25 and 24 rows: the screens at every pause and
+the rows left in the terminal (scrollback and screen) at the end, for the direct
+path and the reduction loop; a resize between pauses garbles nothing."""
+
+import os
+
+from harness import Failure, Pane, expect_rows, run_tests, strip_trailing_empty
+
+PAUSE = "(pause)"
+PAUSE_TEXT = "                         Press any key to continue ..."
+
+# The rows that scrolled into the scrollback by the end of the questions: the
+# shell's command row, the row the program started on, the screen for d.
+FIRST_ROWS = ["$ ./r ./mulwalk", "", "Suppose that arithmetic can be performed up to 2d digits,"]
+
+
+def question_rows(d, a, b, m):
+    return ["Will find a*b (mod m) where", "  a = " + a, "  b = " + b, "    m = " + m]
+
+
+DIRECT = {
+    "answers": ("2", "1234", "-5678", "97"),
+    "rows": [
+        "We first reduce a and b (mod m),",
+        "a ≡ a' (mod m)   1234 ≡ 70 (mod 97),",
+        "b ≡ b' (mod m)   -5678 ≡ 45 (mod 97).",
+        "", PAUSE,
+        "We now continue with a' and b' in place of a and b.",
+        "We can perform integer arithmetic on numbers up to 10000.",
+        "Since m² < 10000, we may calculate a*b,",
+        "and reduce this (mod m).",
+        "a*b = s          70*45 = 3150,",
+        "  s ≡ s' (mod m)   3150 ≡ 46 (mod 97).",
+        "",
+        "1234*-5678 ≡ 46 (mod 97)", PAUSE,
+    ],
+}
+
+LOOP = {
+    "answers": ("1", "12", "5", "13"),
+    "rows": [
+        "We first reduce a and b (mod m),",
+        "a ≡ a' (mod m)   12 ≡ 12 (mod 13),",
+        "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
+        "", PAUSE,
+        "We now continue with a' and b' in place of a and b.",
+        "We can perform integer arithmetic on numbers up to 100.",
+        "We set g = [100/m], so that g*m ≤ 100.",
+        "   g = 7",
+        "   g*m = 7*13 = 91",
+        "              ≤ 100.",
+        "We seek to evaluate a*b + s (mod m), where initially s = 0.",
+        "", PAUSE,
+        "We divide g into a, obtaining a quotient a' and a remainder r.",
+        "For speed we round to the nearest integer.",
+        "a = a'*g + r    12 = 2*7 - 2",
+        "", PAUSE,
+        "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
+        "Since g*b < g*m ≤ 100, we may calculate",
+        "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
+        "g*b = ...          7*5 = 35",
+        "    ≡ b' (mod m)       ≡ 9 (mod 13).",
+        "", PAUSE,
+        "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
+        "we may calculate r*b + s, and reduce (mod m),",
+        "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
+        "  r*b + s                   -2*5 + 0",
+        "= ...                     = -10",
+        "≡ s' (mod m)              ≡ 3 (mod 13).",
+        "", PAUSE,
+        "Hence",
+        "  a*b + s                     12*5 + 0",
+        "≡ a'*b' + s' (mod m)        ≡ 2*9 + 3",
+        "", PAUSE,
+        "We have made progress, since a' < a/g + 1.",
+        "We set a = a', b = b', s = s', and repeat.",
+        "", PAUSE,
+        "We divide g into a, obtaining a quotient a' and a remainder r.",
+        "For speed we round to the nearest integer.",
+        "a = a'*g + r    2 = 0*7 + 2",
+        "", PAUSE,
+        "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
+        "Since g*b < g*m ≤ 100, we may calculate",
+        "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
+        "g*b = ...          7*9 = 63",
+        "    ≡ b' (mod m)       ≡ 11 (mod 13).",
+        "", PAUSE,
+        "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
+        "we may calculate r*b + s, and reduce (mod m),",
+        "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
+        "  r*b + s                   2*9 + 3",
+        "= ...                     = 21",
+        "≡ s' (mod m)              ≡ 8 (mod 13).",
+        "", PAUSE,
+        "Hence",
+        "  a*b + s                     2*9 + 3",
+        "≡ a'*b' + s' (mod m)        ≡ 0*11 + 8",
+        "", PAUSE,
+        "Since a' = 0, s' is the desired number:",
+        "12*5 ≡ 8 (mod 13)", PAUSE,
+    ],
+}
+
+
+class Written:
+    """Where the rows of a run stand: the rows written so far as one list (the
+    terminal's scrollback and screen together) and the first of them shown as
+    screen row 1. Every row ends with a line end; at a pause the cursor's row
+    is noted, and on row 25 the screen first moves up one row."""
+
+    def __init__(self, rows, top_of=0):
+        self.rows = list(rows)
+        self.top = top_of  # index of screen row 1
+        self.cursor = len(self.rows)
+
+    def write(self, text):
+        self.rows[self.cursor:self.cursor + 1] = [text]
+        self.cursor += 1
+        if self.cursor - self.top >= 25:
+            self.top += 1
+
+    def pause_screen(self):
+        """The 25 rows of the screen while the pause waits."""
+        if self.cursor - self.top == 24:  # the cursor on row 25
+            self.top += 1
+        screen = (self.rows + [""] * 25)[self.top:self.top + 24]
+        return screen + [PAUSE_TEXT]
+
+
+def run_walk(programs, height, case, keys, resizes=None):
+    """Runs mulwalk with the case's answers, checking the terminal at every pause
+    and at the end; `keys` are pressed at the pauses in turn, and `resizes`
+    maps a pause's number to the size the terminal takes before its key."""
+    resizes = resizes or {}
+    d, a, b, m = case["answers"]
+    with Pane(80, height, programs) as pane:
+        pane.start("./mulwalk")
+        for prompt, value in (("where d = ", d), ("  a = ", a), ("  b = ", b), ("    m = ", m)):
+            pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(),
+                          "the question %r" % prompt)
+            pane.type_line(value)
+
+        before = FIRST_ROWS + ["where d = " + d]
+        written = Written(question_rows(d, a, b, m))
+        pauses = 0
+        resized = False
+        for row in case["rows"]:
+            if row != PAUSE:
+                written.write(row)
+                continue
+            screen = written.pause_screen()
+            where = "pause %d after %r" % (pauses + 1, written.rows[written.cursor - 1])
+            # Since the last clear the terminal shows its last rows; what scrolled off is above.
+            since_clear = strip_trailing_empty(written.rows[:written.top] + screen)
+            pane.wait_rows(before + since_clear, "scrollback and screen at " + where,
+                           rows=lambda p: p.all_rows())
+            if not resized:
+                shown = since_clear[-pane.height:]
+                expect_rows(shown + [""] * (pane.height - len(shown)), pane.screen_rows(),
+                            "screen of %d rows at %s" % (pane.height, where))
+            if pauses in resizes:
+                pane.resize(*resizes[pauses])
+                resized = True
+                pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE_TEXT,
+                              "the pause in view after the resize")
+                expect_rows(before + since_clear, pane.all_rows(),
+                            "scrollback and screen after resizing at " + where)
+            pane.send_key(keys[pauses % len(keys)])
+            pauses += 1
+
+        code = pane.wait_exit()
+        if code != 0:
+            raise Failure("exit code %d, expected 0\n%s" % (code, pane.dump()))
+        pane.expect_restored()
+        expect_rows(before + written.rows + ["$"], pane.all_rows(), "scrollback and screen at the end")
+
+
+def test_direct_path_25_rows(programs):
+    run_walk(programs, 25, DIRECT, ["Up", "Enter"])
+
+
+def test_direct_path_24_rows(programs):
+    run_walk(programs, 24, DIRECT, ["x", "F1"])
+
+
+def test_reduction_loop_25_rows(programs):
+    # Extended keys end exactly one pause each, like the others.
+    run_walk(programs, 25, LOOP, ["Enter", "Up", " ", "F10", "Escape", "PPage", "q"])
+
+
+def test_reduction_loop_24_rows(programs):
+    run_walk(programs, 24, LOOP, ["Down", "Enter", "End"])
+
+
+def test_reduction_loop_taller_terminal(programs):
+    # The program started on row 2 of 40: its 25 rows are rows 1..25 after the
+    # clear, then slide down the terminal as the text grows.
+    run_walk(programs, 40, LOOP, ["Enter"])
+
+
+def test_resizes_between_pauses(programs):
+    # Smaller, larger, back: the rows keep their order and nothing is lost.
+    run_walk(programs, 25, LOOP, ["Enter"], resizes={1: (80, 20), 3: (100, 30), 5: (80, 24), 8: (80, 25)})
+
+
+if __name__ == "__main__":
+    run_tests([
+        test_direct_path_25_rows,
+        test_direct_path_24_rows,
+        test_reduction_loop_25_rows,
+        test_reduction_loop_24_rows,
+        test_reduction_loop_taller_terminal,
+        test_resizes_between_pauses,
+    ])

@@ -1,0 +1,226 @@
+"""The real terminal under the programs: what the user's terminal is left like
+after every way out, redirections, no terminal at all, a narrow one, and the
+keys as terminals send them."""
+
+import os
+import re
+import signal
+import subprocess
+
+from harness import Failure, Pane, expect_equal, expect_rows, run_tests
+
+QUESTION_D = ["$ ./r ./mulwalk", "", "Suppose that arithmetic can be performed up to 2d digits,",
+              "where d =", "1 ≤ d ≤ 9"]
+REPORT = re.compile(r"^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
+
+
+def waiting_at(text):
+    """The cursor stands just after `text`, which ends its row."""
+    def check(pane):
+        column, row = pane.cursor()
+        shown = pane.screen_rows()[row - 1]
+        return shown == text.rstrip() and column == len(text) + 1
+    return check
+
+
+def start_mulwalk(pane, command="./mulwalk"):
+    pane.start(command)
+    pane.wait_for(waiting_at("where d = "), "the question for d")
+
+
+def answer_mulwalk(pane, d, a, b, m):
+    for prompt, value in (("where d = ", d), ("  a = ", a), ("  b = ", b), ("    m = ", m)):
+        pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
+        pane.type_line(value)
+
+
+def finish_mulwalk(pane, key="Enter"):
+    """Presses a key at every pause until the program ends; returns its exit code."""
+    pause = "                         Press any key to continue ..."
+    while True:
+        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or p.screen_rows()[p.cursor()[1] - 1] == pause,
+                      "a pause or the end")
+        if os.path.exists(pane.file("rc")):
+            return pane.wait_exit()
+        before = pane.all_rows()
+        pane.send_key(key)
+        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+
+
+def expect_prompt_after(pane, last_rows):
+    """The shell's prompt stands on the row right under `last_rows`."""
+    rows = pane.all_rows()
+    expect_rows(list(last_rows) + ["$"], rows[-len(last_rows) - 1:], "rows before the prompt")
+
+
+# ---- every way out restores the terminal -----------------------------------
+
+def test_normal_end_with_input_redirected(programs):
+    # The dialogue still comes from the terminal, whatever standard input is.
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane, "./mulwalk </dev/null")
+        answer_mulwalk(pane, "1", "2", "3", "5")
+        expect_equal(0, finish_mulwalk(pane), "exit code")
+        pane.expect_restored()
+        expect_prompt_after(pane, ["", "2*3 ≡ 1 (mod 5)"])
+
+
+def test_ctrl_c(programs):
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane)
+        pane.send_text("12")
+        pane.send_key("C-c")
+        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+        pane.expect_restored()
+        expect_rows(QUESTION_D[:3] + ["where d = 12^C", "1 ≤ d ≤ 9", "$"], pane.all_rows())
+
+
+def test_ctrl_c_at_a_pause(programs):
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane)
+        answer_mulwalk(pane, "1", "2", "3", "5")
+        pane.wait_for("Press any key to continue ...")
+        pane.send_key("C-c")
+        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+        pane.expect_restored()
+        # The pause row scrolls up under the "^C" line end; the prompt follows it.
+        expect_equal(["                         Press any key to continue ... ^C", "$"],
+                     pane.screen_rows()[-2:], "the last two rows")
+
+
+def test_runtime_error_report_under_the_answer(programs):
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane)
+        pane.type_line("abc")
+        expect_equal(106, pane.wait_exit(), "exit code of the run-time error")
+        pane.expect_restored()
+        rows = pane.all_rows()
+        expect_rows(QUESTION_D[:3] + ["where d = abc"], rows[:4])
+        if len(rows) != 6 or not REPORT.match(rows[4]) or rows[5] != "$":
+            raise Failure("expected the report on the row under the answer, then the prompt:\n" + pane.dump())
+
+
+def test_runtime_error_report_with_output_redirected(programs):
+    # The report goes to the file; the screen shows the dialogue and then the prompt.
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane, "./mulwalk >out")
+        pane.type_line("abc")
+        expect_equal(106, pane.wait_exit(), "exit code of the run-time error")
+        pane.expect_restored()
+        expect_rows(["$ ./r ./mulwalk >out"] + QUESTION_D[1:3] + ["where d = abc", "1 ≤ d ≤ 9", "$"],
+                    pane.all_rows())
+        report = pane.read_file("out")
+        if not (report.endswith("\n") and REPORT.match(report[:-1])):
+            raise Failure("standard output holds %r, not the report and a line end" % report)
+
+
+def test_signals_from_outside(programs):
+    # (signal, exit code the shell sees, what the screen shows after it)
+    cases = [
+        (signal.SIGTERM, 128 + signal.SIGTERM, ["where d =", "1 ≤ d ≤ 9", "$"]),
+        (signal.SIGHUP, 128 + signal.SIGHUP, ["where d =", "1 ≤ d ≤ 9", "$"]),
+        (signal.SIGINT, 255, ["where d = ^C", "1 ≤ d ≤ 9", "$"]),
+    ]
+    for sig, code, last_rows in cases:
+        with Pane(80, 25, programs) as pane:
+            start_mulwalk(pane)
+            os.kill(pane.pid(), sig)
+            expect_equal(code, pane.wait_exit(), "exit code after %s" % sig.name)
+            pane.expect_restored()
+            expect_rows(QUESTION_D[:3] + last_rows, pane.all_rows(), "after %s" % sig.name)
+
+
+def test_crash_signals(programs):
+    # A crash restores the terminal too, then dies by the signal.
+    for sig in (signal.SIGSEGV, signal.SIGABRT):
+        with Pane(80, 25, programs) as pane:
+            start_mulwalk(pane)
+            os.kill(pane.pid(), sig)
+            expect_equal(128 + sig, pane.wait_exit(), "exit code after %s" % sig.name)
+            pane.expect_restored()
+            rows = pane.all_rows()
+            expect_rows(QUESTION_D[:3] + ["where d ="], rows[:4], "after %s" % sig.name)
+
+
+def test_no_terminal(programs):
+    for name, path in programs.items():
+        with open(os.devnull) as nothing:
+            result = subprocess.run(["setsid", "-w", path], stdin=nothing, capture_output=True, timeout=30)
+        expect_equal(1, result.returncode, "%s exit code without a terminal" % name)
+        expect_equal(b"", result.stdout, "%s standard output" % name)
+        expect_equal(("%s: needs an interactive terminal\n" % name).encode(), result.stderr,
+                     "%s standard error" % name)
+
+
+def test_narrow_terminal_refused(programs):
+    with Pane(79, 25, programs) as pane:
+        for name in programs:
+            pane.start("./" + name)
+            expect_equal(1, pane.wait_exit(), "exit code in 79 columns")
+            pane.expect_restored()
+            expect_prompt_after(pane, ["$ ./r ./" + name,
+                                       "%s: needs a terminal at least 80 columns wide, this one has 79" % name])
+
+
+# ---- keys -------------------------------------------------------------------
+
+def test_editing_keys(programs):
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane)
+        # Backspace as DEL (tmux's BSpace) and as BS (Ctrl-H).
+        pane.send_text("7")
+        pane.send_key("BSpace")
+        pane.send_text("3")
+        pane.send_key("C-h")
+        pane.send_text("1")
+        pane.send_key("Enter")
+        pane.wait_for(waiting_at("  a = "), "the question for a")
+        # Esc alone erases the line; keys without a character are no text, and
+        # their sequences (with modifiers too) leave nothing behind.
+        pane.send_text("999")
+        pane.send_key("Escape")
+        pane.wait_for(waiting_at("  a = "), "Esc to erase the answer")
+        pane.send_text("1")
+        for key in ("Up", "Left", "Home", "End", "IC", "DC", "PPage", "NPage", "F1", "F5", "F12",
+                    "C-Up", "S-F5", "M-Left"):
+            pane.send_key(key)
+        pane.send_text("é")
+        pane.wait_for(waiting_at("  a = 1é"), "é echoed as one character")
+        pane.send_key("BSpace")
+        pane.send_text("2")
+        pane.send_key("Enter")
+        # Enter as LF, and CR LF as one Enter (a second one would be an empty
+        # answer line and move the answer down a row).
+        pane.wait_for(waiting_at("  b = "), "the question for b")
+        pane.send_text("3")
+        pane.send_key("C-j")
+        pane.wait_for(waiting_at("    m = "), "the question for m")
+        pane.send_text("5")
+        pane.send_bytes(b"\r\n")
+        pane.wait_for("Press any key to continue ...")
+        expect_rows(["Will find a*b (mod m) where", "  a = 12", "  b = 3", "    m = 5",
+                     "We first reduce a and b (mod m),"], pane.screen_rows()[:5])
+        # An arrow ends one pause, wholly: the next pause waits.
+        pane.send_key("Up")
+        pane.wait_for("2*3 ≡ 1 (mod 5)")
+        pane.wait_for(waiting_at("                         Press any key to continue ... "),
+                      "the last pause")
+        pane.expect_still_running()
+        pane.send_key("Escape")
+        expect_equal(0, pane.wait_exit(), "exit code")
+        pane.expect_restored()
+
+
+if __name__ == "__main__":
+    run_tests([
+        test_normal_end_with_input_redirected,
+        test_ctrl_c,
+        test_ctrl_c_at_a_pause,
+        test_runtime_error_report_under_the_answer,
+        test_runtime_error_report_with_output_redirected,
+        test_signals_from_outside,
+        test_crash_signals,
+        test_no_terminal,
+        test_narrow_terminal_refused,
+        test_editing_keys,
+    ])
