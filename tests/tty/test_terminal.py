@@ -167,11 +167,17 @@ def test_narrow_terminal_refused(programs):
 def test_editing_keys(programs):
     with Pane(80, 25, programs) as pane:
         start_mulwalk(pane)
-        # Backspace as DEL (tmux's BSpace) and as BS (Ctrl-H).
+        # Backspace as DEL (tmux's BSpace) and as BS (Ctrl-H); Ctrl-S reaches
+        # the program (no flow control) and rubs out too; Ctrl-Z and Ctrl-\
+        # are plain keys, which the line ignores, not signals.
         pane.send_text("7")
         pane.send_key("BSpace")
         pane.send_text("3")
         pane.send_key("C-h")
+        pane.send_text("9")
+        pane.send_key("C-s")
+        pane.send_key("C-z")
+        pane.send_key("C-\\")
         pane.send_text("1")
         pane.send_key("Enter")
         pane.wait_for(waiting_at("  a = "), "the question for a")
