@@ -30,11 +30,19 @@ static_assert(LDBL_MANT_DIG == 64, "working values need a 64-bit significand");
 // operation. Out of line and cold, so that the inline operations stay small.
 [[noreturn, gnu::noinline, gnu::cold]] void raise(int code);
 
-// Nearest integer, ties to even, by the x87 store instruction under the
-// round-to-nearest mode set at start; a value out of range (or NaN) stores
-// the "integer indefinite" INT64_MIN. A C cast would truncate instead, and
-// switching the rounding mode around every store is slow.
-inline std::int64_t store_nearest(Ext x) {
+// Nearest integer, ties to even, kept in the register: the x87 rounding
+// instruction under the round-to-nearest mode set at start. A C cast would
+// truncate instead, switching the rounding mode around every store is slow,
+// and even a plain store through memory (fistp, then fild to use the value
+// again) costs several times as much on the dependency chain.
+inline Ext round_nearest(Ext x) {
+    Ext r;
+    asm("frndint" : "=t"(r) : "0"(x));
+    return r;
+}
+
+// The integer of an integral value within the 64-bit range, exactly.
+inline std::int64_t to_int64(Ext x) {
     std::int64_t r;
     asm("fistpll %0" : "=m"(r) : "t"(x) : "st");
     return r;
@@ -82,26 +90,29 @@ private:
     work_detail::Ext v_ = 0;
 };
 
-// A signed 64-bit whole number.
+// A signed 64-bit whole number. It is held as the working value of that
+// integer, so that using a Whole in an expression needs no conversion and a
+// store is one rounding in the register plus a range check.
 class Whole {
 public:
     constexpr Whole() = default;
-    constexpr Whole(std::int64_t v) : v_(v) {}  // NOLINT(google-explicit-constructor)
-    constexpr Whole(int v) : v_(v) {}           // NOLINT(google-explicit-constructor)
+    constexpr Whole(std::int64_t v) : v_(static_cast<work_detail::Ext>(v)) {}  // NOLINT(google-explicit-constructor)
+    constexpr Whole(int v) : v_(v) {}  // NOLINT(google-explicit-constructor)
     // Storing a working value: nearest integer, ties to even; a rounded value
-    // outside the range of a Whole is run-time error 207.
+    // outside the range of a Whole (-2^63 .. 2^63 - 1) is run-time error 207.
     Whole(Work w)  // NOLINT(google-explicit-constructor)
-        : v_(work_detail::store_nearest(w.v_)) {
-        if (v_ == INT64_MIN && w.v_ != -0x1p63L) work_detail::raise(207);
+        : v_(work_detail::round_nearest(w.v_)) {
+        if (__builtin_expect(!(__builtin_fabsl(v_) < 0x1p63L), 0) && v_ != -0x1p63L) work_detail::raise(207);
     }
     // The integer itself, for counters and for writing digits.
-    constexpr std::int64_t value() const { return v_; }
+    std::int64_t value() const { return work_detail::to_int64(v_); }
 
 private:
-    std::int64_t v_ = 0;
+    friend class Work;
+    work_detail::Ext v_ = 0;
 };
 
-inline Work::Work(Whole w) : v_(static_cast<work_detail::Ext>(w.value())) {}
+inline Work::Work(Whole w) : v_(w.v_) {}
 
 inline Work operator+(Work x, Work y) { return Work::checked(x.v_ + y.v_); }
 inline Work operator-(Work x, Work y) { return Work::checked(x.v_ - y.v_); }
