@@ -576,8 +576,10 @@ void close(const std::string& report) {
         place_cursor();  // the report goes at the cursor, its line end makes the fresh line
     else
         fresh_line();
-    out += "\x1b[?25h";
-    write_out();
+    if (!out.empty())
+        write_out();  // a batch ends with the cursor shown
+    else if (!broken)
+        write_all(fd, "\x1b[?25h");
     tcsetattr(fd, TCSADRAIN, &saved);
     if (!report.empty()) write_all(1, report + "\n");
     if (report_here) {

@@ -2,12 +2,17 @@
 after every way out, redirections, no terminal at all, a narrow one, and the
 keys as terminals send them."""
 
+import fcntl
 import os
 import re
+import select
 import signal
+import struct
 import subprocess
+import termios
+import time
 
-from harness import Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests
 
 QUESTION_D = ["$ ./r ./mulwalk", "", "Suppose that arithmetic can be performed up to 2d digits,",
               "where d =", "1 ≤ d ≤ 9"]
@@ -162,6 +167,84 @@ def test_narrow_terminal_refused(programs):
                                        "%s: needs a terminal at least 80 columns wide, this one has 79" % name])
 
 
+# ---- a bare terminal device, driven byte by byte ----------------------------
+
+class BarePty:
+    """The program on a pseudo-terminal of its own, with nobody answering its
+    questions unless the test does: a terminal that does not report its cursor,
+    or one that goes away."""
+
+    def __init__(self, path, columns=80, rows=24):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.settings = termios.tcgetattr(self.slave)
+
+        def take_as_controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                        preexec_fn=take_as_controlling_terminal)
+        self.output = b""
+
+    def read_until(self, wanted, what):
+        deadline = time.monotonic() + TIMEOUT
+        while wanted not in self.output:
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s; the program wrote %r" % (what, self.output))
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if ready:
+                try:
+                    self.output += os.read(self.master, 4096)
+                except OSError:
+                    break
+        return self.output
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+def test_terminal_without_cursor_reports(programs):
+    # No answer to the position query: after a second the program takes the
+    # bottom row, makes it true, and goes on.
+    pty = BarePty(programs["mulwalk"])
+    try:
+        started = time.monotonic()
+        pty.read_until(b"\x1b[6n", "the cursor position query")
+        pty.read_until(b"where d = ", "the question for d")
+        if time.monotonic() - started > 5:
+            raise Failure("the program waited %.1f s for the report" % (time.monotonic() - started))
+        if b"\r\x1b[999B" not in pty.output:
+            raise Failure("the program did not go to the bottom row: %r" % pty.output)
+        os.write(pty.master, b"abc\r")
+        pty.read_until(b"Runtime error 106", "the run-time error report")
+        expect_equal(106, pty.process.wait(TIMEOUT), "exit code")
+        expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after the run")
+    finally:
+        pty.close()
+
+
+def test_terminal_gone(programs):
+    # The terminal hangs up while the program waits for a key: it ends, without
+    # spinning on the dead device.
+    pty = BarePty(programs["mulwalk"])
+    try:
+        pty.read_until(b"\x1b[6n", "the cursor position query")
+        os.write(pty.master, b"\x1b[3;1R")
+        pty.read_until(b"where d = ", "the question for d")
+        os.close(pty.master)
+        expect_equal(128 + signal.SIGHUP, pty.process.wait(TIMEOUT), "exit code after the hang-up")
+    finally:
+        pty.close()
+
+
 # ---- keys -------------------------------------------------------------------
 
 def test_editing_keys(programs):
@@ -228,5 +311,7 @@ if __name__ == "__main__":
         test_crash_signals,
         test_no_terminal,
         test_narrow_terminal_refused,
+        test_terminal_without_cursor_reports,
+        test_terminal_gone,
         test_editing_keys,
     ])
