@@ -50,8 +50,9 @@ Whole split_remainder(Whole a_prime, Whole b_prime, Whole m) {
 }
 
 // u*v = hi*10^18 + lo exactly, from digits in base 10^9 (each at most 5*10^8
-// in magnitude, from the nearest-integer quotients).
-void two_digit_product(Whole u, Whole v, Whole& hi, Whole& lo) {
+// in magnitude, from the nearest-integer quotients). Inlined: passing the
+// results back through memory costs more than the code it saves.
+[[gnu::always_inline]] inline void two_digit_product(Whole u, Whole v, Whole& hi, Whole& lo) {
     Whole u_hi = u / ten_9;
     Whole u_lo = u - u_hi * ten_9;
     Whole v_hi = v / ten_9;
