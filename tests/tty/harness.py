@@ -1,7 +1,7 @@
 """Runs the built programs in real terminals: tmux panes driven from Python.
 
 A Pane is a tmux server of its own (its own socket, so that test scripts can
-run side by side) with one window of a chosen size, holding an interactive
+run side by side, and removed with the pane) with one window of a chosen size, holding an interactive
 shell whose prompt is "$ ". Programs are started from that prompt through a
 small script, ./r, which records the terminal settings (stty -g) before and
 after the program, its process id and its exit code, in files of the pane's
@@ -76,7 +76,8 @@ class Pane:
     def __init__(self, width=80, height=25, programs=None):
         self.width, self.height = width, height
         self.dir = tempfile.mkdtemp(prefix="tty-")
-        self.socket = "tty-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        # The server's socket lives in that directory too, so that nothing is left behind.
+        self.socket = os.path.join(self.dir, "tmux.socket")
         conf = os.path.join(self.dir, "tmux.conf")
         with open(conf, "w") as f:
             f.write("set -g status off\nset -g history-limit 5000\n")
@@ -91,14 +92,18 @@ class Pane:
         shell = ("env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=%s TERM=screen "
                  "LANG=C.UTF-8 PS1='%s' sh" % (self.dir, PROMPT))
         self._tmux_env = env
-        self.tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(width),
-                  "-y", str(height), "-c", self.dir, shell)
-        self.wait_for(lambda p: p.at_prompt(), "the shell's first prompt")
+        try:
+            self.tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(width),
+                      "-y", str(height), "-c", self.dir, shell)
+            self.wait_for(lambda p: p.at_prompt(), "the shell's first prompt")
+        except BaseException:
+            self.close()
+            raise
 
     # ---- tmux -------------------------------------------------------------
 
     def tmux(self, *args):
-        result = subprocess.run(["tmux", "-u", "-L", self.socket] + list(args),
+        result = subprocess.run(["tmux", "-u", "-S", self.socket] + list(args),
                                 capture_output=True, env=self._tmux_env, timeout=30)
         if result.returncode != 0:
             raise Failure("tmux %s failed: %s" % (" ".join(args),
