@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "console.hpp"
@@ -114,6 +114,20 @@ std::int64_t random_operand(std::mt19937_64& rng) {
 
 int run_body(void (*body)()) { return run_scripted(body, ""); }
 
+// "Runtime error NNN at XXXX:XXXX." and a line end, with upper-case hex digits.
+bool is_report(const std::string& text, int code) {
+    char expected[24];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at ", code);
+    const std::string head = expected;
+    if (text.size() != head.size() + 11 || text.compare(0, head.size(), head) != 0) return false;
+    for (std::size_t i = head.size(); i < head.size() + 9; ++i) {
+        char c = text[i];
+        bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (i == head.size() + 4 ? c != ':' : !hex) return false;
+    }
+    return text.compare(head.size() + 9, 2, ".\n") == 0;
+}
+
 }  // namespace
 
 TEST(WorkingValues, ProductsMatchTheExactReferenceRoundedTo64Bits) {
@@ -216,13 +230,10 @@ TEST(RunTimeErrors, EndTheProgramWithTheirCodeAndReport) {
         {[] { Whole w = Work(Whole(INT64_MAX)) * 2; (void)w; }, 207},
         {[] { Work huge = *scale_by_power_of_ten(1, 4900); Work w = huge * huge; (void)w; }, 205},
     };
-    const std::regex report(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\n)");
     for (const Case& c : cases) {
         EXPECT_EQ(run_body(c.body), c.code);
-        std::smatch match;
         std::string out = console::captured_output();
-        ASSERT_TRUE(std::regex_match(out, match, report)) << out;
-        EXPECT_EQ(std::stoi(match[1]), c.code);
+        EXPECT_TRUE(is_report(out, c.code)) << out;
     }
 }
 
