@@ -109,7 +109,7 @@ std::int64_t random_operand(std::mt19937_64& rng) {
     std::uint64_t v = bits == 0 ? 0 : (rng() >> (64 - bits)) | (std::uint64_t(1) << (bits - 1));
     if (bits == 63 && (rng() & 1)) v = std::uint64_t(1) << 63;  // INT64_MIN's magnitude
     auto s = static_cast<std::int64_t>(v);
-    return (rng() & 1) ? -s : s;
+    return (rng() & 1) && s != INT64_MIN ? -s : s;
 }
 
 int run_body(void (*body)()) { return run_scripted(body, ""); }
