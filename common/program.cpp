@@ -24,19 +24,23 @@ void run_time_error(int code, const void* where) {
     throw ProgramEnd{code, run_time_error_report(code, where)};
 }
 
+ProgramEnd run_to_end(void (*body)()) {
+    establish_evaluation_settings();
+    try {
+        body();
+    } catch (const ProgramEnd& e) {
+        return e;
+    }
+    return {};
+}
+
 int run_program(void (*body)()) {
     std::string problem = console::open_terminal();
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-    establish_evaluation_settings();
-    ProgramEnd end;
-    try {
-        body();
-    } catch (const ProgramEnd& e) {
-        end = e;
-    }
+    ProgramEnd end = run_to_end(body);
     console::close(end.report);
     return end.code;
 }

@@ -22,6 +22,10 @@ struct ProgramEnd {
 // The report text for a code and location, "Runtime error NNN at XXXX:XXXX.".
 std::string run_time_error_report(int code, const void* where);
 
+// Runs a program body under the evaluation settings, on whatever console
+// session is open, and gives the way it ended (code 0 when it returned).
+ProgramEnd run_to_end(void (*body)());
+
 // Runs one program body on the real terminal and gives the exit status for
 // main: the program's own exit code, or 1 when no usable terminal is there.
 int run_program(void (*body)());
