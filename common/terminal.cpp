@@ -468,7 +468,8 @@ std::string open(int& column, int& row) {
     row = std::min(r, screen_rows);
     off = r - row;
     at_column = c, at_row = r;
-    lowest = shell_rows = r;
+    // A cursor in column 1 stands on a fresh row: the shell's text ends above it.
+    lowest = shell_rows = c > 1 ? r : r - 1;
     model_column = column, model_row = row;
     write_out();
     return "";

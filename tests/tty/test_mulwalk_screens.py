@@ -10,8 +10,9 @@ PAUSE = "(pause)"
 PAUSE_TEXT = "                         Press any key to continue ..."
 
 # The rows that scrolled into the scrollback by the end of the questions: the
-# shell's command row, the row the program started on, the screen for d.
-FIRST_ROWS = ["$ ./r ./mulwalk", "", "Suppose that arithmetic can be performed up to 2d digits,"]
+# shell's command row and the screen for d (the program starts on a fresh row,
+# which stays the first row of its screen).
+FIRST_ROWS = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,"]
 
 
 def question_rows(d, a, b, m):

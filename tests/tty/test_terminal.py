@@ -14,7 +14,7 @@ import time
 
 from harness import TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests
 
-QUESTION_D = ["$ ./r ./mulwalk", "", "Suppose that arithmetic can be performed up to 2d digits,",
+QUESTION_D = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,",
               "where d =", "1 ≤ d ≤ 9"]
 REPORT = re.compile(r"^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
 
@@ -77,7 +77,7 @@ def test_ctrl_c(programs):
         pane.send_key("C-c")
         expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
         pane.expect_restored()
-        expect_rows(QUESTION_D[:3] + ["where d = 12^C", "1 ≤ d ≤ 9", "$"], pane.all_rows())
+        expect_rows(QUESTION_D[:2] + ["where d = 12^C", "1 ≤ d ≤ 9", "$"], pane.all_rows())
 
 
 def test_ctrl_c_at_a_pause(programs):
@@ -100,8 +100,8 @@ def test_runtime_error_report_under_the_answer(programs):
         expect_equal(106, pane.wait_exit(), "exit code of the run-time error")
         pane.expect_restored()
         rows = pane.all_rows()
-        expect_rows(QUESTION_D[:3] + ["where d = abc"], rows[:4])
-        if len(rows) != 6 or not REPORT.match(rows[4]) or rows[5] != "$":
+        expect_rows(QUESTION_D[:2] + ["where d = abc"], rows[:3])
+        if len(rows) != 5 or not REPORT.match(rows[3]) or rows[4] != "$":
             raise Failure("expected the report on the row under the answer, then the prompt:\n" + pane.dump())
 
 
@@ -112,7 +112,7 @@ def test_runtime_error_report_with_output_redirected(programs):
         pane.type_line("abc")
         expect_equal(106, pane.wait_exit(), "exit code of the run-time error")
         pane.expect_restored()
-        expect_rows(["$ ./r ./mulwalk >out"] + QUESTION_D[1:3] + ["where d = abc", "1 ≤ d ≤ 9", "$"],
+        expect_rows(["$ ./r ./mulwalk >out"] + QUESTION_D[1:2] + ["where d = abc", "1 ≤ d ≤ 9", "$"],
                     pane.all_rows())
         report = pane.read_file("out")
         if not (report.endswith("\n") and REPORT.match(report[:-1])):
@@ -132,7 +132,7 @@ def test_signals_from_outside(programs):
             os.kill(pane.pid(), sig)
             expect_equal(code, pane.wait_exit(), "exit code after %s" % sig.name)
             pane.expect_restored()
-            expect_rows(QUESTION_D[:3] + last_rows, pane.all_rows(), "after %s" % sig.name)
+            expect_rows(QUESTION_D[:2] + last_rows, pane.all_rows(), "after %s" % sig.name)
 
 
 def test_crash_signals(programs):
@@ -144,7 +144,7 @@ def test_crash_signals(programs):
             expect_equal(128 + sig, pane.wait_exit(), "exit code after %s" % sig.name)
             pane.expect_restored()
             rows = pane.all_rows()
-            expect_rows(QUESTION_D[:3] + ["where d ="], rows[:4], "after %s" % sig.name)
+            expect_rows(QUESTION_D[:2] + ["where d ="], rows[:3], "after %s" % sig.name)
 
 
 def test_no_terminal(programs):
