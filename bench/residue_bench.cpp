@@ -242,11 +242,15 @@ int main(int argc, char** argv) {
     auto int128_products = [](const Operands& ops, std::size_t i) {
         return int128_mul_mod(ops.a[i], ops.b[i], ops.m[i]);
     };
-    auto power = [](const Operands& ops, std::size_t i) { return pow_mod(ops.a[i], ops.b[i], ops.m[i]).value(); };
+    auto power = [](const Operands& ops, std::size_t i) {
+        return pow_mod(ops.a[i], ops.b[i], ops.m[i]).value();
+    };
     auto int128_power = [](const Operands& ops, std::size_t i) {
         return int128_pow_mod(ops.a[i], ops.b[i], ops.m[i]);
     };
-    auto root = [](const Operands& ops, std::size_t i) { return rootmod::sqrt_mod(ops.a[i], ops.m[i]).value(); };
+    auto root = [](const Operands& ops, std::size_t i) {
+        return rootmod::sqrt_mod(ops.a[i], ops.m[i]).value();
+    };
     auto int128_root = [](const Operands& ops, std::size_t i) { return int128_sqrt_mod(ops.a[i], ops.m[i]); };
 
     // sqrt_mod writes its stops, and its trace when asked; neither may happen
@@ -266,8 +270,10 @@ int main(int argc, char** argv) {
     std::vector<Pair> pairs;
     auto add = [&pairs](const std::string& label, void (*measured)(benchmark::State&, const Operands*),
                         void (*baseline)(benchmark::State&, const Operands*), const Operands* ops) {
-        benchmark::RegisterBenchmark(("residue/" + label).c_str(), measured, ops)->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark(("int128/" + label).c_str(), baseline, ops)->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("residue/" + label).c_str(), measured, ops)
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("int128/" + label).c_str(), baseline, ops)
+            ->Unit(benchmark::kNanosecond);
         pairs.push_back({label, "residue/" + label, "int128/" + label});
     };
     add("mul_mod_to_1e9", mul_mod_bench, int128_mul_mod_bench, &regime_1);

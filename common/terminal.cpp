@@ -216,34 +216,34 @@ void csi(const std::string& params, char final) {
         }
     }
     switch (final) {
-        case 'A': return extended(72);
-        case 'B': return extended(80);
-        case 'C': return extended(77);
-        case 'D': return extended(75);
-        case 'H': return extended(71);
-        case 'F': return extended(79);
-        case 'P': return extended(59);
-        case 'Q': return extended(60);
-        case 'S': return extended(62);
-        case 'R':
-            if (count >= 1) {
-                report_seen = true, report_row = n[0], report_column = n[1];
-                return;
-            }
-            return extended(61);
-        case '~':
-            if (n[0] == 1 || n[0] == 7) return extended(71);
-            if (n[0] == 4 || n[0] == 8) return extended(79);
-            if (n[0] >= 2 && n[0] <= 6) {
-                static const int scan[] = {82, 83, 0, 73, 81};  // Ins Del - PgUp PgDn
-                if (scan[n[0] - 2] != 0) extended(scan[n[0] - 2]);
-                return;
-            }
-            if (n[0] >= 11 && n[0] <= 15) return extended(59 + n[0] - 11);  // F1..F5
-            if (n[0] >= 17 && n[0] <= 21) return extended(64 + n[0] - 17);  // F6..F10
-            if (n[0] == 23 || n[0] == 24) return extended(133 + n[0] - 23);  // F11, F12
+    case 'A': return extended(72);
+    case 'B': return extended(80);
+    case 'C': return extended(77);
+    case 'D': return extended(75);
+    case 'H': return extended(71);
+    case 'F': return extended(79);
+    case 'P': return extended(59);
+    case 'Q': return extended(60);
+    case 'S': return extended(62);
+    case 'R':
+        if (count >= 1) {
+            report_seen = true, report_row = n[0], report_column = n[1];
             return;
-        default: return;
+        }
+        return extended(61);
+    case '~':
+        if (n[0] == 1 || n[0] == 7) return extended(71);
+        if (n[0] == 4 || n[0] == 8) return extended(79);
+        if (n[0] >= 2 && n[0] <= 6) {
+            static const int scan[] = {82, 83, 0, 73, 81};  // Ins Del - PgUp PgDn
+            if (scan[n[0] - 2] != 0) extended(scan[n[0] - 2]);
+            return;
+        }
+        if (n[0] >= 11 && n[0] <= 15) return extended(59 + n[0] - 11);   // F1..F5
+        if (n[0] >= 17 && n[0] <= 21) return extended(64 + n[0] - 17);   // F6..F10
+        if (n[0] == 23 || n[0] == 24) return extended(133 + n[0] - 23);  // F11, F12
+        return;
+    default: return;
     }
 }
 
@@ -335,8 +335,8 @@ bool ask_cursor(int& row, int& column) {
     if (broken) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!report_seen) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0 || ending) return false;
         if (read_input(static_cast<int>(left.count()))) decode(false);
     }
@@ -433,8 +433,7 @@ std::string open(int& column, int& row) {
     if (width < screen_columns) {
         ::close(f);
         fd = -1;
-        return name + ": needs a terminal at least 80 columns wide, this one has " +
-               std::to_string(width);
+        return name + ": needs a terminal at least 80 columns wide, this one has " + std::to_string(width);
     }
     saved = found;
     broken = false;
@@ -519,9 +518,7 @@ void bell() {
     if (fd >= 0) out += '\a';
 }
 
-void cursor_to(int column, int row) {
-    model_column = column, model_row = row;
-}
+void cursor_to(int column, int row) { model_column = column, model_row = row; }
 
 void flush() {
     if (fd < 0) return;

@@ -96,8 +96,9 @@ private:
 class Whole {
 public:
     constexpr Whole() = default;
-    constexpr Whole(std::int64_t v) : v_(static_cast<work_detail::Ext>(v)) {}  // NOLINT(google-explicit-constructor)
-    constexpr Whole(int v) : v_(v) {}  // NOLINT(google-explicit-constructor)
+    constexpr Whole(std::int64_t v)
+        : v_(static_cast<work_detail::Ext>(v)) {}  // NOLINT(google-explicit-constructor)
+    constexpr Whole(int v) : v_(v) {}              // NOLINT(google-explicit-constructor)
     // Storing a working value: nearest integer, ties to even; a rounded value
     // outside the range of a Whole (-2^63 .. 2^63 - 1) is run-time error 207.
     Whole(Work w)  // NOLINT(google-explicit-constructor)

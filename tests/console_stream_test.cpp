@@ -118,12 +118,14 @@ const Step steps[] = {
     {"controls", [] { write_text("xy\b\bz\r\x07q"); }},
     {"down on row 25", [] { write_char(10); }},
     {"go to off the screen", [] { go_to(81, 1); }},
-    {"clear to line end", [] {
+    {"clear to line end",
+     [] {
          go_to(3, 23);
          clear_to_line_end();
      }},
     {"read a line", [] { read_line(); }},
-    {"extended key", [] {
+    {"extended key",
+     [] {
          read_key();
          read_key();
      }},

@@ -1,12 +1,13 @@
 // The screen model and the keyboard of a scripted session: wrap and scroll,
 // the control codes, cursor addressing, the line editor, the extended keys,
 // Ctrl-Break and the code page 437 glyphs.
+#include "console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console.hpp"
 #include "cp437.hpp"
 #include "program.hpp"
 #include "scripted.hpp"
@@ -165,10 +166,22 @@ const LineCase line_cases[] = {
     {"plain", "12\r", "12"},
     {"empty", "\r", ""},
     {"backspace", "123\b4\r", "124"},
-    {"ctrl-s", "123\x13\x13" "4\r", "14"},
-    {"backspace on nothing", "\b\x13" "1\r", "1"},
-    {"esc", "123\x1b" "45\r", "45"},
-    {"ctrl-a", "123\x01" "45\r", "45"},
+    {"ctrl-s",
+     "123\x13\x13"
+     "4\r",
+     "14"},
+    {"backspace on nothing",
+     "\b\x13"
+     "1\r",
+     "1"},
+    {"esc",
+     "123\x1b"
+     "45\r",
+     "45"},
+    {"ctrl-a",
+     "123\x01"
+     "45\r",
+     "45"},
     {"ctrl-z and tab ignored", "1\x1a\t2\r", "12"},
     {"extended key ignored", "1" + left_arrow + "2\r", "12"},
     {"extended key with scan code 3", "1" + std::string("\0\x03", 2) + "2\r", "12"},
@@ -301,7 +314,10 @@ TEST(ConsoleBreak, CtrlBreakAtAKeyReadEndsWith255) {
 }
 
 TEST(ConsoleBreak, CtrlBreakWhileALineIsTyped) {
-    run_lines("12\x03" "3\r", 255);
+    run_lines(
+        "12\x03"
+        "3\r",
+        255);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(console::row_text(1), "12^C");
     expect_cursor(1, 2);
@@ -367,11 +383,23 @@ const TextCase text_cases[] = {
     {"mixed", "a ≡ b", {'a', ' ', 0xF0, ' ', 'b'}, "a ≡ b"},
     {"glyph of a control code is drawn", "◙♪", {0x0A, 0x0D}, "◙♪"},
     {"unmappable", "€x", {'?', 'x'}, "?x"},
-    {"bad byte", "a\xff" "b", {'a', '?', 'b'}, "a?b"},
-    {"cut sequence", "\xe2\x89" "x", {'?', 'x'}, "?x"},
+    {"bad byte",
+     "a\xff"
+     "b",
+     {'a', '?', 'b'},
+     "a?b"},
+    {"cut sequence",
+     "\xe2\x89"
+     "x",
+     {'?', 'x'},
+     "?x"},
     {"overlong", "\xc0\xaf", {'?'}, "?"},
     {"surrogate", "\xed\xa0\x80", {'?'}, "?"},
-    {"stray continuation", "\x80" "a", {'?', 'a'}, "?a"},
+    {"stray continuation",
+     "\x80"
+     "a",
+     {'?', 'a'},
+     "?a"},
 };
 
 const TextCase* text_case;

@@ -150,8 +150,8 @@ TEST(EnterBounded, PromptAtAnyColumnHintAlwaysFromColumnOne) {
 TEST(EnterBounded, BoundsAreComparedAtFullPrecision) {
     // 10^18 ± 1 and 10^18 + 0.5 are distinct from 10^18 as working values.
     auto body = [] {
-        entered = mulwalk::enter_bounded(1, 1, "  a = ", "│a│ ≤ 1000000000000000000", -Whole(1000000000000000000),
-                                         Whole(1000000000000000000));
+        entered = mulwalk::enter_bounded(1, 1, "  a = ", "│a│ ≤ 1000000000000000000",
+                                         -Whole(1000000000000000000), Whole(1000000000000000000));
     };
     struct Case {
         std::initializer_list<std::string_view> lines;
@@ -261,11 +261,9 @@ TEST(PauseLine, AnExtendedKeyEndsOnePauseOnly) {
         int exit_code, pauses;
     };
     const Case cases[] = {
-        {std::string("\0H", 2), -1, 1},     // an arrow: its scan code is no second key
-        {std::string("\0H\0;", 4), 0, 2},   // an arrow, then F1
-        {std::string("\0Hx", 3), 0, 2},
-        {"xy", 0, 2},
-        {"x", -1, 1},
+        {std::string("\0H", 2), -1, 1},    // an arrow: its scan code is no second key
+        {std::string("\0H\0;", 4), 0, 2},  // an arrow, then F1
+        {std::string("\0Hx", 3), 0, 2},   {"xy", 0, 2}, {"x", -1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_scripted(body, c.keys), c.exit_code);

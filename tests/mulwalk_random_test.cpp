@@ -58,7 +58,9 @@ public:
         case 2: return std::clamp<std::int64_t>(bounds.root + between(-3, 3), 1, bounds.max_m);
         case 3: return between(1, 5);
         case 4: return between(bounds.root, bounds.max_m);
-        default: return bounds.divisors[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(bounds.divisors.size()) - 1))];
+        default:
+            return bounds.divisors[static_cast<std::size_t>(
+                between(0, static_cast<std::int64_t>(bounds.divisors.size()) - 1))];
         }
     }
 
@@ -123,8 +125,8 @@ TEST(MulwalkRandom, ClosingResidueIsExact) {
             for (const std::string& line : lines) keys += line + '\r';
             keys += pause_keys(400);
 
-            SCOPED_TRACE("d = " + std::to_string(d) + ", a = " + std::to_string(a) + ", b = " + std::to_string(b) +
-                         ", m = " + std::to_string(m));
+            SCOPED_TRACE("d = " + std::to_string(d) + ", a = " + std::to_string(a) +
+                         ", b = " + std::to_string(b) + ", m = " + std::to_string(m));
             ASSERT_EQ(run_scripted(mulwalk::run, keys), 0);
             const std::int64_t expected = exact_residue(a, b, m);
             ASSERT_EQ(closing_residue(a, b, m), std::to_string(expected));

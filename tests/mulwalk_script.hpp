@@ -37,9 +37,7 @@ inline std::string answers(std::initializer_list<std::string_view> lines) {
 }
 
 // The pause row as shown on the screen, with Ctrl-Break pressed while it waits.
-inline std::string pause_row_broken() {
-    return "                         Press any key to continue ... ^C";
-}
+inline std::string pause_row_broken() { return "                         Press any key to continue ... ^C"; }
 
 inline void trim_trailing_empty(Rows& rows) {
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
@@ -47,8 +45,8 @@ inline void trim_trailing_empty(Rows& rows) {
 
 // Characters (not bytes) of a UTF-8 row.
 inline std::size_t cells(const std::string& row) {
-    return static_cast<std::size_t>(
-        std::count_if(row.begin(), row.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        row.begin(), row.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Rows `from` to the end of `rows` joined into one line, as written before the

@@ -50,7 +50,8 @@ void expect_run(std::initializer_list<std::string_view> lines, const Rows& expec
         EXPECT_EQ(shown.back(), pause_row_broken());
         shown.pop_back();
         trim_trailing_empty(shown);
-        Rows before = without_pauses(Rows(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(at)));
+        Rows before =
+            without_pauses(Rows(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(at)));
         trim_trailing_empty(before);
         EXPECT_EQ(shown, before);
         ++pauses;
@@ -101,9 +102,9 @@ TEST(MulwalkQuestions, AskForABAndMUnderEachOtherWithBoundsFromD) {
 TEST(MulwalkQuestions, AnswersOutsideTheBoundsOfDAreAskedAgain) {
     // 1e18 + 1 is above │a│ ≤ 10^18 for d = 9; 0 and 333333333333333334 are
     // outside 1 ≤ m ≤ 333333333333333333.
-    ASSERT_EQ(run_scripted(mulwalk::run, answers({"9", "1000000000000000001", "-1000000000000000000",
-                                                  "1000000000000000000", "0", "333333333333333334",
-                                                  "333333333333333333"})),
+    ASSERT_EQ(run_scripted(mulwalk::run,
+                           answers({"9", "1000000000000000001", "-1000000000000000000", "1000000000000000000",
+                                    "0", "333333333333333334", "333333333333333333"})),
               0);
     Rows rows = console::transcript();
     ASSERT_GE(rows.size(), 8u);
@@ -145,141 +146,138 @@ TEST(MulwalkDirect, ScreenOfTheDirectPath) {
 }
 
 TEST(MulwalkDirect, PausesAfterTheReductionAndAtTheEnd) {
-    expect_run({"2", "1234", "-5678", "97"},
-               {"Suppose that arithmetic can be performed up to 2d digits,",
-                "where d = 2",
-                "Will find a*b (mod m) where",
-                "  a = 1234",
-                "  b = -5678",
-                "    m = 97",
-                "We first reduce a and b (mod m),",
-                "a ≡ a' (mod m)   1234 ≡ 70 (mod 97),",
-                "b ≡ b' (mod m)   -5678 ≡ 45 (mod 97).",
-                "",
-                pause,
-                "We now continue with a' and b' in place of a and b.",
-                "We can perform integer arithmetic on numbers up to 10000.",
-                "Since m² < 10000, we may calculate a*b,",
-                "and reduce this (mod m).",
-                "a*b = s          70*45 = 3150,",
-                "  s ≡ s' (mod m)   3150 ≡ 46 (mod 97).",
-                "",
-                "1234*-5678 ≡ 46 (mod 97)",
-                pause});
+    expect_run({"2", "1234", "-5678", "97"}, {"Suppose that arithmetic can be performed up to 2d digits,",
+                                              "where d = 2",
+                                              "Will find a*b (mod m) where",
+                                              "  a = 1234",
+                                              "  b = -5678",
+                                              "    m = 97",
+                                              "We first reduce a and b (mod m),",
+                                              "a ≡ a' (mod m)   1234 ≡ 70 (mod 97),",
+                                              "b ≡ b' (mod m)   -5678 ≡ 45 (mod 97).",
+                                              "",
+                                              pause,
+                                              "We now continue with a' and b' in place of a and b.",
+                                              "We can perform integer arithmetic on numbers up to 10000.",
+                                              "Since m² < 10000, we may calculate a*b,",
+                                              "and reduce this (mod m).",
+                                              "a*b = s          70*45 = 3150,",
+                                              "  s ≡ s' (mod m)   3150 ≡ 46 (mod 97).",
+                                              "",
+                                              "1234*-5678 ≡ 46 (mod 97)",
+                                              pause});
 }
 
 TEST(MulwalkLoop, WorkedExampleRowByRowWithItsPauses) {
-    expect_run({"1", "12", "5", "13"},
-               {
-                   "Suppose that arithmetic can be performed up to 2d digits,",
-                   "where d = 1",
-                   "Will find a*b (mod m) where",
-                   "  a = 12",
-                   "  b = 5",
-                   "    m = 13",
-                   "We first reduce a and b (mod m),",
-                   "a ≡ a' (mod m)   12 ≡ 12 (mod 13),",
-                   "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
-                   "",
-                   pause,
-                   "We now continue with a' and b' in place of a and b.",
-                   "We can perform integer arithmetic on numbers up to 100.",
-                   "We set g = [100/m], so that g*m ≤ 100.",
-                   "   g = 7",
-                   "   g*m = 7*13 = 91",
-                   "              ≤ 100.",
-                   "We seek to evaluate a*b + s (mod m), where initially s = 0.",
-                   "",
-                   pause,
-                   // First pass.
-                   "We divide g into a, obtaining a quotient a' and a remainder r.",
-                   "For speed we round to the nearest integer.",
-                   "a = a'*g + r    12 = 2*7 - 2",
-                   "",
-                   pause,
-                   "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
-                   "Since g*b < g*m ≤ 100, we may calculate",
-                   "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
-                   "g*b = ...          7*5 = 35",
-                   "    ≡ b' (mod m)       ≡ 9 (mod 13).",
-                   "",
-                   pause,
-                   "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
-                   "we may calculate r*b + s, and reduce (mod m),",
-                   "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
-                   "  r*b + s                   -2*5 + 0",
-                   "= ...                     = -10",
-                   "≡ s' (mod m)              ≡ 3 (mod 13).",
-                   "",
-                   pause,
-                   "Hence",
-                   "  a*b + s                     12*5 + 0",
-                   "≡ a'*b' + s' (mod m)        ≡ 2*9 + 3",
-                   "",
-                   pause,
-                   "We have made progress, since a' < a/g + 1.",
-                   "We set a = a', b = b', s = s', and repeat.",
-                   "",
-                   pause,
-                   // Second and last pass.
-                   "We divide g into a, obtaining a quotient a' and a remainder r.",
-                   "For speed we round to the nearest integer.",
-                   "a = a'*g + r    2 = 0*7 + 2",
-                   "",
-                   pause,
-                   "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
-                   "Since g*b < g*m ≤ 100, we may calculate",
-                   "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
-                   "g*b = ...          7*9 = 63",
-                   "    ≡ b' (mod m)       ≡ 11 (mod 13).",
-                   "",
-                   pause,
-                   "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
-                   "we may calculate r*b + s, and reduce (mod m),",
-                   "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
-                   "  r*b + s                   2*9 + 3",
-                   "= ...                     = 21",
-                   "≡ s' (mod m)              ≡ 8 (mod 13).",
-                   "",
-                   pause,
-                   "Hence",
-                   "  a*b + s                     2*9 + 3",
-                   "≡ a'*b' + s' (mod m)        ≡ 0*11 + 8",
-                   "",
-                   pause,
-                   "Since a' = 0, s' is the desired number:",
-                   "12*5 ≡ 8 (mod 13)",
-                   pause,
-               });
+    expect_run({"1", "12", "5", "13"}, {
+                                           "Suppose that arithmetic can be performed up to 2d digits,",
+                                           "where d = 1",
+                                           "Will find a*b (mod m) where",
+                                           "  a = 12",
+                                           "  b = 5",
+                                           "    m = 13",
+                                           "We first reduce a and b (mod m),",
+                                           "a ≡ a' (mod m)   12 ≡ 12 (mod 13),",
+                                           "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
+                                           "",
+                                           pause,
+                                           "We now continue with a' and b' in place of a and b.",
+                                           "We can perform integer arithmetic on numbers up to 100.",
+                                           "We set g = [100/m], so that g*m ≤ 100.",
+                                           "   g = 7",
+                                           "   g*m = 7*13 = 91",
+                                           "              ≤ 100.",
+                                           "We seek to evaluate a*b + s (mod m), where initially s = 0.",
+                                           "",
+                                           pause,
+                                           // First pass.
+                                           "We divide g into a, obtaining a quotient a' and a remainder r.",
+                                           "For speed we round to the nearest integer.",
+                                           "a = a'*g + r    12 = 2*7 - 2",
+                                           "",
+                                           pause,
+                                           "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
+                                           "Since g*b < g*m ≤ 100, we may calculate",
+                                           "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
+                                           "g*b = ...          7*5 = 35",
+                                           "    ≡ b' (mod m)       ≡ 9 (mod 13).",
+                                           "",
+                                           pause,
+                                           "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
+                                           "we may calculate r*b + s, and reduce (mod m),",
+                                           "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
+                                           "  r*b + s                   -2*5 + 0",
+                                           "= ...                     = -10",
+                                           "≡ s' (mod m)              ≡ 3 (mod 13).",
+                                           "",
+                                           pause,
+                                           "Hence",
+                                           "  a*b + s                     12*5 + 0",
+                                           "≡ a'*b' + s' (mod m)        ≡ 2*9 + 3",
+                                           "",
+                                           pause,
+                                           "We have made progress, since a' < a/g + 1.",
+                                           "We set a = a', b = b', s = s', and repeat.",
+                                           "",
+                                           pause,
+                                           // Second and last pass.
+                                           "We divide g into a, obtaining a quotient a' and a remainder r.",
+                                           "For speed we round to the nearest integer.",
+                                           "a = a'*g + r    2 = 0*7 + 2",
+                                           "",
+                                           pause,
+                                           "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
+                                           "Since g*b < g*m ≤ 100, we may calculate",
+                                           "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
+                                           "g*b = ...          7*9 = 63",
+                                           "    ≡ b' (mod m)       ≡ 11 (mod 13).",
+                                           "",
+                                           pause,
+                                           "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
+                                           "we may calculate r*b + s, and reduce (mod m),",
+                                           "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
+                                           "  r*b + s                   2*9 + 3",
+                                           "= ...                     = 21",
+                                           "≡ s' (mod m)              ≡ 8 (mod 13).",
+                                           "",
+                                           pause,
+                                           "Hence",
+                                           "  a*b + s                     2*9 + 3",
+                                           "≡ a'*b' + s' (mod m)        ≡ 0*11 + 8",
+                                           "",
+                                           pause,
+                                           "Since a' = 0, s' is the desired number:",
+                                           "12*5 ≡ 8 (mod 13)",
+                                           pause,
+                                       });
 }
 
 TEST(MulwalkLoop, ResidueZeroOnEntryMakesNoPass) {
-    expect_run({"1", "26", "5", "13"},
-               {
-                   "Suppose that arithmetic can be performed up to 2d digits,",
-                   "where d = 1",
-                   "Will find a*b (mod m) where",
-                   "  a = 26",
-                   "  b = 5",
-                   "    m = 13",
-                   "We first reduce a and b (mod m),",
-                   "a ≡ a' (mod m)   26 ≡ 0 (mod 13),",
-                   "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
-                   "",
-                   pause,
-                   "We now continue with a' and b' in place of a and b.",
-                   "We can perform integer arithmetic on numbers up to 100.",
-                   "We set g = [100/m], so that g*m ≤ 100.",
-                   "   g = 7",
-                   "   g*m = 7*13 = 91",
-                   "              ≤ 100.",
-                   "We seek to evaluate a*b + s (mod m), where initially s = 0.",
-                   "",
-                   pause,
-                   "Since a' = 0, s' is the desired number:",
-                   "26*5 ≡ 0 (mod 13)",
-                   pause,
-               });
+    expect_run({"1", "26", "5", "13"}, {
+                                           "Suppose that arithmetic can be performed up to 2d digits,",
+                                           "where d = 1",
+                                           "Will find a*b (mod m) where",
+                                           "  a = 26",
+                                           "  b = 5",
+                                           "    m = 13",
+                                           "We first reduce a and b (mod m),",
+                                           "a ≡ a' (mod m)   26 ≡ 0 (mod 13),",
+                                           "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
+                                           "",
+                                           pause,
+                                           "We now continue with a' and b' in place of a and b.",
+                                           "We can perform integer arithmetic on numbers up to 100.",
+                                           "We set g = [100/m], so that g*m ≤ 100.",
+                                           "   g = 7",
+                                           "   g*m = 7*13 = 91",
+                                           "              ≤ 100.",
+                                           "We seek to evaluate a*b + s (mod m), where initially s = 0.",
+                                           "",
+                                           pause,
+                                           "Since a' = 0, s' is the desired number:",
+                                           "26*5 ≡ 0 (mod 13)",
+                                           pause,
+                                       });
 }
 
 // Rows that must appear one after the other somewhere in a run.
@@ -298,10 +296,18 @@ void expect_rows(const RowsCase& c) {
 
 TEST(MulwalkLoop, GIsTheFloorOfLimitOverM) {
     const RowsCase cases[] = {
-        {"100/13 rounds up to 8", {"1", "5", "5", "13"}, {"   g = 7", "   g*m = 7*13 = 91", "              ≤ 100."}},
-        {"100/15 rounds up to 7", {"1", "5", "5", "15"}, {"   g = 6", "   g*m = 6*15 = 90", "              ≤ 100."}},
-        {"m divides limit", {"1", "5", "5", "20"}, {"   g = 5", "   g*m = 5*20 = 100", "              ≤ 100."}},
-        {"m = root", {"2", "5", "5", "100"}, {"   g = 100", "   g*m = 100*100 = 10000", "                 ≤ 10000."}},
+        {"100/13 rounds up to 8",
+         {"1", "5", "5", "13"},
+         {"   g = 7", "   g*m = 7*13 = 91", "              ≤ 100."}},
+        {"100/15 rounds up to 7",
+         {"1", "5", "5", "15"},
+         {"   g = 6", "   g*m = 6*15 = 90", "              ≤ 100."}},
+        {"m divides limit",
+         {"1", "5", "5", "20"},
+         {"   g = 5", "   g*m = 5*20 = 100", "              ≤ 100."}},
+        {"m = root",
+         {"2", "5", "5", "100"},
+         {"   g = 100", "   g*m = 100*100 = 10000", "                 ≤ 10000."}},
         {"m = max_m", {"1", "5", "5", "33"}, {"   g = 3", "   g*m = 3*33 = 99", "              ≤ 100."}},
         {"m = max_m, d = 9",
          {"9", "5", "5", "333333333333333333"},
@@ -326,7 +332,9 @@ TEST(MulwalkLoop, QuotientsRoundToNearestTiesToEven) {
         {"r = 0",
          {"1", "8", "3", "25"},
          {"a = a'*g + r    8 = 2*4 + 0", "", "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s)."}},
-        {"r = 0 times b", {"1", "8", "3", "25"}, {"  r*b + s                   0*3 + 0", "= ...                     = 0"}},
+        {"r = 0 times b",
+         {"1", "8", "3", "25"},
+         {"  r*b + s                   0*3 + 0", "= ...                     = 0"}},
     };
     for (const RowsCase& c : cases) expect_rows(c);
 }
@@ -339,8 +347,7 @@ TEST(MulwalkLoop, ReducedProductAlignsUnderItsEqualsSign) {
         {"d = 9, wrapped after column 80",
          {"9", "999999999", "333333333333333332", "333333333333333333"},
          {"g*b = ...          3*333333333333333332 = 999999999999999996",
-          "    ≡ b' (mod m)                        ≡ 333333333333333330 (mod 33333333333333",
-          "3333)."}},
+          "    ≡ b' (mod m)                        ≡ 333333333333333330 (mod 33333333333333", "3333)."}},
     };
     for (const RowsCase& c : cases) expect_rows(c);
 }
@@ -351,9 +358,9 @@ TEST(MulwalkPath, DirectBelowRootLoopFromRootOn) {
         bool direct;
     };
     const Case cases[] = {
-        {{"1", "7", "8", "9"}, true},    {{"1", "7", "8", "10"}, false},
-        {{"2", "7", "8", "99"}, true},   {{"2", "7", "8", "100"}, false},
-        {{"1", "7", "8", "1"}, true},    {{"9", "7", "8", "999999999"}, true},
+        {{"1", "7", "8", "9"}, true},           {{"1", "7", "8", "10"}, false},
+        {{"2", "7", "8", "99"}, true},          {{"2", "7", "8", "100"}, false},
+        {{"1", "7", "8", "1"}, true},           {{"9", "7", "8", "999999999"}, true},
         {{"9", "7", "8", "1000000000"}, false},
     };
     for (const Case& c : cases) {
@@ -373,10 +380,10 @@ TEST(MulwalkPath, ClosingLineShowsTheEnteredFactors) {
         Rows rows;
     };
     const Case cases[] = {
-        {{"1", "7", "-8", "1"},
-         {"a ≡ a' (mod m)   7 ≡ 0 (mod 1),", "b ≡ b' (mod m)   -8 ≡ 0 (mod 1)."}},
+        {{"1", "7", "-8", "1"}, {"a ≡ a' (mod m)   7 ≡ 0 (mod 1),", "b ≡ b' (mod m)   -8 ≡ 0 (mod 1)."}},
         {{"1", "7", "-8", "1"}, {"  s ≡ s' (mod m)   0 ≡ 0 (mod 1).", "", "7*-8 ≡ 0 (mod 1)"}},
-        {{"1", "-8", "100", "13"}, {"a ≡ a' (mod m)   -8 ≡ 5 (mod 13),", "b ≡ b' (mod m)   100 ≡ 9 (mod 13)."}},
+        {{"1", "-8", "100", "13"},
+         {"a ≡ a' (mod m)   -8 ≡ 5 (mod 13),", "b ≡ b' (mod m)   100 ≡ 9 (mod 13)."}},
         {{"1", "-8", "100", "13"}, {"Since a' = 0, s' is the desired number:", "-8*100 ≡ 6 (mod 13)"}},
         {{"9", "-1000000000000000000", "3", "7"},
          {"a ≡ a' (mod m)   -1000000000000000000 ≡ 6 (mod 7),", "b ≡ b' (mod m)   3 ≡ 3 (mod 7)."}},
@@ -416,8 +423,8 @@ TEST(MulwalkLoop, ProgressRowsFollowEveryPassButTheLast) {
     EXPECT_EQ(shown.back(), "333333333333333332*2 ≡ 333333333333333331 (mod 333333333333333333)");
     EXPECT_EQ(shown[shown.size() - 2], "Since a' = 0, s' is the desired number:");
     EXPECT_EQ(shown[shown.size() - 3], "");
-    EXPECT_EQ(shown[shown.size() - 4], "≡ a'*b' + s' (mod m)        ≡ 0*" + std::to_string(mulwalk::b.value()) +
-                                           " + 333333333333333331");
+    EXPECT_EQ(shown[shown.size() - 4], "≡ a'*b' + s' (mod m)        ≡ 0*" +
+                                           std::to_string(mulwalk::b.value()) + " + 333333333333333331");
 }
 
 TEST(MulwalkErrors, TextThatIsNotANumberEndsWithRunTimeError106) {
@@ -434,7 +441,8 @@ TEST(MulwalkErrors, TextThatIsNotANumberEndsWithRunTimeError106) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(run_scripted(mulwalk::run, c.keys), 106);
-        EXPECT_EQ(console::captured_output().rfind("Runtime error 106 at ", 0), 0u) << console::captured_output();
+        EXPECT_EQ(console::captured_output().rfind("Runtime error 106 at ", 0), 0u)
+            << console::captured_output();
         EXPECT_EQ(console::row_text(c.report_row).rfind("Runtime error 106 at ", 0), 0u)
             << console::row_text(c.report_row);
     }

@@ -1,11 +1,12 @@
 // Reading numbers from the keyboard line and writing them on the screen.
+#include "number_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "console.hpp"
-#include "number_text.hpp"
 #include "scripted.hpp"
 #include "whole.hpp"
 
@@ -60,9 +61,15 @@ TEST(ReadNumber, StoredValuesRoundToNearestTiesToEven) {
         const char* typed;
         std::int64_t stored;
     } cases[] = {
-        {"2.5\r", 2},   {"3.5\r", 4},      {"-2.5\r", -2},     {"0.5\r", 0},
-        {"12.7\r", 13}, {"1.5e3\r", 1500}, {"1e$A\r", 10000000000LL},
-        {"9223372036854775807\r", INT64_MAX}, {"-9223372036854775808\r", INT64_MIN},
+        {"2.5\r", 2},
+        {"3.5\r", 4},
+        {"-2.5\r", -2},
+        {"0.5\r", 0},
+        {"12.7\r", 13},
+        {"1.5e3\r", 1500},
+        {"1e$A\r", 10000000000LL},
+        {"9223372036854775807\r", INT64_MAX},
+        {"-9223372036854775808\r", INT64_MIN},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run_scripted([] { stored = read_number(); }, c.typed), 0) << c.typed;
@@ -73,9 +80,9 @@ TEST(ReadNumber, StoredValuesRoundToNearestTiesToEven) {
 }
 
 TEST(ReadNumber, TextThatIsNotANumberIsRunTimeError106) {
-    const char* typed[] = {"12abc\r", "abc\r",    "-\r",   "+\r",     "1e\r",      "1e+\r",  "e5\r",
-                           "1e4999\r", "1e-4999\r", "1..2\r", "1e$\r", "1e$G\r", "1.2.3\r", "$5\r",
-                           "1e5000000000\r", "2e4932\r", "-2e4932\r"};
+    const char* typed[] = {"12abc\r",        "abc\r",     "-\r",      "+\r",   "1e\r",   "1e+\r",   "e5\r",
+                           "1e4999\r",       "1e-4999\r", "1..2\r",   "1e$\r", "1e$G\r", "1.2.3\r", "$5\r",
+                           "1e5000000000\r", "2e4932\r",  "-2e4932\r"};
     for (const char* t : typed) {
         EXPECT_EQ(read_one(t), 106) << t;
         std::string out = console::captured_output();

@@ -1,6 +1,8 @@
 // Residue products and powers against exact 128-bit integer arithmetic, in
 // each of the three ways of multiplying and at the moduli where they meet,
 // and the two stops.
+#include "residue.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "console.hpp"
-#include "residue.hpp"
 #include "scripted.hpp"
 #include "whole.hpp"
 
@@ -89,14 +90,10 @@ struct PowerCase {
 TEST_F(Residue, PowersAtTheEdges) {
     const PowerCase cases[] = {
         {5, 0, 1, 1},  // e = 0 gives 1 unreduced
-        {7, 0, 2 * ten_18, 1},
-        {INT64_MIN, 0, 2, 1},
-        {10, 1, 7, 3},
-        {-1, 1, 7, 6},
-        {3, 3, 7, 6},
-        {2, 10, 1000, 24},
-        {3, 5, 1, 0},
-        {2, INT64_MAX, ten_18, 647986015728304128LL},
+        {7, 0, 2 * ten_18, 1}, {INT64_MIN, 0, 2, 1},
+        {10, 1, 7, 3},         {-1, 1, 7, 6},
+        {3, 3, 7, 6},          {2, 10, 1000, 24},
+        {3, 5, 1, 0},          {2, INT64_MAX, ten_18, 647986015728304128LL},
     };
     for (const PowerCase& c : cases) {
         EXPECT_EQ(power(c.a, c.e, c.m), c.expected) << c.a << " ^ " << c.e << " mod " << c.m;
@@ -128,27 +125,22 @@ std::int64_t random_operand(std::mt19937_64& rng, std::int64_t m) {
     std::int64_t half = m / 2;
     std::int64_t near = static_cast<std::int64_t>(rng() % 5) - 2;
     switch (rng() % 8) {
-        case 0:
-            return static_cast<std::int64_t>(rng() % 2001) - 1000;
-        case 1:
-            return ((rng() & 1) != 0 ? half : -half) + near;
-        case 2: {
-            // An odd multiple of m/2 (or near it), below the 64-bit limit.
-            i128 k = static_cast<i128>(rng() % static_cast<std::uint64_t>(INT64_MAX / m));
-            i128 v = k * m + half + near;
-            if (v > INT64_MAX) v = INT64_MAX;
-            return static_cast<std::int64_t>((rng() & 1) != 0 ? v : -v);
-        }
-        case 3:
-            return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(m)) - half;
-        case 4: {
-            const std::int64_t extremes[] = {INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, -1, 0, 1};
-            return extremes[rng() % 7];
-        }
-        case 5:
-            return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(m)) + m * near;
-        default:
-            return static_cast<std::int64_t>(rng());
+    case 0: return static_cast<std::int64_t>(rng() % 2001) - 1000;
+    case 1: return ((rng() & 1) != 0 ? half : -half) + near;
+    case 2: {
+        // An odd multiple of m/2 (or near it), below the 64-bit limit.
+        i128 k = static_cast<i128>(rng() % static_cast<std::uint64_t>(INT64_MAX / m));
+        i128 v = k * m + half + near;
+        if (v > INT64_MAX) v = INT64_MAX;
+        return static_cast<std::int64_t>((rng() & 1) != 0 ? v : -v);
+    }
+    case 3: return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(m)) - half;
+    case 4: {
+        const std::int64_t extremes[] = {INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, -1, 0, 1};
+        return extremes[rng() % 7];
+    }
+    case 5: return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(m)) + m * near;
+    default: return static_cast<std::int64_t>(rng());
     }
 }
 
@@ -214,14 +206,11 @@ TEST_F(Residue, PowersMatchExactArithmetic) {
             std::int64_t a = random_operand(rng, m);
             std::int64_t e;
             switch (i % 4) {
-                case 0:
-                    e = static_cast<std::int64_t>(rng() % 4);  // 0 to 3
-                    break;
-                case 1:
-                    e = INT64_MAX - static_cast<std::int64_t>(rng() % 3);
-                    break;
-                default:
-                    e = static_cast<std::int64_t>(rng() >> (rng() % 63 + 1));
+            case 0:
+                e = static_cast<std::int64_t>(rng() % 4);  // 0 to 3
+                break;
+            case 1: e = INT64_MAX - static_cast<std::int64_t>(rng() % 3); break;
+            default: e = static_cast<std::int64_t>(rng() >> (rng() % 63 + 1));
             }
             wrong.check(power(a, e, m), exact_pow_mod(a, e, m),
                         std::to_string(a) + " ^ " + std::to_string(e) + " mod " + std::to_string(m));

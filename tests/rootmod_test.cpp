@@ -1,5 +1,7 @@
 // rootmod as the user sees it: the questions, the trace with its raised
 // exponents and its table, the stops, and the answer line.
+#include "rootmod.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "console.hpp"
-#include "rootmod.hpp"
 #include "scripted.hpp"
 
 namespace {
@@ -115,12 +116,14 @@ TEST(RootmodScreen, OneIsItsOwnRootAfterTheFirstTwoBlocks) {
         Rows trace;
     };
     const Case cases[] = {
-        {"3", {"", "     1", "2 = 2 ∙1", "", "         1", "Put r ≡ 1  (mod 3)", "", "Then 1² ≡ 1∙1 (mod 3)"}},
-        {"97", {"", "      5", "96 = 2 ∙3", "", "         2", "Put r ≡ 1  (mod 97)", "", "Then 1² ≡ 1∙1 (mod 97)"}},
+        {"3",
+         {"", "     1", "2 = 2 ∙1", "", "         1", "Put r ≡ 1  (mod 3)", "", "Then 1² ≡ 1∙1 (mod 3)"}},
+        {"97",
+         {"", "      5", "96 = 2 ∙3", "", "         2", "Put r ≡ 1  (mod 97)", "", "Then 1² ≡ 1∙1 (mod 97)"}},
         // A nine-digit exponent leaves a gap nine cells wide on the base row.
         {"1000000007",
-         {"", "              1", "1000000006 = 2 ∙500000003", "", "         250000002", "Put r ≡ 1          (mod 1000000007)",
-          "", "Then 1² ≡ 1∙1 (mod 1000000007)"}},
+         {"", "              1", "1000000006 = 2 ∙500000003", "", "         250000002",
+          "Put r ≡ 1          (mod 1000000007)", "", "Then 1² ≡ 1∙1 (mod 1000000007)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p);
@@ -140,15 +143,20 @@ struct StopCase {
 
 TEST(RootmodStops, EachStopWritesItsLinesAndEndsWithoutAnAnswer) {
     const StopCase cases[] = {
-        {"2", "13", {table_header, "", "2 is a quadratic nonresidue of 13", "(assuming that 13 really is prime)."}},
-        {"2", "3", {table_header, "", "2 is a quadratic nonresidue of 3", "(assuming that 3 really is prime)."}},
+        {"2",
+         "13",
+         {table_header, "", "2 is a quadratic nonresidue of 13", "(assuming that 13 really is prime)."}},
+        {"2",
+         "3",
+         {table_header, "", "2 is a quadratic nonresidue of 3", "(assuming that 3 really is prime)."}},
         {"5",
          "15",
          {"Then 10² ≡ 5∙5 (mod 15)", "p = 15 is composite", "because 10001^((p-1)/2) ≡ 11 (mod p),",
           "not ±1 (mod p) as it should be."}},
         {"2",
          "91",
-         {table_header, "", "p = 91 is composite", "because 2^(p-1) ≡ 64 (mod p),", "not 1 as it should be."}},
+         {table_header, "", "p = 91 is composite", "because 2^(p-1) ≡ 64 (mod p),",
+          "not 1 as it should be."}},
         {"3",
          "91",
          {table_header, "", "p = 91 is composite", "because 27² ≡ 1 (mod p)",
@@ -157,7 +165,8 @@ TEST(RootmodStops, EachStopWritesItsLinesAndEndsWithoutAnAnswer) {
         {"1", "-3", {"", "      2", "-4 = 2 ∙-1", "Exponent -1 must be  non-negative."}},
         {"5",
          "25",
-         {"Then 0² ≡ 0∙5 (mod 25)", "The algorithm produced an incorrect answer.", "Are you SURE that 25 is prime?"}},
+         {"Then 0² ≡ 0∙5 (mod 25)", "The algorithm produced an incorrect answer.",
+          "Are you SURE that 25 is prime?"}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);
@@ -182,9 +191,15 @@ TEST(RootmodStops, ZeroResidueIsAnsweredBeforeTheEvenTest) {
 // declared composite.
 TEST(RootmodStops, PassThatLeavesTheOrderOfBEndsTheTableAndNamesPComposite) {
     const StopCase cases[] = {
-        {"3", "148417", {"p = 148417 is composite", "because the order of b did not fall,", "as it must when p is prime."}},
-        {"2", "390937", {"p = 390937 is composite", "because the order of b did not fall,", "as it must when p is prime."}},
-        {"10", "642001", {"p = 642001 is composite", "because the order of b did not fall,", "as it must when p is prime."}},
+        {"3",
+         "148417",
+         {"p = 148417 is composite", "because the order of b did not fall,", "as it must when p is prime."}},
+        {"2",
+         "390937",
+         {"p = 390937 is composite", "because the order of b did not fall,", "as it must when p is prime."}},
+        {"10",
+         "642001",
+         {"p = 642001 is composite", "because the order of b did not fall,", "as it must when p is prime."}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);
@@ -227,14 +242,10 @@ TEST(RootmodAnswer, LastLineShowsAAndPAsEntered) {
         bool traced;
     };
     const Case cases[] = {
-        {"10", "13", "6² ≡ 10 (mod 13)", true},
-        {"-3", "13", "6² ≡ -3 (mod 13)", true},
-        {"23", "13", "6² ≡ 23 (mod 13)", true},
-        {"3", "2", "1² ≡ 3 (mod 2)", false},
-        {"26", "13", "0² ≡ 26 (mod 13)", false},
-        {"0", "13", "0² ≡ 0 (mod 13)", false},
-        {"7", "1", "0² ≡ 7 (mod 1)", false},
-        {"7", "-1", "0² ≡ 7 (mod -1)", false},
+        {"10", "13", "6² ≡ 10 (mod 13)", true},  {"-3", "13", "6² ≡ -3 (mod 13)", true},
+        {"23", "13", "6² ≡ 23 (mod 13)", true},  {"3", "2", "1² ≡ 3 (mod 2)", false},
+        {"26", "13", "0² ≡ 26 (mod 13)", false}, {"0", "13", "0² ≡ 0 (mod 13)", false},
+        {"7", "1", "0² ≡ 7 (mod 1)", false},     {"7", "-1", "0² ≡ 7 (mod -1)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);

@@ -96,18 +96,27 @@ Outcome call_quietly(std::int64_t a, std::int64_t p) {
 
 // ---- What a run may end in.
 
-enum class End { root, nonresidue, not_plus_minus_one, fermat, square_root_of_one, wrong_answer, order_kept, unknown };
+enum class End {
+    root,
+    nonresidue,
+    not_plus_minus_one,
+    fermat,
+    square_root_of_one,
+    wrong_answer,
+    order_kept,
+    unknown
+};
 
 const char* name_of(End end) {
     switch (end) {
-        case End::root: return "root";
-        case End::nonresidue: return "nonresidue";
-        case End::not_plus_minus_one: return "Euler's criterion";
-        case End::fermat: return "Fermat";
-        case End::square_root_of_one: return "square root of 1";
-        case End::wrong_answer: return "wrong answer";
-        case End::order_kept: return "order of b kept";
-        case End::unknown: return "unknown";
+    case End::root: return "root";
+    case End::nonresidue: return "nonresidue";
+    case End::not_plus_minus_one: return "Euler's criterion";
+    case End::fermat: return "Fermat";
+    case End::square_root_of_one: return "square root of 1";
+    case End::wrong_answer: return "wrong answer";
+    case End::order_kept: return "order of b kept";
+    case End::unknown: return "unknown";
     }
     return "?";
 }
@@ -121,7 +130,8 @@ std::string text_of(const Rows& rows) {
 // The number that starts at `at` in `row` (0 when there is none).
 u64 number_at(const std::string& row, std::size_t at) {
     u64 v = 0;
-    for (; at < row.size() && row[at] >= '0' && row[at] <= '9'; ++at) v = v * 10 + static_cast<u64>(row[at] - '0');
+    for (; at < row.size() && row[at] >= '0' && row[at] <= '9'; ++at)
+        v = v * 10 + static_cast<u64>(row[at] - '0');
     return v;
 }
 
@@ -131,7 +141,8 @@ u64 number_at(const std::string& row, std::size_t at) {
 End check_end(std::int64_t a_entered, u64 p, const Outcome& out) {
     const u64 a = reduce(a_entered, p);
     const std::string p_text = std::to_string(p);
-    const std::string trace = "a = " + std::to_string(a_entered) + ", p = " + p_text + "\n" + text_of(out.rows);
+    const std::string trace =
+        "a = " + std::to_string(a_entered) + ", p = " + p_text + "\n" + text_of(out.rows);
     EXPECT_EQ(out.code, 0) << trace;
 
     if (out.returned) {
@@ -190,7 +201,8 @@ End check_end(std::int64_t a_entered, u64 p, const Outcome& out) {
         EXPECT_NE(u, p - 1) << trace;
         return End::square_root_of_one;
     }
-    if (rows == Rows{"The algorithm produced an incorrect answer.", "Are you SURE that " + p_text + " is prime?"}) {
+    if (rows ==
+        Rows{"The algorithm produced an incorrect answer.", "Are you SURE that " + p_text + " is prime?"}) {
         return End::wrong_answer;
     }
     // The table row of the last pass is ended first, trace or no trace.
@@ -225,8 +237,20 @@ u64 random_prime_with_two_power(std::mt19937_64& rng, int k) {
 
 std::vector<u64> test_primes() {
     std::mt19937_64 rng(20261222);
-    std::vector<u64> primes = {3, 5, 7, 11, 13, 17, 97, 257, 65537, 10007, 1000000007, 999999999989ULL,
-                               1000000000039ULL, 999999999999999989ULL,
+    std::vector<u64> primes = {3,
+                               5,
+                               7,
+                               11,
+                               13,
+                               17,
+                               97,
+                               257,
+                               65537,
+                               10007,
+                               1000000007,
+                               999999999989ULL,
+                               1000000000039ULL,
+                               999999999999999989ULL,
                                180143985094819841ULL};  // the last is 5*2^55 + 1
     // Below and above each size of modulus that the residue arithmetic tells apart.
     u64 lo = 3;
@@ -258,7 +282,8 @@ TEST(SqrtModPrimes, SquaresHaveTheSmallerRootThatSquaresBack) {
             const u64 y = pick(rng);
             const u64 a = mul(y, y, p);
             const Outcome out = call_quietly(static_cast<std::int64_t>(a), static_cast<std::int64_t>(p));
-            ASSERT_EQ(check_end(static_cast<std::int64_t>(a), p, out), End::root) << "p = " << p << ", y = " << y;
+            ASSERT_EQ(check_end(static_cast<std::int64_t>(a), p, out), End::root)
+                << "p = " << p << ", y = " << y;
             EXPECT_TRUE(out.x == y || out.x == p - y) << "p = " << p << ", y = " << y;
         }
     }
@@ -272,7 +297,8 @@ TEST(SqrtModPrimes, RandomAIsRootedExactlyWhenEulerSaysResidue) {
         for (int i = 0; i < 8; ++i) {
             const std::int64_t a = any(rng);
             const u64 reduced = reduce(a, p);
-            const End expected = reduced == 0 || power(reduced, (p - 1) / 2, p) == 1 ? End::root : End::nonresidue;
+            const End expected =
+                reduced == 0 || power(reduced, (p - 1) / 2, p) == 1 ? End::root : End::nonresidue;
             const Outcome out = call_quietly(a, static_cast<std::int64_t>(p));
             ASSERT_EQ(check_end(a, p, out), expected) << "a = " << a << ", p = " << p;
             if (expected == End::nonresidue) ++nonresidues;
@@ -287,8 +313,8 @@ TEST(SqrtModPrimes, EveryResidueOfSmallPrimes) {
         if (!is_prime(p)) continue;
         for (u64 a = 0; a < p; ++a) {
             const End expected = a == 0 || power(a, (p - 1) / 2, p) == 1 ? End::root : End::nonresidue;
-            ASSERT_EQ(check_end(static_cast<std::int64_t>(a), p, call_quietly(static_cast<std::int64_t>(a),
-                                                                               static_cast<std::int64_t>(p))),
+            ASSERT_EQ(check_end(static_cast<std::int64_t>(a), p,
+                                call_quietly(static_cast<std::int64_t>(a), static_cast<std::int64_t>(p))),
                       expected)
                 << "a = " << a << ", p = " << p;
         }
@@ -317,8 +343,17 @@ TEST(SqrtModQuiet, AnswersAtOnceForTwoAndForZeroResidues) {
         std::int64_t a, p, x;
     };
     const Case cases[] = {
-        {3, 2, 1}, {-3, 2, 1}, {4, 2, 0}, {0, 13, 0}, {26, 13, 0}, {-26, 13, 0}, {8, 4, 0},
-        {7, 1, 0}, {-7, 1, 0}, {7, -1, 0}, {0, 999999999999999989LL, 0},
+        {3, 2, 1},
+        {-3, 2, 1},
+        {4, 2, 0},
+        {0, 13, 0},
+        {26, 13, 0},
+        {-26, 13, 0},
+        {8, 4, 0},
+        {7, 1, 0},
+        {-7, 1, 0},
+        {7, -1, 0},
+        {0, 999999999999999989LL, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("a = " + std::to_string(c.a) + ", p = " + std::to_string(c.p));
@@ -362,8 +397,8 @@ TEST(SqrtModComposites, EveryOddCompositeBelowTwentyThousandEndsSoundly) {
         if (is_prime(p)) continue;
         std::uniform_int_distribution<u64> pick(1, p - 1);
         const u64 y = pick(rng);
-        const std::int64_t as[] = {2, 3, 5, 10, static_cast<std::int64_t>(mul(y, y, p)),
-                                   static_cast<std::int64_t>(pick(rng))};
+        const std::int64_t as[] = {
+            2, 3, 5, 10, static_cast<std::int64_t>(mul(y, y, p)), static_cast<std::int64_t>(pick(rng))};
         for (std::int64_t a : as) {
             const End end = check_end(a, p, call_quietly(a, static_cast<std::int64_t>(p)));
             ++ends[static_cast<int>(end)];
@@ -382,15 +417,75 @@ TEST(SqrtModComposites, EveryOddCompositeBelowTwentyThousandEndsSoundly) {
 TEST(SqrtModComposites, PrimePowersCarmichaelNumbersAndPseudoprimesEndSoundly) {
     const u64 moduli[] = {
         // prime powers
-        9, 27, 81, 243, 59049, 25, 125, 3125, 49, 343, 16807, 121, 1331, 169, 289, 4913, 10007ULL * 10007,
-        1000003ULL * 1000003, 999983ULL * 999983 * 999983, 65537ULL * 65537 * 65537,
+        9,
+        27,
+        81,
+        243,
+        59049,
+        25,
+        125,
+        3125,
+        49,
+        343,
+        16807,
+        121,
+        1331,
+        169,
+        289,
+        4913,
+        10007ULL * 10007,
+        1000003ULL * 1000003,
+        999983ULL * 999983 * 999983,
+        65537ULL * 65537 * 65537,
         // Carmichael numbers
-        561, 1105, 1729, 2465, 2821, 6601, 8911, 10585, 15841, 29341, 41041, 46657, 52633, 62745, 63973, 75361,
-        101101, 115921, 126217, 162401, 172081, 188461, 252601, 278545, 294409, 314821, 334153, 340561, 399001,
-        410041, 449065, 488881, 512461, 9999109081ULL, 999629786233ULL,
+        561,
+        1105,
+        1729,
+        2465,
+        2821,
+        6601,
+        8911,
+        10585,
+        15841,
+        29341,
+        41041,
+        46657,
+        52633,
+        62745,
+        63973,
+        75361,
+        101101,
+        115921,
+        126217,
+        162401,
+        172081,
+        188461,
+        252601,
+        278545,
+        294409,
+        314821,
+        334153,
+        340561,
+        399001,
+        410041,
+        449065,
+        488881,
+        512461,
+        9999109081ULL,
+        999629786233ULL,
         // strong pseudoprimes to small bases, and products of two large primes
-        2047, 3277, 4033, 4681, 8321, 25326001, 3215031751ULL, 2152302898747ULL, 3474749660383ULL,
-        341550071728321ULL, 1000000007ULL * 999999937, 999999999989ULL * 999983,
+        2047,
+        3277,
+        4033,
+        4681,
+        8321,
+        25326001,
+        3215031751ULL,
+        2152302898747ULL,
+        3474749660383ULL,
+        341550071728321ULL,
+        1000000007ULL * 999999937,
+        999999999989ULL * 999983,
         // found to keep the order of b in a pass
         148417,
     };
@@ -418,9 +513,18 @@ TEST(SqrtModComposites, PassesThatKeepTheOrderOfBStopWithTheirStatement) {
         std::int64_t a, p;
     };
     const Case cases[] = {
-        {3, 148417},           {9, 148417},           {2, 390937},          {10, 642001},
-        {15, 23679169},        {2, 27331921},         {6, 507960001},       {3, 807115753},
-        {2, 10312993153},      {16, 56560849537},     {12, 968032287645697}, {3, 999942944547151153},
+        {3, 148417},
+        {9, 148417},
+        {2, 390937},
+        {10, 642001},
+        {15, 23679169},
+        {2, 27331921},
+        {6, 507960001},
+        {3, 807115753},
+        {2, 10312993153},
+        {16, 56560849537},
+        {12, 968032287645697},
+        {3, 999942944547151153},
         {17, 999809767804779361},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // The working-value model against an exact software reference: products and
 // quotients of 64-bit integers rounded to a 64-bit significand (nearest, ties
 // to even), and stores rounded to the nearest integer (ties to even).
+#include "whole.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "console.hpp"
 #include "program.hpp"
 #include "scripted.hpp"
-#include "whole.hpp"
 
 namespace {
 
@@ -170,8 +171,8 @@ TEST(WorkingValues, StoresRoundToNearestWithTiesToEven) {
         int numerator, denominator;
         std::int64_t stored;
     } cases[] = {
-        {5, 2, 2},   {7, 2, 4},   {-5, 2, -2}, {1, 2, 0},  {-1, 2, 0}, {3, 2, 2},  {-3, 2, -2},
-        {127, 10, 13}, {-127, 10, -13}, {1, 3, 0}, {2, 3, 1}, {-2, 3, -1}, {100, 13, 8}, {100, 15, 7},
+        {5, 2, 2},     {7, 2, 4},       {-5, 2, -2}, {1, 2, 0}, {-1, 2, 0},  {3, 2, 2},    {-3, 2, -2},
+        {127, 10, 13}, {-127, 10, -13}, {1, 3, 0},   {2, 3, 1}, {-2, 3, -1}, {100, 13, 8}, {100, 15, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Whole(Work(c.numerator) / c.denominator).value(), c.stored)
@@ -222,13 +223,47 @@ TEST(RunTimeErrors, EndTheProgramWithTheirCodeAndReport) {
         void (*body)();
         int code;
     } cases[] = {
-        {[] { Whole one = 1, zero = 0; Whole q = one / zero; (void)q; }, 200},
-        {[] { Whole minus = -7, zero = 0; Whole q = minus / zero; (void)q; }, 200},
-        {[] { Whole zero = 0; Whole q = zero / zero; (void)q; }, 207},
-        {[] { Whole big = INT64_MAX; Whole w = Work(big) + 1; (void)w; }, 207},
-        {[] { Whole small = INT64_MIN; Whole w = Work(small) - 1; (void)w; }, 207},
-        {[] { Whole w = Work(Whole(INT64_MAX)) * 2; (void)w; }, 207},
-        {[] { Work huge = *scale_by_power_of_ten(1, 4900); Work w = huge * huge; (void)w; }, 205},
+        {[] {
+             Whole one = 1, zero = 0;
+             Whole q = one / zero;
+             (void)q;
+         },
+         200},
+        {[] {
+             Whole minus = -7, zero = 0;
+             Whole q = minus / zero;
+             (void)q;
+         },
+         200},
+        {[] {
+             Whole zero = 0;
+             Whole q = zero / zero;
+             (void)q;
+         },
+         207},
+        {[] {
+             Whole big = INT64_MAX;
+             Whole w = Work(big) + 1;
+             (void)w;
+         },
+         207},
+        {[] {
+             Whole small = INT64_MIN;
+             Whole w = Work(small) - 1;
+             (void)w;
+         },
+         207},
+        {[] {
+             Whole w = Work(Whole(INT64_MAX)) * 2;
+             (void)w;
+         },
+         207},
+        {[] {
+             Work huge = *scale_by_power_of_ten(1, 4900);
+             Work w = huge * huge;
+             (void)w;
+         },
+         205},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_body(c.body), c.code);
