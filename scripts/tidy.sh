@@ -2,6 +2,7 @@
 # Runs clang-tidy's bugprone checks over the program sources; fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/ensure-deps.sh
 build="${BUILD_DIR:-build}"
 [ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
 mapfile -t sources < <(git ls-files 'common/*.cpp' 'mulwalk/*.cpp' 'rootmod/*.cpp' 'rootmod/residue/*.cpp')
