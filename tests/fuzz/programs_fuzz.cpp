@@ -1,0 +1,27 @@
+// libFuzzer target: the first byte picks a program, the rest are its keys.
+// Every run must end through a ProgramEnd with a known exit code, without a
+// crash or undefined behaviour (build with the sanitizers).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "rootmod.hpp"
+#include "scripted.hpp"
+#include "walkthrough.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
+    int code = run_scripted((data[0] & 1) != 0 ? rootmod::run : mulwalk::run, keys);
+    switch (code) {
+    case -1:   // the keys ran out
+    case 0:    // a normal end or a stop
+    case 106:  // text that is not a number
+    case 200:  // a division by zero
+    case 207:  // a value no Whole holds
+    case 255:  // Ctrl-Break
+        return 0;
+    default: std::abort();
+    }
+}
