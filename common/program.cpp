@@ -11,8 +11,10 @@ extern "C" const char __executable_start[];  // NOLINT(bugprone-reserved-identif
 void end_program(int code) { throw ProgramEnd{code, {}}; }
 
 std::string run_time_error_report(int code, const void* where) {
-    // The offset into the executable, as segment:offset-style halves.
-    auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(where) -
+    // The offset into the executable, as segment:offset-style halves. `where`
+    // is a return address: one byte back stands inside the failing call, so
+    // addr2line names the statement itself.
+    auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(where) - 1 -
                                              reinterpret_cast<std::uintptr_t>(__executable_start));
     char text[48];
     std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", code % 1000,
