@@ -39,7 +39,8 @@ void reset_values() {
     mark_column = 0;
 }
 
-// "<value> (mod <m>)" followed by the closing character of its row.
+}  // namespace
+
 void write_residue_of(Whole value, char close) {
     write_whole(value, 1);
     write_text(" (mod ");
@@ -47,8 +48,6 @@ void write_residue_of(Whole value, char close) {
     write_char(')');
     write_char(close);
 }
-
-}  // namespace
 
 Whole least_residue(Whole a, Whole m) {
     if (!(m > 0)) modulus_stop(m, " must be positive.");

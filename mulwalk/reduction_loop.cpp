@@ -107,10 +107,8 @@ void reduce_g_times_b() {
     write_text("    ≡ b' (mod m)");
     go_to(mark_column, cursor_row());
     write_text(" ≡ ");
-    write_whole(b_prime, 1);
-    write_text(" (mod ");
-    write_whole(m, 1);
-    write_line(").");
+    write_residue_of(b_prime, '.');
+    end_line();
     end_stage();
 }
 
@@ -130,10 +128,8 @@ void reduce_r_times_b_plus_s() {
     end_line();
     s_prime = least_residue(s_prime, m);
     write_text("≡ s' (mod m)              ≡ ");
-    write_whole(s_prime, 1);
-    write_text(" (mod ");
-    write_whole(m, 1);
-    write_line(").");
+    write_residue_of(s_prime, '.');
+    end_line();
     end_stage();
 }
 

@@ -23,6 +23,13 @@ void raise_exponent(Work v) {
     go_to(cursor_column(), cursor_row() + 1);
 }
 
+// " (mod <p>)", as the congruences of the trace end.
+void write_mod(Whole p) {
+    write_text(" (mod ");
+    write_whole(p, 1);
+    write_text(")");
+}
+
 void write_line(const char* text) {
     write_text(text);
     end_line();
@@ -165,9 +172,7 @@ Whole sqrt_mod(Whole a, Whole p) {
         write_text("Put r ≡ ");
         write_whole(a, 1);
         raise_exponent((m + 1) / 2);
-        write_text(" (mod ");
-        write_whole(p, 1);
-        write_text(")");
+        write_mod(p);
         end_line();
         end_line();
         write_text("Then ");
@@ -176,9 +181,7 @@ Whole sqrt_mod(Whole a, Whole p) {
         write_whole(b, 1);
         write_text("∙");
         write_whole(a, 1);
-        write_text(" (mod ");
-        write_whole(p, 1);
-        write_text(")");
+        write_mod(p);
         end_line();
     }
 
@@ -209,9 +212,7 @@ Whole sqrt_mod(Whole a, Whole p) {
             raise_exponent(m);
             write_text(" ≡ ");
             write_whole(c, 1);
-            write_text(" (mod ");
-            write_whole(p, 1);
-            write_text(")");
+            write_mod(p);
             write_text("has order 2");
             raise_exponent(k);
             end_line();
