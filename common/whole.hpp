@@ -12,7 +12,7 @@
 // This header is the one place that knows how working values are provided:
 // today the x87 extended type of x86-64 (long double), with the x87 control
 // word left at 64-bit precision and round-to-nearest. A software backend would
-// replace the body of Work and the three helpers in the detail namespace, and
+// replace the bodies of Work and Whole and the helpers in the detail namespace, and
 // no caller would notice.
 #pragma once
 
