@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "residue.hpp"
-#include "rootmod.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "rootmod/residue/residue.hpp"
+#include "rootmod/rootmod.hpp"
+#include "common/whole.hpp"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // the keyboard. In a real session each change of the model is streamed to the
 // terminal module as it happens; in a scripted session the keys come from a
 // string and the model stays for inspection.
-#include "console.hpp"
+#include "common/console.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "cp437.hpp"
-#include "program.hpp"
-#include "terminal.hpp"
+#include "common/cp437.hpp"
+#include "common/program.hpp"
+#include "common/terminal.hpp"
 
 namespace {
 

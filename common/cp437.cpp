@@ -1,4 +1,4 @@
-#include "cp437.hpp"
+#include "common/cp437.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "number_text.hpp"
+#include "common/number_text.hpp"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
-#include "program.hpp"
+#include "common/console.hpp"
+#include "common/program.hpp"
 
 std::string whole_to_text(Work v) {
     Work magnitude = v.negative() ? -v : v;

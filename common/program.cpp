@@ -1,10 +1,10 @@
-#include "program.hpp"
+#include "common/program.hpp"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "console.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "common/whole.hpp"
 
 extern "C" const char __executable_start[];  // NOLINT(bugprone-reserved-identifier): linker symbol
 

@@ -4,7 +4,7 @@
 // into the terminal's own scrollback. Screen row y stands on terminal row
 // y + off, and every drawing positions the cursor explicitly: a terminal keeps
 // a pending wrap after its last column, the model does not.
-#include "terminal.hpp"
+#include "common/terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,9 +22,9 @@
 #include <iterator>
 #include <string>
 
-#include "console.hpp"
-#include "cp437.hpp"
-#include "program.hpp"
+#include "common/console.hpp"
+#include "common/cp437.hpp"
+#include "common/program.hpp"
 
 namespace terminal {
 namespace {

@@ -1,9 +1,9 @@
-#include "whole.hpp"
+#include "common/whole.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-#include "program.hpp"
+#include "common/program.hpp"
 
 namespace work_detail {
 

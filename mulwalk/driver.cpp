@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console.hpp"
-#include "number_text.hpp"
-#include "program.hpp"
-#include "walkthrough.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "common/number_text.hpp"
+#include "common/program.hpp"
+#include "mulwalk/walkthrough.hpp"
+#include "common/whole.hpp"
 
 namespace mulwalk {
 

@@ -2,10 +2,10 @@
 // bounded whole number and the pause on the bottom row.
 #include <string>
 
-#include "console.hpp"
-#include "number_text.hpp"
-#include "walkthrough.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "common/number_text.hpp"
+#include "mulwalk/walkthrough.hpp"
+#include "common/whole.hpp"
 
 namespace mulwalk {
 

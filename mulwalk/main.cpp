@@ -1,4 +1,4 @@
-#include "program.hpp"
-#include "walkthrough.hpp"
+#include "common/program.hpp"
+#include "mulwalk/walkthrough.hpp"
 
 int main() { return run_program(mulwalk::run); }

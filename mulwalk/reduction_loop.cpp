@@ -4,10 +4,10 @@
 // a' = 0.
 #include <cstdint>
 
-#include "console.hpp"
-#include "number_text.hpp"
-#include "walkthrough.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "common/number_text.hpp"
+#include "mulwalk/walkthrough.hpp"
+#include "common/whole.hpp"
 
 namespace mulwalk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "whole.hpp"
+#include "common/whole.hpp"
 
 namespace mulwalk {
 

@@ -1,10 +1,10 @@
 // The dialogue of rootmod: ask for a and p, find the root with its work shown,
 // and state the answer as a congruence.
-#include "console.hpp"
-#include "number_text.hpp"
-#include "program.hpp"
-#include "rootmod.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "common/number_text.hpp"
+#include "common/program.hpp"
+#include "rootmod/rootmod.hpp"
+#include "common/whole.hpp"
 
 namespace rootmod {
 

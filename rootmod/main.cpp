@@ -1,4 +1,4 @@
-#include "program.hpp"
-#include "rootmod.hpp"
+#include "common/program.hpp"
+#include "rootmod/rootmod.hpp"
 
 int main() { return run_program(rootmod::run); }

@@ -4,12 +4,12 @@
 // of 1) and says so when p fails one of them.
 #include <cstdint>
 
-#include "console.hpp"
-#include "number_text.hpp"
-#include "program.hpp"
-#include "residue.hpp"
-#include "rootmod.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "common/number_text.hpp"
+#include "common/program.hpp"
+#include "rootmod/residue/residue.hpp"
+#include "rootmod/rootmod.hpp"
+#include "common/whole.hpp"
 
 namespace rootmod {
 

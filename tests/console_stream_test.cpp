@@ -9,9 +9,9 @@
 #include <deque>
 #include <string>
 
-#include "console.hpp"
-#include "program.hpp"
-#include "terminal.hpp"
+#include "common/console.hpp"
+#include "common/program.hpp"
+#include "common/terminal.hpp"
 
 namespace stand_in {
 unsigned char grid[screen_rows][screen_columns];

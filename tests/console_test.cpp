@@ -1,16 +1,16 @@
 // The screen model and the keyboard of a scripted session: wrap and scroll,
 // the control codes, cursor addressing, the line editor, the extended keys,
 // Ctrl-Break and the code page 437 glyphs.
-#include "console.hpp"
+#include "common/console.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cp437.hpp"
-#include "program.hpp"
-#include "scripted.hpp"
+#include "common/cp437.hpp"
+#include "common/program.hpp"
+#include "tests/support/scripted.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
-#include "mulwalk_script.hpp"
-#include "scripted.hpp"
-#include "walkthrough.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "tests/mulwalk_script.hpp"
+#include "tests/support/scripted.hpp"
+#include "mulwalk/walkthrough.hpp"
+#include "common/whole.hpp"
 
 namespace {
 

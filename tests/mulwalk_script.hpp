@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.hpp"
+#include "common/console.hpp"
 
 namespace mulwalk_script {
 

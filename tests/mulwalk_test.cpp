@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console.hpp"
-#include "mulwalk_script.hpp"
-#include "scripted.hpp"
-#include "walkthrough.hpp"
+#include "common/console.hpp"
+#include "tests/mulwalk_script.hpp"
+#include "tests/support/scripted.hpp"
+#include "mulwalk/walkthrough.hpp"
 
 namespace {
 

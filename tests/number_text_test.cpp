@@ -1,14 +1,14 @@
 // Reading numbers from the keyboard line and writing them on the screen.
-#include "number_text.hpp"
+#include "common/number_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "console.hpp"
-#include "scripted.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "tests/support/scripted.hpp"
+#include "common/whole.hpp"
 
 namespace {
 

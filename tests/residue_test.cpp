@@ -1,7 +1,7 @@
 // Residue products and powers against exact 128-bit integer arithmetic, in
 // each of the three ways of multiplying and at the moduli where they meet,
 // and the two stops.
-#include "residue.hpp"
+#include "rootmod/residue/residue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "scripted.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "tests/support/scripted.hpp"
+#include "common/whole.hpp"
 
 namespace {
 

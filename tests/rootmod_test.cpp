@@ -1,6 +1,6 @@
 // rootmod as the user sees it: the questions, the trace with its raised
 // exponents and its table, the stops, and the answer line.
-#include "rootmod.hpp"
+#include "rootmod/rootmod.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "scripted.hpp"
+#include "common/console.hpp"
+#include "tests/support/scripted.hpp"
 
 namespace {
 

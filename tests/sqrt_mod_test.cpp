@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "rootmod.hpp"
-#include "scripted.hpp"
-#include "whole.hpp"
+#include "common/console.hpp"
+#include "rootmod/rootmod.hpp"
+#include "tests/support/scripted.hpp"
+#include "common/whole.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The working-value model against an exact software reference: products and
 // quotients of 64-bit integers rounded to a 64-bit significand (nearest, ties
 // to even), and stores rounded to the nearest integer (ties to even).
-#include "whole.hpp"
+#include "common/whole.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "console.hpp"
-#include "program.hpp"
-#include "scripted.hpp"
+#include "common/console.hpp"
+#include "common/program.hpp"
+#include "tests/support/scripted.hpp"
 
 namespace {
 

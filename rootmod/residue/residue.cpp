@@ -3,11 +3,11 @@
 // significand, and stores that round to the nearest whole number. Each way
 // of multiplying keeps every intermediate product below 2^64, so only the
 // quotients are rounded, and the remainder it ends with is exact.
-#include "residue.hpp"
+#include "rootmod/residue/residue.hpp"
 
-#include "console.hpp"
-#include "number_text.hpp"
-#include "program.hpp"
+#include "common/console.hpp"
+#include "common/number_text.hpp"
+#include "common/program.hpp"
 
 namespace {
 

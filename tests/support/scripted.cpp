@@ -1,9 +1,9 @@
-#include "scripted.hpp"
+#include "tests/support/scripted.hpp"
 
 #include <utility>
 
-#include "console.hpp"
-#include "program.hpp"
+#include "common/console.hpp"
+#include "common/program.hpp"
 
 int run_scripted(void (*body)(), std::string keys) {
     console::open_scripted(std::move(keys));
