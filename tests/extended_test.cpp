@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,7 @@ std::uint64_t seed_for(std::uint64_t operation) {
 struct Outcome {
     Ext80 value;
     Fault fault = Fault::none;
+    std::uint16_t status = 0;  // the exception flags the instruction raised
 };
 
 Fault fault_of(std::uint16_t status) {
@@ -96,6 +98,7 @@ private:
                      : [r] "=m"(o.value), [s] "=m"(status)                                     \
                      : [a] "m"(a), [b] "m"(b));                                                \
         o.fault = fault_of(status);                                                            \
+        o.status = status;                                                                     \
         return o;                                                                              \
     }
 // st(0) = a op st(1) = b, so these are a + b, a - b, a * b and a / b.
@@ -167,11 +170,14 @@ const char* fault_name(Fault f) {
     return "?";
 }
 
-// Counts the cases of one operation and its mismatches, printing the first few.
+// Counts the cases of one operation and its mismatches, printing the first
+// few; for arithmetic also how often the hard regions were reached, so that
+// a generator that drifts away from them fails too.
 struct Tally {
     const char* operation;
     long cases = 0;
     long mismatches = 0;
+    long inexact = 0, tiny = 0, subnormal = 0, zero = 0, overflow = 0, other_fault = 0, halfway = 0;
 
     void mismatch(const std::string& operands, const std::string& soft, const std::string& hardware) {
         if (++mismatches <= 12) {
@@ -179,7 +185,39 @@ struct Tally {
                         hardware.c_str());
         }
     }
-    ~Tally() { std::printf("%s: %ld cases, %ld mismatches\n", operation, cases, mismatches); }
+    void classify(const Outcome& h) {
+        inexact += (h.status & 0x20) != 0;
+        tiny += (h.status & 0x10) != 0;
+        overflow += h.fault == Fault::overflow;
+        other_fault += h.fault == Fault::invalid || h.fault == Fault::division_by_zero;
+        if (h.fault == Fault::none && (h.value.sign_exponent & 0x7FFF) == 0) {
+            subnormal += h.value.significand != 0;
+            zero += h.value.significand == 0;
+        }
+    }
+    // At least `share` of the cases in each hard region. Sums and
+    // differences never underflow: their subnormal results are exact.
+    void expect_coverage(double share, bool can_underflow) const {
+        const auto least = static_cast<long>(share * static_cast<double>(cases));
+        EXPECT_GE(inexact, least) << operation;
+        EXPECT_GE(cases - inexact, least) << operation << ": exact results";
+        if (can_underflow) {
+            EXPECT_GE(tiny, least) << operation << ": underflows";
+        }
+        EXPECT_GE(subnormal, least) << operation << ": subnormal results";
+        EXPECT_GE(zero, least) << operation << ": zero results";
+        EXPECT_GE(overflow, least) << operation << ": overflows";
+        EXPECT_GE(halfway, least) << operation << ": exact values halfway";
+    }
+    ~Tally() {
+        std::printf("%s: %ld cases, %ld mismatches", operation, cases, mismatches);
+        if (inexact != 0) {
+            std::printf(" (inexact %ld, underflow %ld, subnormal %ld, zero %ld, overflow %ld, other faults %ld, "
+                        "halfway %ld)",
+                        inexact, tiny, subnormal, zero, overflow, other_fault, halfway);
+        }
+        std::printf("\n");
+    }
 };
 
 // One arithmetic operation on both sides; a faulting result's bits are unspecified.
@@ -189,11 +227,52 @@ Outcome check_binary(Tally& t, Soft soft, Hard hard, Ext80 a, Ext80 b) {
     Fault fault = Fault::none;
     const Ext80 r = soft(a, b, fault);
     const Outcome h = hard(a, b);
+    t.classify(h);
     if (fault != h.fault || (fault == Fault::none && !same_bits(r, h.value))) {
         t.mismatch(bits(a) + " , " + bits(b), bits(r) + " fault " + fault_name(fault),
                    bits(h.value) + " fault " + fault_name(h.fault));
     }
     return h;
+}
+
+// Whether an exact integer lies halfway between two integers of 64
+// significant bits: its bits beyond the 64th are one and then zeros.
+bool halfway(u128 exact) {
+    const auto hi = static_cast<std::uint64_t>(exact >> 64), lo = static_cast<std::uint64_t>(exact);
+    const int length = hi != 0 ? 128 - std::countl_zero(hi) : 64 - std::countl_zero(lo);
+    if (length <= 64) return false;
+    const u128 tail = exact & ((u128{1} << (length - 64)) - 1);
+    return tail == u128{1} << (length - 65);
+}
+
+// The exact sum or difference of the significands, aligned, is halfway
+// (the case that ties-to-even decides), for exponents less than 64 apart.
+bool sum_halfway(Ext80 a, Ext80 b, bool subtract) {
+    if (a.significand == 0 || b.significand == 0) return false;
+    int ea = std::max(a.sign_exponent & 0x7FFF, 1), eb = std::max(b.sign_exponent & 0x7FFF, 1);
+    u128 sa = a.significand, sb = b.significand;
+    if (ea < eb) {
+        std::swap(ea, eb);
+        std::swap(sa, sb);
+    }
+    if (ea - eb > 63) return false;
+    sa <<= ea - eb;
+    const bool opposite = ((a.sign_exponent ^ b.sign_exponent) >> 15 != 0) != subtract;
+    return halfway(opposite ? (sa > sb ? sa - sb : sb - sa) : sa + sb);
+}
+
+bool product_halfway(Ext80 a, Ext80 b) { return halfway(static_cast<u128>(a.significand) * b.significand); }
+
+// The quotient of the significands lies within a few units of the 65th bit
+// of halfway (exact halfway quotients of normal values cannot occur).
+bool quotient_near_halfway(Ext80 a, Ext80 b) {
+    if (a.significand == 0 || b.significand == 0) return false;
+    const int sa = std::countl_zero(a.significand), sb = std::countl_zero(b.significand);
+    const u128 x = static_cast<u128>(a.significand << sa) << 64, y = b.significand << sb;
+    const u128 n = x / y >> 64 != 0 ? x >> 1 : x;
+    const u128 r = n % y;
+    const u128 distance = 2 * r > y ? 2 * r - y : y - 2 * r;
+    return distance <= 8;
 }
 
 // ---- Operand generation.
@@ -454,14 +533,19 @@ std::pair<Ext80, Ext80> sum_operands(Generator& g) {
     }
 }
 
+// The least share of cases in each hard region (see Tally::expect_coverage).
+constexpr double coverage_share = 0.005;
+
 TEST_F(Extended, AddMatchesTheHardware) {
     Generator g(seed_for(1));
     Tally t{"add"};
     for (long i = 0; i < cases_per_operation(); ++i) {
         const auto [a, b] = sum_operands(g);
         check_binary(t, soft_ext::add, x87_add, a, b);
+        t.halfway += sum_halfway(a, b, false);
     }
     EXPECT_EQ(t.mismatches, 0);
+    t.expect_coverage(coverage_share, false);
 }
 
 TEST_F(Extended, SubMatchesTheHardware) {
@@ -470,8 +554,10 @@ TEST_F(Extended, SubMatchesTheHardware) {
     for (long i = 0; i < cases_per_operation(); ++i) {
         const auto [a, b] = sum_operands(g);
         check_binary(t, soft_ext::sub, x87_sub, a, b);
+        t.halfway += sum_halfway(a, b, true);
     }
     EXPECT_EQ(t.mismatches, 0);
+    t.expect_coverage(coverage_share, false);
 }
 
 TEST_F(Extended, MulMatchesTheHardware) {
@@ -480,8 +566,10 @@ TEST_F(Extended, MulMatchesTheHardware) {
     for (long i = 0; i < cases_per_operation(); ++i) {
         const auto [a, b] = product_operands(g);
         check_binary(t, soft_ext::mul, x87_mul, a, b);
+        t.halfway += product_halfway(a, b);
     }
     EXPECT_EQ(t.mismatches, 0);
+    t.expect_coverage(coverage_share, true);
 }
 
 TEST_F(Extended, DivMatchesTheHardware) {
@@ -490,8 +578,10 @@ TEST_F(Extended, DivMatchesTheHardware) {
     for (long i = 0; i < cases_per_operation(); ++i) {
         const auto [a, b] = quotient_operands(g);
         check_binary(t, soft_ext::div, x87_div, a, b);
+        t.halfway += quotient_near_halfway(a, b);
     }
     EXPECT_EQ(t.mismatches, 0);
+    t.expect_coverage(coverage_share, true);
 }
 
 // Signed zeros and the three faults, each pair named, so that a failure
