@@ -124,8 +124,9 @@ Ext80 add_magnitudes(Ext80 x, Ext80 y, bool sign, Fault& fault) {
     std::uint64_t hi = xs + b.hi;
     std::uint64_t lo = b.lo;
     if (hi < xs) {
-        // Carry out of the top: one more bit of exponent.
-        lo = (lo >> 1) | (lo & 1) | (hi << 63);
+        // Carry out of the top: one more bit of exponent. A carry needs the
+        // scales less than 64 apart, where lo is exact and its lowest bit 0.
+        lo = (lo >> 1) | (hi << 63);
         hi = (hi >> 1) | top_bit;
         ++xe;
     } else if ((hi & top_bit) == 0) {
