@@ -34,17 +34,8 @@ using u128 = unsigned __int128;
 constexpr int bias = 16383;
 constexpr std::uint64_t top = 0x8000000000000000u;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long default_cases = 200000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long default_cases = 200000;
-#else
+// Fast enough for the sanitizers build too (about a second per test there).
 constexpr long default_cases = 1000000;
-#endif
-#else
-constexpr long default_cases = 1000000;
-#endif
 
 long cases_per_operation() {
     const char* text = std::getenv("EXTENDED_CASES");
@@ -447,7 +438,7 @@ std::pair<Ext80, Ext80> product_operands(Generator& g) {
     switch (g.below(6)) {
     case 0: {
         const int n = static_cast<int>(g.between(1, 64));
-        const int m = static_cast<int>(g.between(64, 66)) - n;
+        const int m = std::min(64, static_cast<int>(g.between(64, 66)) - n);
         const std::uint64_t b = m >= 1 ? g.odd_bits(m) : top;
         return {make(g.coin(), g.exponent(), g.odd_bits(n)), canonical(g.coin(), g.exponent(), b)};
     }
