@@ -42,7 +42,8 @@ Pairs whole_pairs() {
 Pairs random_pairs() {
     std::mt19937_64 rng(8);
     auto value = [&] {
-        return Ext80{rng() | 0x8000000000000000u, static_cast<std::uint16_t>((rng() & 0x8000) | (16383 - 500 + rng() % 1000))};
+        return Ext80{rng() | 0x8000000000000000u,
+                     static_cast<std::uint16_t>((rng() & 0x8000) | (16383 - 500 + rng() % 1000))};
     };
     Pairs p;
     for (std::size_t i = 0; i < ring; ++i) {

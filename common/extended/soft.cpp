@@ -73,8 +73,10 @@ wide::U128 shift_right_jam(std::uint64_t hi, std::uint64_t lo, unsigned count) {
 // format, nearest with ties to even: significand has its top bit set and
 // exponent may lie anywhere. A rounded result beyond the largest finite
 // value is an overflow. Branch-free rounding, then two rarely taken tests.
-inline Ext80 round_pack(bool sign, int exponent, std::uint64_t significand, std::uint64_t extra, Fault& fault) {
-    if (exponent < 1) [[unlikely]] return round_pack_subnormal(sign, exponent, significand, extra);
+inline Ext80 round_pack(bool sign, int exponent, std::uint64_t significand, std::uint64_t extra,
+                        Fault& fault) {
+    if (exponent < 1) [[unlikely]]
+        return round_pack_subnormal(sign, exponent, significand, extra);
     const std::uint64_t up = (extra > top_bit) | ((extra == top_bit) & significand);
     significand += up;
     if (significand == 0) [[unlikely]] {  // all ones rounded up: the next power of two
@@ -121,8 +123,12 @@ inline Aligned align(Ext80 x, Ext80 y, bool by_magnitude) {
     const int xf = exponent_field(x), yf = exponent_field(y);
     const int xe = xf + (xf == 0), ye = yf + (yf == 0);
     const bool swapped = xe < ye || (by_magnitude && xe == ye && x.significand < y.significand);
-    Aligned a{swapped, swapped ? yf : xf, swapped ? ye : xe, swapped ? ye - xe : xe - ye,
-              swapped ? y.significand : x.significand, {}};
+    Aligned a{swapped,
+              swapped ? yf : xf,
+              swapped ? ye : xe,
+              swapped ? ye - xe : xe - ye,
+              swapped ? y.significand : x.significand,
+              {}};
     const std::uint64_t s = swapped ? x.significand : y.significand;
     if (a.distance < 64) [[likely]] {
         // (s << 1) << (63 - d) is s << (64 - d), also 0 for d = 0.
@@ -147,7 +153,8 @@ Ext80 add_magnitudes(Ext80 x, Ext80 y, bool sign, Fault& fault) {
     const std::uint64_t lo = (a.small.lo >> carry) | ((hi & carry) << 63);
     hi = (hi >> carry) | (carry << 63);
     // Two subnormals (or zeros) whose sum stays subnormal: exact as it stands.
-    if ((hi & top_bit) == 0) [[unlikely]] return pack(sign, 0, hi);
+    if ((hi & top_bit) == 0) [[unlikely]]
+        return pack(sign, 0, hi);
     return round_pack(sign, a.exponent + static_cast<int>(carry), hi, lo, fault);
 }
 
@@ -174,7 +181,8 @@ Ext80 sub_magnitudes(Ext80 x, Ext80 y, bool sign, Fault& fault) {
 // shift. Checked against fild on extremes and random words.
 Ext80 from_int64(std::int64_t v) {
     const bool negative = v < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     const Ext80 r = from_uint64(magnitude);
     return negative ? negate(r) : r;
 }
@@ -230,8 +238,8 @@ Ext80 div(Ext80 x, Ext80 y, Fault& fault) {
     const Normal a = normalise(x), b = normalise(y);
     // Both significands lie in [2^63, 2^64): scaled so that the quotient does too.
     const bool below = a.significand < b.significand;
-    const wide::QuotientRemainder qr = wide::div(below ? a.significand : a.significand >> 1,
-                                                 below ? 0 : a.significand << 63, b.significand);
+    const wide::QuotientRemainder qr =
+        wide::div(below ? a.significand : a.significand >> 1, below ? 0 : a.significand << 63, b.significand);
     const int exponent = a.exponent - b.exponent + bias - (below ? 1 : 0);
     // The tail qr.remainder / divisor as round_pack's extra word: only whether
     // it is zero, below, at or above one half matters (after a subnormal shift
@@ -250,9 +258,9 @@ Ext80 div(Ext80 x, Ext80 y, Fault& fault) {
 Ext80 round_to_integral(Ext80 v) {
     const int e = exponent_field(v) - bias;  // unbiased; the integer bit weighs 2^e
     const bool sign = sign_of(v);
-    if (e >= 63) return v;                   // no fraction bits
-    if (e < -1) return pack(sign, 0, 0);     // below one half, subnormals and zeros included
-    if (e == -1) {                           // [0.5, 1): one exactly when above one half
+    if (e >= 63) return v;                // no fraction bits
+    if (e < -1) return pack(sign, 0, 0);  // below one half, subnormals and zeros included
+    if (e == -1) {                        // [0.5, 1): one exactly when above one half
         return v.significand > top_bit ? pack(sign, bias, top_bit) : pack(sign, 0, 0);
     }
     const int fraction_bits = 63 - e;  // 1..63
