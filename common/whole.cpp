@@ -21,26 +21,25 @@ int unbiased_exponent(std::uint16_t sign_exponent) { return (sign_exponent & 0x7
 
 // hi*2^64 + lo (below 2^128), with its sign, rounded to 64 significant bits,
 // nearest with ties to even. Exact below 2^64, which covers every sum and
-// difference of two 64-bit integers; products are rounded.
+// difference of two 64-bit integers; products are rounded. The rounding
+// itself is flags and masks: its direction is as random as the operands.
 Ext80 round_integer(bool negative, wide::U128 m) {
-    const std::uint16_t sign = negative ? 0x8000 : 0;
+    const unsigned sign = negative ? 0x8000u : 0u;
     if (m.hi == 0) {
-        if (m.lo == 0) return {0, sign};
+        if (m.lo == 0) return {0, static_cast<std::uint16_t>(sign)};
         const int lead = std::countl_zero(m.lo);
-        return {m.lo << lead, static_cast<std::uint16_t>(sign | (bias + 63 - lead))};
+        return {m.lo << lead, static_cast<std::uint16_t>(sign | static_cast<unsigned>(bias + 63 - lead))};
     }
     const int lead = std::countl_zero(m.hi);
-    const int shift = 64 - lead;  // bits below the 64 kept, 1..64
-    int exponent = 127 - lead;
-    std::uint64_t significand = shift == 64 ? m.hi : (m.hi << lead) | (m.lo >> shift);
-    const std::uint64_t dropped = shift == 64 ? m.lo : m.lo << lead;  // left-aligned
-    if (dropped > top_bit || (dropped == top_bit && (significand & 1) != 0)) {
-        if (++significand == 0) {
-            significand = top_bit;
-            ++exponent;
-        }
-    }
-    return {significand, static_cast<std::uint16_t>(sign | (bias + exponent))};
+    std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
+    const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > top_bit) |
+                             (static_cast<std::uint64_t>(dropped == top_bit) & significand & 1);
+    significand += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(significand == 0) & up;  // 2^64: one binade up
+    significand |= carry << 63;
+    const auto exponent = static_cast<unsigned>(bias + 127 - lead) + static_cast<unsigned>(carry);
+    return {significand, static_cast<std::uint16_t>(sign | exponent)};
 }
 
 Ext80 exact_sum(std::int64_t x, std::int64_t y, bool subtract) {
@@ -66,24 +65,22 @@ bool integral_quotient(Ext80 x, std::int64_t d, Ext80& result) {
     const int s = 63 + d_bits - n_bits;
     if (s < 0) return false;
     // N * 2^s is the significand shifted left by d_bits - 1 (0..63).
-    const int up = d_bits - 1;
-    const wide::U128 n = {up == 0 ? 0 : x.significand >> (64 - up), x.significand << up};
+    const int left = d_bits - 1;
+    const wide::U128 n = {left == 0 ? 0 : x.significand >> (64 - left), x.significand << left};
     const wide::QuotientRemainder qr = wide::div(n.hi, n.lo, divisor);
-    std::uint64_t q = qr.quotient;
-    std::uint64_t r = qr.remainder;  // < divisor <= 2^63, so 2r fits
-    int exponent = 63 - s;           // of q's top bit, when q has 64 bits
-    if ((q >> 63) == 0) {
-        const bool bit = 2 * r >= divisor;
-        q = (q << 1) | (bit ? 1 : 0);
-        r = 2 * r - (bit ? divisor : 0);
-        --exponent;
-    }
-    if (2 * r > divisor || (2 * r == divisor && (q & 1) != 0)) {
-        if (++q == 0) {
-            q = top_bit;
-            ++exponent;
-        }
-    }
+    // A 63-bit quotient takes one more bit from the remainder; whether it has
+    // 63 bits, that bit and the rounding are all as random as the operands,
+    // so flags and masks again. r < divisor <= 2^63, so 2r fits.
+    const std::uint64_t short_by = ~qr.quotient >> 63;  // 1 for 63 bits
+    const std::uint64_t next = short_by & static_cast<std::uint64_t>(2 * qr.remainder >= divisor);
+    std::uint64_t q = (qr.quotient << short_by) | next;
+    const std::uint64_t r = (qr.remainder << short_by) - (divisor & (0 - next));
+    const std::uint64_t up = static_cast<std::uint64_t>(2 * r > divisor) |
+                             (static_cast<std::uint64_t>(2 * r == divisor) & q & 1);
+    q += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(q == 0) & up;
+    q |= carry << 63;
+    const int exponent = 63 - s - static_cast<int>(short_by) + static_cast<int>(carry);
     const bool negative = (x.sign_exponent >> 15 != 0) != (d < 0);
     result = {q, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (bias + exponent))};
     return true;
@@ -103,7 +100,7 @@ bool nearest_integer(Ext80 v, std::int64_t& out) {
         m = v.significand >> fraction_bits;
         const std::uint64_t fraction = v.significand & ((std::uint64_t{1} << fraction_bits) - 1);
         const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
-        if (fraction > half || (fraction == half && (m & 1) != 0)) ++m;
+        m += static_cast<std::uint64_t>(fraction > half) | (static_cast<std::uint64_t>(fraction == half) & m & 1);
     } else if (e == 63) {
         m = v.significand;
     } else {
