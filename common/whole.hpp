@@ -78,6 +78,12 @@ inline constexpr const char* backend_name = "soft";
 [[gnu::noinline]] int compare_slow(Work x, Work y);
 [[gnu::noinline]] std::int64_t store_slow(Work w);
 
+// Placed after a call to an operation that can raise an error: the call is
+// then never the last thing in its function, so the compiler cannot turn it
+// into a jump, which would make the error name the caller's caller. Emits
+// nothing.
+[[gnu::always_inline]] inline void not_a_tail_call() { asm volatile(""); }
+
 inline std::uint64_t magnitude(std::int64_t v) {
     const auto sign = static_cast<std::uint64_t>(v >> 63);
     return (static_cast<std::uint64_t>(v) ^ sign) - sign;
@@ -202,6 +208,7 @@ public:
             v_ = work_detail::nearest_quotient(w.a_, w.b_);
         } else {
             v_ = work_detail::store_slow(w);
+            work_detail::not_a_tail_call();
         }
     }
     // The integer itself, for counters and for writing digits.
@@ -219,7 +226,9 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         if (__builtin_expect(!__builtin_add_overflow(x.a_, y.a_, &r), 1)) return Work(r);
         return work_detail::add_wide(x.a_, y.a_);
     }
-    return work_detail::add_slow(x, y);
+    const Work slow = work_detail::add_slow(x, y);
+    work_detail::not_a_tail_call();
+    return slow;
 }
 
 [[gnu::always_inline]] inline Work operator-(Work x, Work y) {
@@ -228,7 +237,9 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         if (__builtin_expect(!__builtin_sub_overflow(x.a_, y.a_, &r), 1)) return Work(r);
         return work_detail::sub_wide(x.a_, y.a_);
     }
-    return work_detail::sub_slow(x, y);
+    const Work slow = work_detail::sub_slow(x, y);
+    work_detail::not_a_tail_call();
+    return slow;
 }
 
 [[gnu::always_inline]] inline Work operator*(Work x, Work y) {
@@ -237,7 +248,9 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         if (__builtin_expect(!__builtin_mul_overflow(x.a_, y.a_, &r), 1)) return Work(r);
         return work_detail::mul_wide(x.a_, y.a_);
     }
-    return work_detail::mul_slow(x, y);
+    const Work slow = work_detail::mul_slow(x, y);
+    work_detail::not_a_tail_call();
+    return slow;
 }
 
 [[gnu::always_inline]] inline Work operator/(Work x, Work y) {
@@ -245,7 +258,9 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         if (y.a_ == 0) work_detail::raise(x.a_ == 0 ? 207 : 200);
         if (__builtin_expect(y.a_ > Work::extended_top, 1)) return Work(x.a_, y.a_, 0);
     }
-    return work_detail::div_slow(x, y);
+    const Work r = work_detail::div_slow(x, y);
+    work_detail::not_a_tail_call();
+    return r;
 }
 
 [[gnu::always_inline]] inline Work operator-(Work x) {
