@@ -10,6 +10,7 @@
 #include <csignal>
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "common/tty.hpp"
@@ -23,7 +24,8 @@ termios raw{};          // ours
 char crash_bytes[64];   // what on_crash writes
 std::size_t crash_length = 0;
 
-volatile std::sig_atomic_t events = 0;  // Event bits
+// One flag for each Event, set by the handler.
+volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
 volatile std::sig_atomic_t ending = 0;  // the signal that ends the program, 0 while none
 
 const int flag_signals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT};
@@ -33,10 +35,13 @@ struct sigaction old_crash_actions[std::size(crash_signals)];
 
 void on_signal(int sig) {
     switch (sig) {
-    case SIGWINCH: events = events | resize; break;
-    case SIGINT: events = events | interrupt; break;
-    case SIGTSTP: events = events | stop; break;
-    case SIGCONT: events = events | resume | resize; break;
+    case SIGWINCH: resized = 1; break;
+    case SIGINT: interrupted = 1; break;
+    case SIGTSTP: stopped = 1; break;
+    case SIGCONT:
+        resumed = 1;
+        resized = 1;
+        break;
     default: ending = sig;
     }
 }
@@ -99,7 +104,7 @@ bool open(std::string_view on_crash) {
     saved = found;
     crash_length = std::min(on_crash.size(), sizeof crash_bytes);
     std::memcpy(crash_bytes, on_crash.data(), crash_length);
-    events = 0;
+    for (volatile std::sig_atomic_t* flag : {&interrupted, &resized, &stopped, &resumed}) *flag = 0;
     ending = 0;
     install_handlers();
 
@@ -143,9 +148,17 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
 }
 
 unsigned take_events() {
-    // Bits may arrive between the read and the clear; keep those for next time.
-    unsigned taken = static_cast<unsigned>(events);
-    events = events & ~taken;
+    // A signal after a flag is cleared shows at the next call.
+    unsigned taken = 0;
+    auto take = [&taken](volatile std::sig_atomic_t& flag, Event event) {
+        if (flag == 0) return;
+        flag = 0;
+        taken |= event;
+    };
+    take(interrupted, interrupt);
+    take(resized, resize);
+    take(stopped, stop);
+    take(resumed, resume);
     return taken;
 }
 
