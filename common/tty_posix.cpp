@@ -1,6 +1,7 @@
 // The terminal on POSIX: /dev/tty in raw mode, poll for the key wait, and
 // signals turned into events that the terminal display takes in when it can.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -182,6 +184,19 @@ void suspend() {
     // Continued: raw mode again (the settings to restore at the end stay
     // those found at the start).
     tcsetattr(fd, TCSADRAIN, &raw);
+}
+
+bool locale_is_utf8() {
+    // Only asked, not kept: the programs run in the "C" locale throughout.
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    std::string before = was ? was : "C";
+    bool utf8 = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        std::string set = nl_langinfo(CODESET);
+        utf8 = set == "UTF-8" || set == "utf8";
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+    return utf8;
 }
 
 std::string program_name() { return program_invocation_short_name; }
