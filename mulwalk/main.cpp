@@ -1,4 +1,4 @@
-#include "common/program.hpp"
+#include "common/runner.hpp"
 #include "mulwalk/walkthrough.hpp"
 
 int main() { return run_program(mulwalk::run); }

@@ -1,4 +1,4 @@
-#include "common/program.hpp"
+#include "common/runner.hpp"
 #include "rootmod/rootmod.hpp"
 
 int main() { return run_program(rootmod::run); }

@@ -1,10 +1,7 @@
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 
 #include <cstdint>
 #include <cstdio>
-
-#include "common/console.hpp"
-#include "common/whole.hpp"
 
 extern "C" const char __executable_start[];  // NOLINT(bugprone-reserved-identifier): linker symbol
 
@@ -24,25 +21,4 @@ std::string run_time_error_report(int code, const void* where) {
 
 void run_time_error(int code, const void* where) {
     throw ProgramEnd{code, run_time_error_report(code, where)};
-}
-
-ProgramEnd run_to_end(void (*body)()) {
-    establish_evaluation_settings();
-    try {
-        body();
-    } catch (const ProgramEnd& e) {
-        return e;
-    }
-    return {};
-}
-
-int run_program(void (*body)()) {
-    std::string problem = console::open_terminal();
-    if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
-    }
-    ProgramEnd end = run_to_end(body);
-    console::close(end.report);
-    return end.code;
 }
