@@ -1,0 +1,72 @@
+#include "common/command_line.hpp"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/program.hpp"
+
+#ifndef PROGRAM_VERSION
+#define PROGRAM_VERSION "0"
+#endif
+
+namespace {
+
+void write_out(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+void usage(const ProgramInfo& program, std::FILE* to) {
+    std::string name(program.name), synopsis(program.usage);
+    std::fprintf(to, "usage: %s [%s]\n       %s --help | --version\n", name.c_str(), synopsis.c_str(),
+                 name.c_str());
+}
+
+// An option starts with "--", or with "-" and a letter: no number does. A
+// negative number ("-8", "-.5") is an answer.
+bool is_option(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    char c = arg[1];
+    return c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Print mode: the answers typed in turn, the screens on standard output.
+int print_program(const ProgramInfo& program, const std::vector<std::string_view>& answers) {
+    (void)answers;
+    std::string name(program.name);
+    std::fprintf(stderr, "%s: print mode is not built yet\n", name.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int program_main(const ProgramInfo& program, int argc, char** argv) {
+    std::vector<std::string_view> answers;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!options_done && is_option(arg)) {
+            if (arg == "--") {
+                options_done = true;
+            } else if (arg == "--help" || arg == "-h") {
+                write_out(stdout, program.help);
+                return 0;
+            } else if (arg == "--version" || arg == "-V") {
+                std::string name(program.name);
+                std::printf("%s %s\n", name.c_str(), PROGRAM_VERSION);
+                return 0;
+            } else {
+                std::string name(program.name), option(arg);
+                std::fprintf(stderr, "%s: unknown option %s\n", name.c_str(), option.c_str());
+                usage(program, stderr);
+                return 2;
+            }
+            continue;
+        }
+        answers.push_back(arg);
+    }
+    if (answers.empty()) return run_program(program.body);
+    if (static_cast<int>(answers.size()) != program.answers) {
+        usage(program, stderr);
+        return 2;
+    }
+    return print_program(program, answers);
+}
