@@ -5,12 +5,15 @@
 #                                  python3, groff, clang with its fuzzer
 #                                  runtime and clang-tidy (scripts/test.sh,
 #                                  .ci/run)
+#   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
+#                                  the GoogleTest sources, with the build and
+#                                  real-terminal tools (scripts/cross-test.sh)
 # It uses sudo only when it is not root, and only when something is missing.
 set -euo pipefail
 purpose="${1:-test}"
 case "$purpose" in
-  build|test) ;;
-  *) echo "usage: scripts/ensure-deps.sh build|test" >&2; exit 2 ;;
+  build|test|cross) ;;
+  *) echo "usage: scripts/ensure-deps.sh build|test|cross" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -42,6 +45,14 @@ if [ "$purpose" = test ]; then
   fi
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+fi
+
+if [ "$purpose" = cross ]; then
+  command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
+  command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+  command -v tmux >/dev/null || missing+=(tmux)
+  command -v python3 >/dev/null || missing+=(python3)
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
