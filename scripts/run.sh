@@ -20,6 +20,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" "${generator[@]}" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
   echo "run.sh: building $program" >&2
   cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null
+elif [ -x "$build/$program" ] &&
+     [ -z "$(find "$here/CMakeLists.txt" "$here/common" "$here/$program" -newer "$build/$program" -print -quit)" ]; then
+  : # No source is newer than the program: start it at once (a make no-op takes 0.3 s).
 else
   # Quiet when up to date; a failing build shows its log.
   if ! log="$(cmake --build "$build" --target "$program" -j"$(nproc)" 2>&1)"; then
