@@ -1,4 +1,4 @@
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,9 +6,6 @@
 #if __has_include(<dlfcn.h>)
 #include <dlfcn.h>
 #endif
-
-#include "common/console.hpp"
-#include "common/whole.hpp"
 
 namespace {
 
@@ -42,25 +39,4 @@ std::string run_time_error_report(int code, const void* where) {
 
 void run_time_error(int code, const void* where) {
     throw ProgramEnd{code, run_time_error_report(code, where)};
-}
-
-ProgramEnd run_to_end(void (*body)()) {
-    establish_evaluation_settings();
-    try {
-        body();
-    } catch (const ProgramEnd& e) {
-        return e;
-    }
-    return {};
-}
-
-int run_program(void (*body)()) {
-    std::string problem = console::open_terminal();
-    if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
-    }
-    ProgramEnd end = run_to_end(body);
-    console::close(end.report);
-    return end.code;
 }
