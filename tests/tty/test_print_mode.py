@@ -7,7 +7,7 @@ run-time error and Ctrl-C."""
 import os
 import subprocess
 
-from harness import Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import Failure, Pane, expect_equal, expect_rows, run_tests, strip_trailing_empty
 
 PAUSE_TEXT = "                         Press any key to continue ... ".rstrip()
 CTRL_C = "\x03"
@@ -94,9 +94,10 @@ def compare(programs, name, answers, expected_code, last_line=None):
     expect_rows(tty_rows, [row for page in pages for row in page], "print mode against the terminal, " + what)
     # The terminal's screen at the end shows the last page (below the shell's
     # rows when nothing cleared it), then the shell's prompt.
+    # (Blank rows may follow the prompt: the one the last pause used.)
     tail = ([] if len(pages) > 1 else ["$ ./r ./" + name]) + pages[-1] + ["$"]
-    shown = tail[-25:]
-    expect_rows(shown + [""] * (25 - len(shown)), tty_screen, "the last page on the screen, " + what)
+    shown = strip_trailing_empty(tty_screen)
+    expect_rows(tail[-len(shown):] if len(tail) > 25 else tail, shown, "the last page on the screen, " + what)
     if last_line is not None and pages[-1][-1:] != [last_line]:
         raise Failure("%s: last line %r, expected %r" % (what, pages[-1][-1:], last_line))
     return pages
@@ -118,13 +119,15 @@ def test_mulwalk_every_ending(programs):
     direct = compare(programs, "mulwalk", ["2", "1234", "-5678", "97"], 0, "1234*-5678 ≡ 46 (mod 97)")
     expect_equal(2, len(direct), "pages of the direct path (one clear after the question for d)")
     # The loop: six pauses, and more rows than the screen holds.
-    loop = compare(programs, "mulwalk", ["2", "1234", "5678", "9973"], 0, "1234*5678 ≡ 5606 (mod 9973)")
+    loop = compare(programs, "mulwalk", ["2", "1234", "5678", "997"], 0, "1234*5678 ≡ 733 (mod 997)")
     if len(loop[-1]) <= 25:
         raise Failure("the loop's last page should outgrow the screen: %d rows" % len(loop[-1]))
     pages = compare(programs, "mulwalk", ["2", "12abc", "1", "1"], 106)
     if not pages[-1][-1].startswith("Runtime error 106 at "):
         raise Failure("the report is the last line: %r" % pages[-1])
-    compare(programs, "mulwalk", ["9", "1e18", "-1e18", CTRL_C], 255, "    m = ^C")
+    # "^C" at the question for m; the hint stays under it.
+    pages = compare(programs, "mulwalk", ["9", "1e18", "-1e18", CTRL_C], 255, "1 ≤ m ≤ 333333333333333333")
+    expect_equal("    m = ^C", pages[-1][-2], "the row of the break")
 
 
 if __name__ == "__main__":
