@@ -35,6 +35,7 @@ PRINT MODE
   page, marked by a line holding only a form feed. An answer that the dialogue
   would ask for again ends the program with one line on standard error naming
   the question and its bounds, nothing on standard output, and exit status 2.
+  Put -- before answers that start with - and a letter.
 
 NUMBERS
   An answer is an optional sign (+ or -), decimal digits with an optional
@@ -60,7 +61,7 @@ TERMINAL
 
 EXIT STATUS
   0    the walkthrough ended, or stopped after one of its own messages
-  1    there is no terminal to hold the dialogue in
+  1    no terminal to hold the dialogue in, or one under 80x24
   2    wrong arguments, or an answer that print mode cannot ask for again
   106  run-time error: the text typed is not a number
   200  run-time error: a division by zero

@@ -32,7 +32,7 @@ PRINT MODE
   ended with Enter. No terminal is needed: standard output receives the
   screens of the dialogue as text, every row from the first one written, and
   each clear of the screen starts a new page, marked by a line holding only a
-  form feed.
+  form feed. Put -- before answers that start with - and a letter.
 
 NUMBERS
   An answer is an optional sign (+ or -), decimal digits with an optional
@@ -58,7 +58,7 @@ TERMINAL
 EXIT STATUS
   0    a root was found, or the program stopped after one of its own messages
        (p composite or even, a without a square root)
-  1    there is no terminal to hold the dialogue in
+  1    no terminal to hold the dialogue in, or one under 80x24
   2    wrong arguments
   106  run-time error: the text typed is not a number
   200  run-time error: a division by zero (p = 0)
