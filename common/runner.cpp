@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "common/console.hpp"
+#include "common/cp437.hpp"
 #include "common/plain_display.hpp"
 #include "common/terminal_display.hpp"
+#include "common/tty.hpp"
 #include "common/whole.hpp"
 
 ProgramEnd run_on(Display& display, const std::function<void()>& body, int column, int row) {
@@ -30,6 +32,7 @@ int finish(const ProgramEnd& end) {
 }  // namespace
 
 int run_program(void (*body)()) {
+    set_utf8_output(tty::locale_is_utf8());
     TerminalDisplay terminal;
     std::string problem = terminal.open();
     if (!problem.empty()) {
@@ -40,6 +43,7 @@ int run_program(void (*body)()) {
 }
 
 int run_plain(void (*body)(), std::string answers, ProgramEnd out_of_answers, std::FILE* out) {
+    set_utf8_output(tty::locale_is_utf8());
     PlainDisplay plain(std::move(answers), std::move(out_of_answers));
     plain.write_to(out);
     return finish(run_on(plain, body));

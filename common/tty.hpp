@@ -51,6 +51,10 @@ int end_code();
 // open() found them; returns once it is continued, in raw mode again.
 void suspend();
 
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) has UTF-8 as its
+// character set; where it does not, glyphs go out as one-byte stand-ins.
+bool locale_is_utf8();
+
 // The program's name, for the one-line messages on standard error.
 std::string program_name();
 

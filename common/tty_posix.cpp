@@ -1,6 +1,7 @@
 // The terminal on POSIX: /dev/tty in raw mode, poll for the key wait, and
 // signals turned into events that the terminal display takes in when it can.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "common/tty.hpp"
@@ -23,7 +26,8 @@ termios raw{};          // ours
 char crash_bytes[64];   // what on_crash writes
 std::size_t crash_length = 0;
 
-volatile std::sig_atomic_t events = 0;  // Event bits
+// One flag for each Event, set by the handler.
+volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
 volatile std::sig_atomic_t ending = 0;  // the signal that ends the program, 0 while none
 
 const int flag_signals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT};
@@ -33,10 +37,13 @@ struct sigaction old_crash_actions[std::size(crash_signals)];
 
 void on_signal(int sig) {
     switch (sig) {
-    case SIGWINCH: events = events | resize; break;
-    case SIGINT: events = events | interrupt; break;
-    case SIGTSTP: events = events | stop; break;
-    case SIGCONT: events = events | resume | resize; break;
+    case SIGWINCH: resized = 1; break;
+    case SIGINT: interrupted = 1; break;
+    case SIGTSTP: stopped = 1; break;
+    case SIGCONT:
+        resumed = 1;
+        resized = 1;
+        break;
     default: ending = sig;
     }
 }
@@ -99,7 +106,7 @@ bool open(std::string_view on_crash) {
     saved = found;
     crash_length = std::min(on_crash.size(), sizeof crash_bytes);
     std::memcpy(crash_bytes, on_crash.data(), crash_length);
-    events = 0;
+    for (volatile std::sig_atomic_t* flag : {&interrupted, &resized, &stopped, &resumed}) *flag = 0;
     ending = 0;
     install_handlers();
 
@@ -143,9 +150,17 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
 }
 
 unsigned take_events() {
-    // Bits may arrive between the read and the clear; keep those for next time.
-    unsigned taken = static_cast<unsigned>(events);
-    events = events & ~taken;
+    // A signal after a flag is cleared shows at the next call.
+    unsigned taken = 0;
+    auto take = [&taken](volatile std::sig_atomic_t& flag, Event event) {
+        if (flag == 0) return;
+        flag = 0;
+        taken |= event;
+    };
+    take(interrupted, interrupt);
+    take(resized, resize);
+    take(stopped, stop);
+    take(resumed, resume);
     return taken;
 }
 
@@ -169,6 +184,19 @@ void suspend() {
     // Continued: raw mode again (the settings to restore at the end stay
     // those found at the start).
     tcsetattr(fd, TCSADRAIN, &raw);
+}
+
+bool locale_is_utf8() {
+    // Only asked, not kept: the programs run in the "C" locale throughout.
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    std::string before = was ? was : "C";
+    bool utf8 = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        std::string set = nl_langinfo(CODESET);
+        utf8 = set == "UTF-8" || set == "utf8";
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+    return utf8;
 }
 
 std::string program_name() { return program_invocation_short_name; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/console.hpp"
+#include "common/cp437.hpp"
 #include "common/runner.hpp"
 
 namespace {
@@ -98,9 +99,10 @@ TEST(PlainDisplay, ARunTimeErrorReportAndABreakShowAtTheCursor) {
 TEST(PlainDisplay, WritesToAFileAndRunPlainGivesTheCode) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
+    // ASCII only: run_plain follows the locale the tests happen to run in.
     int code = run_plain(
         [] {
-            write_text("a ≡ b");
+            write_text("a = b");
             end_line();
             read_line();
         },
@@ -110,7 +112,20 @@ TEST(PlainDisplay, WritesToAFileAndRunPlainGivesTheCode) {
     char buffer[64] = {};
     std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
     std::fclose(file);
-    EXPECT_EQ(std::string(buffer, n), "a ≡ b\n");
+    EXPECT_EQ(std::string(buffer, n), "a = b\n");
+}
+
+// Where the locale is not UTF-8 every glyph is one byte, so the columns stay.
+TEST(PlainDisplay, StandInsKeepEveryColumn) {
+    set_utf8_output(false);
+    std::string text = plain_text([] {
+        write_text("0 ≤ d ≤ 9, │a│, x² ≡ ±1, 3∙4, é");
+        write_char(0);
+        write_char(0xFF);
+        write_char(1);
+    });
+    set_utf8_output(true);
+    EXPECT_EQ(text, "0 < d < 9, |a|, x2 = +1, 3*4, ?  ?\n");
 }
 
 }  // namespace
