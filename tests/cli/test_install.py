@@ -68,6 +68,9 @@ def test_debian_package(programs):
         expect(files == sorted("./usr/" + f for f in FILES), "package files: %r" % files)
         fields = check(["dpkg-deb", "-f", package, "Package", "Version", "Depends"], "dpkg-deb -f")
         expect("Version: %s" % VERSION in fields and "libc6" in fields, "package fields:\n" + fields)
+        if EMULATOR:
+            architecture = check(["dpkg-deb", "-f", package, "Architecture"], "dpkg-deb -f").strip()
+            expect(architecture == "arm64", "a cross build packs for arm64, not %r" % architecture)
         root = os.path.join(scratch, "root")
         check(["dpkg-deb", "-x", package, root], "dpkg-deb -x")
         expect_programs_run(os.path.join(root, "usr", "bin"))
