@@ -93,8 +93,9 @@
     return true;
   });
 
-  // Each program's script defines its module factory; its compiled code is
-  // kept, so that "Run again" only instantiates it anew.
+  // Each program's script defines its module factory. Both it and the
+  // program's code are fetched once and kept, so that "Run again" and a change
+  // of program need the network no more: the page works offline once loaded.
   const loaded = {};
   function load(name) {
     if (!loaded[name]) {
@@ -105,14 +106,10 @@
         tag.onerror = () => reject(new Error('cannot load ' + tag.src));
         document.head.appendChild(tag);
       });
-      const url = name + '.wasm';
-      // compileStreaming needs the server to say application/wasm; any other
-      // static server is fine too, through a plain download.
-      const code = WebAssembly.compileStreaming(fetch(url)).catch(() =>
-        fetch(url).then((r) => {
-          if (!r.ok) throw new Error('cannot load ' + url);
-          return r.arrayBuffer();
-        }).then((b) => WebAssembly.compile(b)));
+      const code = fetch(name + '.wasm').then((r) => {
+        if (!r.ok) throw new Error('cannot load ' + name + '.wasm');
+        return r.arrayBuffer();
+      });
       loaded[name] = Promise.all([script, code]);
       loaded[name].catch(() => { delete loaded[name]; });
     }
@@ -146,13 +143,12 @@
         tty: mine,
         print: (text) => mine.writeLine(text),
         printErr: (text) => console.warn(name + ': ' + text),
-        instantiateWasm: (imports, receive) => {
-          WebAssembly.instantiate(code, imports).then((instance) => receive(instance));
-          return {};
-        },
+        wasmBinary: code,
       });
       if (mine !== host) return;
       show(name + ' is running.');
+      // The other program too, in the background, for working offline.
+      for (const other of programs) if (other !== name) setTimeout(() => load(other).catch(() => {}), 500);
       const exit = await module.ccall('main', 'number', [], [], { async: true });
       if (mine !== host) return;
       ended(name, exit);

@@ -32,9 +32,9 @@ async function coldLoad(browser, url) {
       if (!t) return false;
       const b = t.buffer.active;
       const line = b.getLine(b.baseY + b.cursorY);
-      return line && line.translateToString(true) === 'Enter a =' && b.cursorX === 10 && performance.now();
+      return line && line.translateToString(true).trimEnd() === 'Enter a =' && b.cursorX === 10 && performance.now();
     }, { polling: 'raf', timeout: 10000 }).then((h) => h.jsonValue());
-    await new Promise((r) => setTimeout(r, 200));  // late requests, if any
+    await new Promise((r) => setTimeout(r, 1500));  // the other program, fetched in the background
     return { ms, bytes, files };
   } finally {
     await context.close();

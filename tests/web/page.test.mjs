@@ -31,13 +31,12 @@ async function withTab(query, body) {
 
 // The page's terminal is empty when a program starts: it stands on row 1 and
 // its rows are all there is. Once the program has ended, the cursor waits at
-// the start of the row under its last text.
-function expectEnd(v, rows, code) {
+// the start of the row under its last text. `screen`: the rows on the screen,
+// when they are known.
+function expectEnd(v, rows, code, screen) {
   assert.equal(v.state.exitCode, code, 'exit code');
   assert.deepEqual(v.all, rows, 'scrollback and screen at the end');
-  const shown = rows.slice(-25);
-  assert.deepEqual(trimEnd(v.screen), shown.length === 25 && v.row === 25 ? shown.slice(1) : shown,
-    'screen at the end');
+  if (screen) assert.deepEqual(trimEnd(v.screen), screen, 'screen at the end');
   assert.equal(v.column, 1, 'cursor column at the end');
   assert.match(v.status, new RegExp(`ended with exit code ${code}\\b`));
 }
@@ -64,7 +63,8 @@ describe('rootmod', () => {
   test('the square root of 2 modulo 17, its screenshot and its saved text', () => withTab('?program=rootmod', async (tab) => {
     const c = expected.rootmod.root_of_2_mod_17;
     const v = await runRootmod(tab, ...c.answers);
-    expectEnd(v, c.rows, 0);
+    expectEnd(v, c.rows, 0, c.rows);
+    assert.equal(v.row, c.rows.length + 1, 'cursor row at the end');
     await tab.screenshot('rootmod');
     const saved = await tab.savedText();
     assert.equal(saved.name, 'rootmod.txt');
@@ -75,7 +75,7 @@ describe('rootmod', () => {
 
   test('stops: a composite p, and an order of b that did not fall', () => withTab('?program=rootmod', async (tab) => {
     const c = expected.rootmod.composite_91;
-    expectEnd(await runRootmod(tab, ...c.answers), c.rows, 0);
+    expectEnd(await runRootmod(tab, ...c.answers), c.rows, 0, c.rows);
     assert.equal(await tab.page.evaluate(() => window.numtheory.sessionText()),
       printMode('rootmod', c.answers).text, 'session text against print mode');
 

@@ -96,7 +96,7 @@ export class Tab {
       const { term, state } = window.numtheory;
       const b = term.buffer.active;
       const all = [];
-      for (let i = 0; i < b.length; i++) all.push(b.getLine(i).translateToString(true));
+      for (let i = 0; i < b.length; i++) all.push(b.getLine(i).translateToString(true).trimEnd());
       const screen = all.slice(b.baseY, b.baseY + term.rows);
       while (screen.length < term.rows) screen.push('');
       return { all, screen, column: b.cursorX + 1, row: b.cursorY + 1, state: { ...state },
