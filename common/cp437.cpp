@@ -82,3 +82,18 @@ void append_utf8(std::string& out, char32_t c) {
             add(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
+bool utf8_out = true;
+}  // namespace
+
+void set_utf8_output(bool utf8) { utf8_out = utf8; }
+bool utf8_output() { return utf8_out; }
+
+void append_cell_text(std::string& out, unsigned char code) {
+    if (utf8_out || (code >= 32 && code < 127)) {
+        append_utf8(out, cp437_to_unicode(code));
+        return;
+    }
+    out += '?';
+}

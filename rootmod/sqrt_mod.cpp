@@ -6,7 +6,7 @@
 
 #include "common/console.hpp"
 #include "common/number_text.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/cp437.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
