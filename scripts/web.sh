@@ -42,7 +42,7 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 emcmake cmake -S . -B "$build" -DWORKING_VALUES=soft -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"${JOBS:-8}" --target mulwalk rootmod
+cmake --build "$build" -j"${JOBS:-8}" --target mulwalk_page rootmod_page
 
 site="$build/site"
 rm -rf "$site"
@@ -50,7 +50,7 @@ mkdir -p "$site"
 cp web/index.html web/page.js web/style.css "$site/"
 cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css "$site/"
 for program in mulwalk rootmod; do
-    cp "$build/$program.js" "$build/$program.wasm" "$site/"
+    cp "$build/page/$program.js" "$build/page/$program.wasm" "$site/"
 done
 echo "site: $site ($(du -sk "$site" | cut -f1) KiB)"
 

@@ -30,7 +30,10 @@
   // program chosen) is detached: its pending read never completes and its
   // output goes nowhere, so an old instance cannot disturb the new one.
   class Host {
-    constructor() {
+    constructor(program) {
+      this.program = program;
+      this.columns = term.cols;
+      this.rows = term.rows;
       this.input = [];       // bytes typed and not yet read
       this.reader = null;    // the waiting read: {resolve, timer}
       this.attached = true;
@@ -58,9 +61,9 @@
         this.reader = reader;
       });
     }
+    // What is there, without waiting.
     take(max) {
-      const bytes = Uint8Array.from(this.input.splice(0, max));
-      return bytes;
+      return Uint8Array.from(this.input.splice(0, max));
     }
     transcript(text) {
       this.plainText = text;
@@ -122,7 +125,7 @@
 
   async function start(name) {
     if (host) host.attached = false;
-    const mine = host = new Host();
+    const mine = host = new Host(name);
     state.program = name;
     state.running = true;
     state.exitCode = null;

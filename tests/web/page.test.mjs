@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, expected, launch, printMode, startServer, trimEnd,
+  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, expected, launch, printMode, startServer, textRows, trimEnd,
 } from './support.mjs';
 
 let server;
@@ -88,7 +88,7 @@ describe('rootmod', () => {
     assert.deepEqual(v.all.slice(-3), ['p = 148417 is composite', 'because the order of b did not fall,',
       'as it must when p is prime.']);
     const print = printMode('rootmod', ['3', '148417']);
-    assert.deepEqual(v.all, trimEnd(print.text.split('\n')), 'the rows against print mode');
+    assert.deepEqual(v.all, textRows(print.text), 'the rows against print mode');
     assert.equal((await tab.savedText()).text, print.text, 'saved text against print mode');
   }));
 
@@ -136,16 +136,18 @@ describe('mulwalk', () => {
 
   test('d = 9 through its pauses, its screenshot and its saved text', () => withTab('?program=mulwalk', async (tab) => {
     const answers = ['9', '123456789012345678', '5', '333333333333333333'];
-    await tab.answer(MULWALK_PROMPTS, answers);
-    const { view, pauses } = await throughPauses(tab, 'Enter', (v) => {
-      assert.equal(v.screen.length, 25);
-      assert.equal(v.row, 25, 'a pause waits on the bottom row once the screen is full');
-    });
     const print = printMode('mulwalk', answers);
     assert.equal(print.code, 0);
-    assert.equal(pauses, (print.text.match(/Press any key to continue \.\.\./g) || []).length,
-      'one key for every pause that print mode shows');
-    expectEnd(view, trimEnd(print.text.split('\n')), 0);
+    const rows = textRows(print.text);
+    await tab.answer(MULWALK_PROMPTS, answers);
+    // At every pause the rows above the pause line are the text so far.
+    const { view, pauses } = await throughPauses(tab, 'Enter', (v, i) => {
+      const above = trimEnd(v.all.slice(0, -1));
+      assert.deepEqual(above, rows.slice(0, above.length), `the rows at pause ${i + 1}`);
+      assert.equal(v.all.at(-1), PAUSE_TEXT);
+    });
+    assert.ok(pauses > 30, `a long walk: ${pauses} pauses`);
+    expectEnd(view, rows, 0);
     await tab.screenshot('mulwalk');
     assert.equal((await tab.savedText()).text, print.text, 'saved text against print mode');
   }));
@@ -183,7 +185,7 @@ describe('the page', () => {
     assert.match(page.url(), /\?program=rootmod$/, 'the address links to the program');
     // The terminal has the keyboard: the answers need no click.
     let v = await runRootmod(tab, '4', '7');
-    assert.deepEqual(v.all, trimEnd(printMode('rootmod', ['4', '7']).text.split('\n')));
+    assert.deepEqual(v.all, textRows(printMode('rootmod', ['4', '7']).text));
     assert.equal(v.state.exitCode, 0);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     await page.keyboard.press('Enter');

@@ -29,9 +29,16 @@ export const expected = JSON.parse(
 
 // What the x86-64 program's print mode writes for the same answers.
 export function printMode(program, answers) {
-  const run = spawnSync(path.join(native, program), answers, { encoding: 'utf8', timeout: TIMEOUT });
+  const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
+  const run = spawnSync(path.join(native, program), answers, { encoding: 'utf8', timeout: TIMEOUT, env });
   if (run.error) throw run.error;
   return { text: run.stdout, code: run.status };
+}
+
+// The rows of a print-mode text as a terminal holds them: its pages one after
+// the other (a clear sends the rows into the scrollback), no empty rows at the end.
+export function textRows(text) {
+  return trimEnd(text.split('\n').filter((row) => row !== '\f'));
 }
 
 // Python's http.server on a free port of 127.0.0.1, serving the site.
@@ -154,7 +161,9 @@ export class Tab {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'saved-'));
     try {
       const cdp = await this.page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
+      await cdp.send('Browser.setDownloadBehavior', {
+        behavior: 'allow', downloadPath: dir, browserContextId: this.context.id,
+      });
       await this.page.click('#save');
       const deadline = Date.now() + TIMEOUT;
       for (;;) {
