@@ -152,16 +152,19 @@ describe('mulwalk', () => {
     assert.equal((await tab.savedText()).text, print.text, 'saved text against print mode');
   }));
 
-  test('Ctrl-C at a question and at a pause ends with 255', async () => {
-    await withTab('?program=mulwalk', async (tab) => {
-      await tab.waitingAt(MULWALK_PROMPTS[0]);
-      await tab.page.keyboard.type('12');
-      await tab.press('c', 'Control');
-      const v = await tab.ended();
-      assert.equal(v.state.exitCode, 255);
-      assert.deepEqual(v.all, ['Suppose that arithmetic can be performed up to 2d digits,', 'where d = 12^C', '1 ≤ d ≤ 9']);
-      assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
-    });
+  test('Ctrl-C (or Ctrl-Break) at a question and at a pause ends with 255', async () => {
+    for (const key of ['c', 'Pause']) {
+      await withTab('?program=mulwalk', async (tab) => {
+        await tab.waitingAt(MULWALK_PROMPTS[0]);
+        await tab.page.keyboard.type('12');
+        await tab.press(key, 'Control');
+        const v = await tab.ended();
+        assert.equal(v.state.exitCode, 255, `exit code after Ctrl+${key}`);
+        assert.deepEqual(v.all, ['Suppose that arithmetic can be performed up to 2d digits,', 'where d = 12^C', '1 ≤ d ≤ 9'],
+          `the rows after Ctrl+${key}`);
+        assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
+      });
+    }
     await withTab('?program=mulwalk', async (tab) => {
       await tab.answer(MULWALK_PROMPTS, ['1', '2', '3', '5']);
       await tab.until((v) => v.screen[v.row - 1] === PAUSE_TEXT, 'the pause');
