@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, expected, launch, printMode, startServer, textRows, trimEnd,
+  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, TIMEOUT, Tab, expected, launch, printMode, startServer, textRows, trimEnd,
 } from './support.mjs';
 
 let server;
@@ -212,6 +212,32 @@ describe('the page', () => {
       focused: document.activeElement.classList.contains('xterm-helper-textarea'),
     }));
     assert.deepEqual(info, { cols: 80, rows: 25, focused: true });
+  }));
+
+  test('once loaded, both programs run again with the network gone', () => withTab('?program=rootmod', async (tab) => {
+    const page = tab.page;
+    await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+    // The other program's files arrive in the background.
+    await page.waitForFunction(() => ['mulwalk.js', 'mulwalk.wasm'].every(
+      (f) => performance.getEntriesByType('resource').some((e) => e.name.endsWith('/' + f) && e.responseEnd > 0)),
+    { timeout: TIMEOUT });
+    // Not even the browser's cache: the page keeps what it needs itself.
+    await page.setCacheEnabled(false);
+    await page.setOfflineMode(true);
+    try {
+      let v = await runRootmod(tab, '2', '7');
+      assert.deepEqual(v.all, textRows(printMode('rootmod', ['2', '7']).text));
+      await page.click('#again');
+      v = await runRootmod(tab, '4', '7');
+      assert.deepEqual(v.all, textRows(printMode('rootmod', ['4', '7']).text), 'run again, offline');
+      await page.click('#choice button[data-program="mulwalk"]');
+      await tab.waitingAt(MULWALK_PROMPTS[0]);
+      v = await runShortMulwalk(tab);
+      assert.equal(v.state.failure, null);
+      assert.equal(v.state.runs, 3);
+    } finally {
+      await page.setOfflineMode(false);
+    }
   }));
 });
 
