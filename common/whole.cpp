@@ -111,12 +111,12 @@ bool nearest_integer(Ext80 v, std::int64_t& out) {
     return true;
 }
 
+// The callers take their return address (the location of a run-time error)
+// only once a fault is there: in WebAssembly it comes from a walk of the
+// stack, which costs far more than the operation.
 template <typename Operation>
-Work on_backend(Work x, Work y, Operation op, const void* where) {
-    Fault fault = Fault::none;
-    Ext80 r = op(to_ext80(x), to_ext80(y), fault);
-    if (fault != Fault::none) raise_at(static_cast<int>(fault), where);
-    return Work::from_ext80(r);
+Work on_backend(Work x, Work y, Operation op, Fault& fault) {
+    return Work::from_ext80(op(to_ext80(x), to_ext80(y), fault));
 }
 
 }  // namespace
@@ -129,17 +129,26 @@ Work mul_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(rounded_
 
 Work add_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, false));
-    return on_backend(x, y, backend::add, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::add, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work sub_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, true));
-    return on_backend(x, y, backend::sub, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::sub, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work mul_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(rounded_product(x.a_, y.a_));
-    return on_backend(x, y, backend::mul, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::mul, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work div_slow(Work x, Work y) {
@@ -151,7 +160,10 @@ Work div_slow(Work x, Work y) {
         Ext80 q{};
         if (e >= 63 && e <= 126 && integral_quotient(v, y.a_, q)) return Work::from_ext80(q);
     }
-    return on_backend(x, y, backend::div, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::div, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work negate_slow(Work x) {
@@ -171,14 +183,13 @@ int compare_slow(Work x, Work y) {
 }
 
 std::int64_t store_slow(Work w) {
-    const void* where = __builtin_return_address(0);
     if (w.is_integer()) return w.a_;
     if (w.is_quotient()) {
-        if (w.b_ == -1 && w.a_ == INT64_MIN) raise_at(207, where);
+        if (w.b_ == -1 && w.a_ == INT64_MIN) raise_at(207, __builtin_return_address(0));
         return nearest_quotient(w.a_, w.b_);
     }
     std::int64_t v = 0;
-    if (!nearest_integer(w.extended_bits(), v)) raise_at(207, where);
+    if (!nearest_integer(w.extended_bits(), v)) raise_at(207, __builtin_return_address(0));
     return v;
 }
 

@@ -9,7 +9,7 @@ export NATIVE="${NATIVE:-build}"
 if [ ! -x "$NATIVE/rootmod" ] || [ ! -x "$NATIVE/mulwalk" ]; then
     scripts/ensure-deps.sh
     cmake -S . -B "$NATIVE" >/dev/null
-    cmake --build "$NATIVE" -j"${JOBS:-8}" --target mulwalk rootmod
+    cmake --build "$NATIVE" -j"${JOBS:-2}" --target mulwalk rootmod
 fi
 command -v chromium >/dev/null || {
     sudo=""

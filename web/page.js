@@ -153,6 +153,9 @@
       // The other program too, in the background, for working offline.
       for (const other of programs) if (other !== name) setTimeout(() => load(other).catch(() => {}), 500);
       const exit = await module.ccall('main', 'number', [], [], { async: true });
+      // xterm.js parses what it is given later; the end is shown once the
+      // program's last text is on the terminal.
+      await new Promise((resolve) => term.write('', resolve));
       if (mine !== host) return;
       ended(name, exit);
     } catch (error) {

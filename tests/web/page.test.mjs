@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, expected, launch, printMode, startServer, textRows, trimEnd,
+  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, TIMEOUT, Tab, expected, launch, printMode, startServer, textRows, trimEnd,
 } from './support.mjs';
 
 let server;
@@ -152,16 +152,19 @@ describe('mulwalk', () => {
     assert.equal((await tab.savedText()).text, print.text, 'saved text against print mode');
   }));
 
-  test('Ctrl-C at a question and at a pause ends with 255', async () => {
-    await withTab('?program=mulwalk', async (tab) => {
-      await tab.waitingAt(MULWALK_PROMPTS[0]);
-      await tab.page.keyboard.type('12');
-      await tab.press('c', 'Control');
-      const v = await tab.ended();
-      assert.equal(v.state.exitCode, 255);
-      assert.deepEqual(v.all, ['Suppose that arithmetic can be performed up to 2d digits,', 'where d = 12^C', '1 ≤ d ≤ 9']);
-      assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
-    });
+  test('Ctrl-C (or Ctrl-Break) at a question and at a pause ends with 255', async () => {
+    for (const key of ['c', 'Pause']) {
+      await withTab('?program=mulwalk', async (tab) => {
+        await tab.waitingAt(MULWALK_PROMPTS[0]);
+        await tab.page.keyboard.type('12');
+        await tab.press(key, 'Control');
+        const v = await tab.ended();
+        assert.equal(v.state.exitCode, 255, `exit code after Ctrl+${key}`);
+        assert.deepEqual(v.all, ['Suppose that arithmetic can be performed up to 2d digits,', 'where d = 12^C', '1 ≤ d ≤ 9'],
+          `the rows after Ctrl+${key}`);
+        assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
+      });
+    }
     await withTab('?program=mulwalk', async (tab) => {
       await tab.answer(MULWALK_PROMPTS, ['1', '2', '3', '5']);
       await tab.until((v) => v.screen[v.row - 1] === PAUSE_TEXT, 'the pause');
@@ -209,6 +212,32 @@ describe('the page', () => {
       focused: document.activeElement.classList.contains('xterm-helper-textarea'),
     }));
     assert.deepEqual(info, { cols: 80, rows: 25, focused: true });
+  }));
+
+  test('once loaded, both programs run again with the network gone', () => withTab('?program=rootmod', async (tab) => {
+    const page = tab.page;
+    await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+    // The other program's files arrive in the background.
+    await page.waitForFunction(() => ['mulwalk.js', 'mulwalk.wasm'].every(
+      (f) => performance.getEntriesByType('resource').some((e) => e.name.endsWith('/' + f) && e.responseEnd > 0)),
+    { timeout: TIMEOUT });
+    // Not even the browser's cache: the page keeps what it needs itself.
+    await page.setCacheEnabled(false);
+    await page.setOfflineMode(true);
+    try {
+      let v = await runRootmod(tab, '2', '7');
+      assert.deepEqual(v.all, textRows(printMode('rootmod', ['2', '7']).text));
+      await page.click('#again');
+      v = await runRootmod(tab, '4', '7');
+      assert.deepEqual(v.all, textRows(printMode('rootmod', ['4', '7']).text), 'run again, offline');
+      await page.click('#choice button[data-program="mulwalk"]');
+      await tab.waitingAt(MULWALK_PROMPTS[0]);
+      v = await runShortMulwalk(tab);
+      assert.equal(v.state.failure, null);
+      assert.equal(v.state.runs, 3);
+    } finally {
+      await page.setOfflineMode(false);
+    }
   }));
 });
 
