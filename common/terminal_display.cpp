@@ -433,14 +433,25 @@ void draw_from(State& t, int top, long from) {
     t.lowest = std::max(t.lowest, std::clamp(last + t.off, 0, t.height));
 }
 
+// Blanks terminal rows r and below. Never as one erase from the top left
+// cell: some terminals (tmux) take that for a clear of the whole screen and
+// first move its rows into their scrollback.
+void erase_from_row(State& t, int r) {
+    move_to(t, 1, r);
+    send_move(t, "\x1b[K");
+    if (r >= t.height) return;
+    move_to(t, 1, r + 1);
+    send_move(t, "\x1b[J");
+}
+
 // Writes the notice that stands for the screen at terminal row r, cut to the
 // window's width, and leaves the cursor at its start.
 void write_notice(State& t, int r) {
+    erase_from_row(t, r);
     move_to(t, 1, r);
-    send_move(t, "\x1b[J");
     std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
                          std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
-    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 0))));
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
     t.out += notice + "\r";
     t.at_column = 1;
     write_out(t);
@@ -479,8 +490,7 @@ void become_large_enough(State& t) {
     t.too_small = false;
     t.at_column = t.at_row = 0;
     if (r == 0) r = 1;
-    move_to(t, 1, r);
-    send_move(t, "\x1b[J");
+    erase_from_row(t, r);
     draw_from(t, r, t.first_unshown);
 }
 

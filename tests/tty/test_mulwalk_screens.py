@@ -228,7 +228,7 @@ def test_too_small_and_back(programs):
     # Too narrow for three pauses while the text goes on, then a tall window:
     # the rows written meanwhile are there too, in order.
     run_walk(programs, 25, LOOP, ["Enter"],
-             resizes={1: [(80, 20), (80, 25)], 3: (60, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
+             resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
 
 
 if __name__ == "__main__":
