@@ -54,6 +54,7 @@ struct TerminalDisplay::State {
     int model_column = 1, model_row = 1;  // the model's cursor
     int at_column = 0, at_row = 0;        // the terminal's cursor; 0 when not known
     std::string out;                      // gathered output, written by write_out()
+    std::chrono::steady_clock::time_point written;  // when write_out() last wrote
     bool out_moves = false;               // it moves the cursor about (not only text at it)
     std::string in;                       // bytes read and not yet decoded
     std::deque<int> keys;                 // decoded keys
@@ -94,6 +95,7 @@ void write_out(State& t) {
     std::string batch = t.out_moves ? "\x1b[?25l" + t.out + "\x1b[?25h" : t.out;
     t.out.clear();
     t.out_moves = false;
+    t.written = std::chrono::steady_clock::now();
     if (!t.broken && !tty::write(batch)) t.broken = true;
 }
 
@@ -763,7 +765,11 @@ bool TerminalDisplay::break_typed() {
     check_end();
     if (read_input(t, 0)) decode(t, false);
     check_end();
-    take_stops(t);
+    // Text written before a long computation shows while it runs.
+    if (!t.out.empty() && std::chrono::steady_clock::now() - t.written > std::chrono::milliseconds(50))
+        flush(t);
+    else
+        take_stops(t);
     if (t.interrupted || std::find(t.keys.begin(), t.keys.end(), 3) != t.keys.end()) {
         discard_keys(t);
         return true;
