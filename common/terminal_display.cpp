@@ -54,7 +54,9 @@ struct TerminalDisplay::State {
     int model_column = 1, model_row = 1;  // the model's cursor
     int at_column = 0, at_row = 0;        // the terminal's cursor; 0 when not known
     std::string out;                      // gathered output, written by write_out()
-    std::chrono::steady_clock::time_point written;  // when write_out() last wrote
+    // When write_out() last wrote or a key was taken: output gathered for
+    // longer than a moment goes out even without a key read.
+    std::chrono::steady_clock::time_point written;
     bool out_moves = false;               // it moves the cursor about (not only text at it)
     std::string in;                       // bytes read and not yet decoded
     std::deque<int> keys;                 // decoded keys
@@ -109,6 +111,15 @@ void send_move(State& t, const std::string& seq) {
 
 void move_to(State& t, int column, int row) {  // terminal coordinates
     if (column == t.at_column && row == t.at_row) return;
+    // To the start of this row or the next, as text flows: CR or CR LF (LF
+    // above the bottom row only moves down), far shorter than a position.
+    // Not after the last column, where a terminal may or may not be wrapping.
+    if (column == 1 && t.at_column >= 1 && t.at_row >= 1 &&
+        (row == t.at_row || (row == t.at_row + 1 && row <= t.height))) {
+        t.out += row == t.at_row ? "\r" : "\r\n";
+        t.at_column = 1, t.at_row = row;
+        return;
+    }
     char seq[32];
     std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
     send_move(t, seq);
@@ -791,6 +802,8 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
         if (!t.keys.empty()) {
             int key = t.keys.front();
             t.keys.pop_front();
+            // What follows the key comes out in one batch unless it takes long.
+            t.written = std::chrono::steady_clock::now();
             return key;
         }
         int wait = -1;
