@@ -57,7 +57,7 @@ struct TerminalDisplay::State {
     // When write_out() last wrote or a key was taken: output gathered for
     // longer than a moment goes out even without a key read.
     std::chrono::steady_clock::time_point written;
-    bool out_moves = false;               // it moves the cursor about (not only text at it)
+    int out_moves = 0;                    // how many times it puts the cursor elsewhere
     std::string in;                       // bytes read and not yet decoded
     std::deque<int> keys;                 // decoded keys
     bool report_seen = false;             // a cursor position report arrived
@@ -89,14 +89,16 @@ namespace {
 
 using State = TerminalDisplay::State;
 
-// Writes what is gathered. A batch that draws in several places hides the
-// cursor meanwhile against flicker; text at the cursor (an echoed key) needs
-// no such pair, which would be most of the bytes sent while typing.
-void write_out(State& t) {
+// Writes what is gathered; `show`: it ends with the cursor shown whatever it
+// holds. A batch that draws in several places hides the cursor meanwhile
+// against flicker. Text flowing from one place (an echoed key, the rows after
+// a pause) needs no such pair, which would be most of the bytes sent while
+// typing.
+void write_out(State& t, bool show = false) {
     if (t.out.empty()) return;
-    std::string batch = t.out_moves ? "\x1b[?25l" + t.out + "\x1b[?25h" : t.out;
+    std::string batch = t.out_moves > 1 ? "\x1b[?25l" + t.out + "\x1b[?25h" : show ? t.out + "\x1b[?25h" : t.out;
     t.out.clear();
-    t.out_moves = false;
+    t.out_moves = 0;
     t.written = std::chrono::steady_clock::now();
     if (!t.broken && !tty::write(batch)) t.broken = true;
 }
@@ -104,7 +106,7 @@ void write_out(State& t) {
 // Output that puts the cursor elsewhere than after text drawn at it.
 void send_move(State& t, const std::string& seq) {
     t.out += seq;
-    t.out_moves = true;
+    ++t.out_moves;
 }
 
 // ---- Output -----------------------------------------------------------------
@@ -579,8 +581,7 @@ void take_again(State& t) {
 void suspend(State& t) {
     t.stop_asked = false;
     if (!t.too_small) fresh_line(t);
-    t.out_moves = true;  // the batch ends with the cursor shown
-    write_out(t);
+    write_out(t, true);
     tty::suspend();
     take_again(t);
 }
@@ -848,9 +849,8 @@ void TerminalDisplay::close(const std::string& report) {
         place_cursor(t);  // the report goes at the cursor, its line end makes the fresh line
     else
         fresh_line(t);
-    t.out_moves = true;  // so that the batch ends with the cursor shown
     if (!t.out.empty())
-        write_out(t);
+        write_out(t, true);
     else if (!t.broken)
         tty::write("\x1b[?25h");
     tty::close();  // the settings as found, before the report goes out
