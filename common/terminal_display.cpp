@@ -583,6 +583,11 @@ void suspend(State& t) {
     if (!t.too_small) fresh_line(t);
     write_out(t, true);
     tty::suspend();
+    // Continuing raised the events of a continue and a resize: the taking
+    // again answers both.
+    unsigned events = tty::take_events();
+    if (events & tty::interrupt) t.interrupted = true;
+    if (events & tty::stop) t.stop_asked = true;
     take_again(t);
 }
 

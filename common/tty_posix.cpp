@@ -168,7 +168,14 @@ int end_code() { return ending ? 128 + ending : 0; }
 
 void suspend() {
     if (fd < 0) return;
+    // The shell may have taken the terminal already (a stop sent to the whole
+    // job): restore it all the same instead of stopping on SIGTTOU unrestored.
+    struct sigaction ignore {}, ttou {};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &ttou);
     tcsetattr(fd, TCSADRAIN, &saved);
+    sigaction(SIGTTOU, &ttou, nullptr);
     // Stop as the default action would; the handler comes back on continuing.
     struct sigaction stop {}, ours {};
     sigemptyset(&stop.sa_mask);

@@ -61,12 +61,12 @@ def test_bytes_per_byte_of_text(programs):
     for answers in RUNS:
         written, rows, pauses = run_recorded(programs, answers)
         # The shell's command row and its last prompt are recorded too, as
-        # text with their line ends. The last pause line stays among the rows;
-        # the others were shown and erased. (The bounds under the questions,
-        # shown and erased too, are left out.)
+        # text with their line ends. The pause line was shown at every pause
+        # and erased after its key. (The bounds under the questions, shown and
+        # erased too, are left out.)
         first = rows.index("$ ./r ./mulwalk")
         text = sum(len(row.encode("utf-8")) for row in rows[first:])
-        text += (pauses - 1) * len(PAUSE.rstrip())
+        text += pauses * len(PAUSE.rstrip())
         if not text or not written:
             raise Failure("nothing recorded")
         ratio = len(written) / text
