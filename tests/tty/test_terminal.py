@@ -157,14 +157,27 @@ def test_no_terminal(programs):
                      "%s standard error" % name)
 
 
-def test_narrow_terminal_refused(programs):
-    with Pane(79, 25, programs) as pane:
-        for name in programs:
-            pane.start("./" + name)
-            expect_equal(1, pane.wait_exit(), "exit code in 79 columns")
-            pane.expect_restored()
-            expect_prompt_after(pane, ["$ ./r ./" + name,
-                                       "%s: needs a terminal at least 80 columns wide, this one has 79" % name])
+def test_small_terminal_refused(programs):
+    # Under 80 columns or under 24 rows: one line on standard error, exit
+    # code 1, the terminal untouched; 80x24 itself is enough.
+    cases = [(79, 25, "needs a terminal at least 80 columns wide, this one has 79"),
+             (80, 23, "needs a terminal at least 24 rows high, this one has 23"),
+             (70, 10, "needs a terminal at least 80 columns wide, this one has 70")]
+    for width, height, message in cases:
+        with Pane(width, height, programs) as pane:
+            for name in programs:
+                pane.start("./" + name)
+                expect_equal(1, pane.wait_exit(), "exit code in %dx%d" % (width, height))
+                pane.expect_restored()
+                expect_prompt_after(pane, ["$ ./r ./" + name, "%s: %s" % (name, message)])
+                pane.start("./%s 2>err" % name)
+                expect_equal(1, pane.wait_exit(), "exit code in %dx%d" % (width, height))
+                expect_equal("%s: %s\n" % (name, message), pane.read_file("err"), "standard error")
+                expect_prompt_after(pane, ["$ ./r ./%s 2>err" % name])
+    with Pane(80, 24, programs) as pane:
+        start_mulwalk(pane)
+        pane.send_key("C-c")
+        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C in 80x24")
 
 
 # ---- a bare terminal device, driven byte by byte ----------------------------
@@ -310,7 +323,7 @@ if __name__ == "__main__":
         test_signals_from_outside,
         test_crash_signals,
         test_no_terminal,
-        test_narrow_terminal_refused,
+        test_small_terminal_refused,
         test_terminal_without_cursor_reports,
         test_terminal_gone,
         test_editing_keys,
