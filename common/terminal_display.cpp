@@ -3,18 +3,26 @@
 // prompt like the output of any command, so that rows scrolling off the top go
 // into the terminal's own scrollback. Screen row y stands on terminal row
 // y + off, and every drawing positions the cursor explicitly: a terminal keeps
-// a pending wrap after its last column, the model does not.
+// a pending wrap after its last column, the model does not. A window under
+// 80x24 gets a one-line notice instead until it is large enough again; a stop
+// from outside leaves the terminal as found, and the continue draws the
+// screen anew below what the shell wrote meanwhile.
 //
 // Sent:
 //   ESC [ row ; column H   cursor to a cell
 //   ESC [ K                blank to the end of the row
 //   ESC [ H  ESC [ J       clear: home, blank to the end of the screen
+//   ESC [ J                blank from the cursor down (never from the top left
+//                          cell but for a clear: tmux takes that for a clear)
 //   ESC [ n L              insert n rows at the top (a jump above a short window)
 //   ESC [ 999 B            to the bottom row (no answer to the cursor query)
 //   ESC [ 6 n              where is the cursor?
-//   ESC [ ? 25 l / h       hide the cursor while a batch is drawn / show it
-//   CR, LF, BEL            column 1, down a row (scrolling at the bottom), bell
-//   UTF-8 text             the glyphs
+//   ESC [ ? 25 l / h       hide the cursor while a batch positions it more than
+//                          once / show it
+//   CR, CR LF              column 1 of this row, of the next (instead of ESC [ H
+//                          as text flows, not after the last column)
+//   LF, BEL                down a row (scrolling at the bottom), bell
+//   UTF-8 text             the glyphs; one ASCII stand-in each outside UTF-8 locales
 // Decoded:
 //   ESC [ A B C D H F      arrows, Home, End (with or without modifiers)
 //   ESC O A B C D H F P Q R S   the same and F1..F4 in application mode
@@ -23,6 +31,9 @@
 //   ESC [ [ A..E           the Linux console's F1..F5
 //   ESC [ row ; column R   the answer to the cursor query, not a key
 //   ESC alone              the Esc key (after 40 ms without a follow-up)
+//   ESC and a key          Alt with that key: one key without a character
+//                          (ESC ESC, and ESC before a control key but CR, Tab,
+//                          BS and DEL: two keys)
 //   CR, CR LF, LF          Enter;  DEL, BS  Backspace;  UTF-8  the glyph's code
 #include "common/terminal_display.hpp"
 
