@@ -68,10 +68,10 @@ struct TerminalDisplay::State {
     // When write_out() last wrote or a key was taken: output gathered for
     // longer than a moment goes out even without a key read.
     std::chrono::steady_clock::time_point written;
-    int out_moves = 0;                    // how many times it puts the cursor elsewhere
-    std::string in;                       // bytes read and not yet decoded
-    std::deque<int> keys;                 // decoded keys
-    bool report_seen = false;             // a cursor position report arrived
+    int out_moves = 0;         // how many times it puts the cursor elsewhere
+    std::string in;            // bytes read and not yet decoded
+    std::deque<int> keys;      // decoded keys
+    bool report_seen = false;  // a cursor position report arrived
     int report_row = 0, report_column = 0;
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
@@ -92,7 +92,7 @@ struct TerminalDisplay::State {
         std::array<unsigned char, screen_columns> cells;
     };
     std::vector<Kept> unshown;
-    std::string name;  // the program's, for the notice
+    std::string name;                                  // the program's, for the notice
     unsigned char cells[screen_rows][screen_columns];  // the model as handed over
 };
 
@@ -107,7 +107,9 @@ using State = TerminalDisplay::State;
 // typing.
 void write_out(State& t, bool show = false) {
     if (t.out.empty()) return;
-    std::string batch = t.out_moves > 1 ? "\x1b[?25l" + t.out + "\x1b[?25h" : show ? t.out + "\x1b[?25h" : t.out;
+    std::string batch = t.out_moves > 1 ? "\x1b[?25l" + t.out + "\x1b[?25h"
+                        : show          ? t.out + "\x1b[?25h"
+                                        : t.out;
     t.out.clear();
     t.out_moves = 0;
     t.written = std::chrono::steady_clock::now();
@@ -451,8 +453,9 @@ void draw_from(State& t, int top, long from) {
     t.lowest = t.shell_rows = top - 1;
     for (int row = first - waiting; row <= last; ++row) {
         show_row(t, row, true);
+        int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
         const unsigned char* cells =
-            row < first ? kept[static_cast<std::size_t>(row - first + waiting)]->cells.data() : t.cells[row - 1];
+            row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells[row - 1];
         draw_cells(t, row + t.off, cells);
     }
     t.unshown.clear();
@@ -696,8 +699,8 @@ std::string TerminalDisplay::open() {
     }
     if (t.height < min_rows) {
         tty::close();
-        return name + ": needs a terminal at least " + std::to_string(min_rows) + " rows high, this one has " +
-               std::to_string(t.height);
+        return name + ": needs a terminal at least " + std::to_string(min_rows) +
+               " rows high, this one has " + std::to_string(t.height);
     }
     t = State{};
     t.open = true;
@@ -825,8 +828,8 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
         }
         int wait = -1;
         if (timeout_ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return no_key;
             wait = static_cast<int>(left.count());
         }
