@@ -65,10 +65,10 @@ struct TerminalDisplay::State {
     int model_column = 1, model_row = 1;  // the model's cursor
     int at_column = 0, at_row = 0;        // the terminal's cursor; 0 when not known
     std::string out;                      // gathered output, written by write_out()
+    int out_moves = 0;                    // how many times it puts the cursor elsewhere
     // When write_out() last wrote or a key was taken: output gathered for
     // longer than a moment goes out even without a key read.
     std::chrono::steady_clock::time_point written;
-    int out_moves = 0;         // how many times it puts the cursor elsewhere
     std::string in;            // bytes read and not yet decoded
     std::deque<int> keys;      // decoded keys
     bool report_seen = false;  // a cursor position report arrived
