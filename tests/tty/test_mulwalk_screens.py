@@ -129,12 +129,27 @@ class Written:
         return screen + [PAUSE_TEXT]
 
 
-def run_walk(programs, height, case, keys, resizes=None):
+def in_order(expected, actual):
+    """Every expected row is among the actual ones, in order; others may come between."""
+    rows = iter(actual)
+    return all(any(row == have for have in rows) for row in expected)
+
+
+def run_walk(programs, height, case, keys, resizes=None, repeats=False):
     """Runs mulwalk with the case's answers, checking the terminal at every pause
     and at the end; `keys` are pressed at the pauses in turn, and `resizes`
     maps a pause's number to the size the terminal takes before its key (or
     the sizes, in turn). Under 80x24 a notice stands in place of the screen
-    until the window is large enough again, and the pauses go by unseen."""
+    until the window is large enough again, and the pauses go by unseen.
+    `repeats`: rows may come twice in the scrollback (never be lost), as when
+    the terminal has rewrapped rows that did not fit a narrow window."""
+    def expect_all_rows(expected, what):
+        if not repeats:
+            return expect_rows(expected, pane.all_rows(), what)
+        # Everything in order, and the rows in view exactly.
+        shown = expected[-pane.height:]
+        pane.wait_for(lambda p: in_order(expected, p.all_rows()) and p.all_rows()[-len(shown):] == shown,
+                      what + ": every row in order, the screen exact")
     resizes = resizes or {}
     d, a, b, m = case["answers"]
     with Pane(80, height, programs) as pane:
@@ -161,8 +176,11 @@ def run_walk(programs, height, case, keys, resizes=None):
                 # Nothing is drawn while the notice stands: the key may come early.
                 pass
             else:
-                pane.wait_rows(before + since_clear, "scrollback and screen at " + where,
-                               rows=lambda p: p.all_rows())
+                if repeats:
+                    expect_all_rows(before + since_clear, "scrollback and screen at " + where)
+                else:
+                    pane.wait_rows(before + since_clear, "scrollback and screen at " + where,
+                                   rows=lambda p: p.all_rows())
                 if not resized:
                     shown = since_clear[-pane.height:]
                     expect_rows(shown + [""] * (pane.height - len(shown)), pane.screen_rows(),
@@ -177,8 +195,7 @@ def run_walk(programs, height, case, keys, resizes=None):
                     continue
                 pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE_TEXT,
                               "the pause in view after the resize")
-                expect_rows(before + since_clear, pane.all_rows(),
-                            "scrollback and screen after resizing at " + where)
+                expect_all_rows(before + since_clear, "scrollback and screen after resizing at " + where)
             pane.send_key(keys[pauses % len(keys)])
             pauses += 1
 
@@ -186,7 +203,7 @@ def run_walk(programs, height, case, keys, resizes=None):
         if code != 0:
             raise Failure("exit code %d, expected 0\n%s" % (code, pane.dump()))
         pane.expect_restored()
-        expect_rows(before + written.rows + ["$"], pane.all_rows(), "scrollback and screen at the end")
+        expect_all_rows(before + written.rows + ["$"], "scrollback and screen at the end")
 
 
 def test_direct_path_25_rows(programs):
@@ -231,6 +248,15 @@ def test_too_small_and_back(programs):
              resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
 
 
+
+def test_too_narrow_for_rows_and_back(programs):
+    # At 60 columns the terminal (tmux) rewraps the rows wider than that, and
+    # some of them go into its scrollback unseen by the program: they may come
+    # twice there, but none is lost, and the screen comes back exactly.
+    run_walk(programs, 25, LOOP, ["Enter"], resizes={3: [(60, 25), (80, 25)], 5: (60, 25), 7: (80, 25)},
+             repeats=True)
+
+
 if __name__ == "__main__":
     run_tests([
         test_direct_path_25_rows,
@@ -240,4 +266,5 @@ if __name__ == "__main__":
         test_reduction_loop_taller_terminal,
         test_resizes_between_pauses,
         test_too_small_and_back,
+        test_too_narrow_for_rows_and_back,
     ])
