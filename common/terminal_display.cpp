@@ -450,7 +450,9 @@ void draw_from(State& t, int top, long from) {
     int waiting = static_cast<int>(kept.size());
     int last = rows_in_use(t);
     t.off = top - first + waiting;
-    t.lowest = t.shell_rows = top - 1;
+    // Above the screen's first row: the shell's; between it and `top`: the
+    // screen's own rows, kept in view by the terminal.
+    t.lowest = t.shell_rows = std::clamp(t.off, 0, t.height);
     for (int row = first - waiting; row <= last; ++row) {
         show_row(t, row, true);
         int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
@@ -497,20 +499,20 @@ int cursor_row_now(State& t) {
 // The window has become too small. The terminal has moved the screen's rows
 // (its top ones into its scrollback) so that the cursor stays where it was
 // in the text: the rows from the cursor's screen row up to the window's top
-// are still in view. They give way to the notice; the model keeps them all.
+// are still in view. Those under the shell's give way to the notice; the
+// model keeps them all.
 void become_too_small(State& t) {
     int r = cursor_row_now(t);
-    int top_row = 1;  // the screen row now on the terminal's top row, or higher
-    if (r > 0) {
-        int off = r - t.model_row;
-        top_row = std::max(1, 1 - off);
-        r = std::max(1, 1 + off);
-    } else {
-        r = 1;
+    if (r > 0) rows_moved(t, r - (t.model_row + t.off));
+    if (t.shell_rows >= t.height) {  // the shell's rows fill the window: make room
+        move_to(t, 1, t.height);
+        send_move(t, "\n");
+        rows_moved(t, -1);
     }
-    t.first_unshown = t.scrolls + top_row;
+    int notice_row = std::max({1, 1 + t.off, t.shell_rows + 1});
+    t.first_unshown = t.scrolls + notice_row - t.off;  // the screen row the notice takes
     t.too_small = true;
-    write_notice(t, r);
+    write_notice(t, notice_row);
 }
 
 // Back to a window large enough: the notice gives way to the rows it stood for.
@@ -796,8 +798,10 @@ bool TerminalDisplay::break_typed() {
     check_end();
     if (read_input(t, 0)) decode(t, false);
     check_end();
-    // Text written before a long computation shows while it runs.
-    if (!t.out.empty() && std::chrono::steady_clock::now() - t.written > std::chrono::milliseconds(50))
+    // Text written before a long computation shows while it runs, and the
+    // window's changes are answered meanwhile.
+    if (t.resized ||
+        (!t.out.empty() && std::chrono::steady_clock::now() - t.written > std::chrono::milliseconds(50)))
         flush(t);
     else
         take_stops(t);
