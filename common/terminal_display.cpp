@@ -450,9 +450,9 @@ void draw_from(State& t, int top, long from) {
     int waiting = static_cast<int>(kept.size());
     int last = rows_in_use(t);
     t.off = top - first + waiting;
-    // Above the screen's first row: the shell's; between it and `top`: the
-    // screen's own rows, kept in view by the terminal.
-    t.lowest = t.shell_rows = std::clamp(t.off, 0, t.height);
+    // The shell's rows are above `top`, where the terminal may also keep
+    // rows of the screen in view.
+    t.lowest = t.shell_rows = std::clamp(t.shell_rows, 0, top - 1);
     for (int row = first - waiting; row <= last; ++row) {
         show_row(t, row, true);
         int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
@@ -515,9 +515,19 @@ void become_too_small(State& t) {
     write_notice(t, notice_row);
 }
 
+// Finds the notice, the terminal's cursor, again after a resize, and the
+// shell's rows above it, which the terminal has moved with it; 0 when the
+// terminal does not say.
+int follow_notice(State& t) {
+    int was = t.at_row;
+    int r = cursor_row_now(t);
+    if (r > 0 && was > 0) rows_moved(t, r - was);
+    return r;
+}
+
 // Back to a window large enough: the notice gives way to the rows it stood for.
 void become_large_enough(State& t) {
-    int r = cursor_row_now(t);  // at the notice
+    int r = follow_notice(t);
     t.too_small = false;
     t.at_column = t.at_row = 0;
     if (r == 0) r = 1;
@@ -544,7 +554,7 @@ void resynchronise(State& t) {
         if (!t.too_small) {
             become_too_small(t);
         } else {
-            int r = cursor_row_now(t);
+            int r = follow_notice(t);
             write_notice(t, r > 0 ? r : 1);
         }
         return;
@@ -580,6 +590,7 @@ void take_again(State& t) {
         row = std::min(row + 1, t.height);
         t.at_row = row, t.at_column = 1;
     }
+    t.shell_rows = row - 1;  // all the shell's now
     if (!fits(t)) {
         t.first_unshown = from;
         t.too_small = true;

@@ -3,7 +3,8 @@ non-residue modulo a composite whose three prime factors are all above half a
 million and which gives 1 for every base prime to it, so that the search goes
 on for seconds, up to the smallest factor. The program must end at once, with
 "^C" and exit code 255, wherever the search stands; the time from the key to
-the end of the process is measured over several tries and printed."""
+the end of the process is measured over several tries and printed. The
+window made too small during the search shows the notice meanwhile."""
 
 import os
 import random
@@ -79,5 +80,34 @@ def test_ctrl_c_in_the_search_for_a_non_residue(programs):
         raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
 
 
+def notice_under_the_command(pane):
+    rows = [row for row in pane.screen_rows() if row]
+    return len(rows) == 2 and rows[0] == "$ ./r ./rootmod" and rows[1].startswith("rootmod: the window is 80x20")
+
+
+def test_window_too_small_during_the_search(programs):
+    # The search goes on under the notice; the rows come back as they were,
+    # the shell's command row above them kept; Ctrl-C under the notice ends
+    # the program with every row there and "^C" under them.
+    with Pane(80, 25, programs) as pane:
+        pane.start("./rootmod")
+        pane.wait_for("Enter a = ")
+        pane.type_line("4")
+        pane.wait_for("Enter p = ")
+        pane.type_line(P)
+        pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
+        rows = pane.all_rows()
+        pane.resize(80, 20)
+        pane.wait_for(notice_under_the_command, "the notice under the shell's command row")
+        pane.resize(80, 25)
+        pane.wait_rows(rows, "the rows drawn again", rows=lambda p: p.all_rows())
+        pane.resize(80, 20)
+        pane.wait_for(notice_under_the_command, "the notice again")
+        pane.send_key("C-c")
+        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C under the notice")
+        pane.expect_restored()
+        expect_rows(rows + ["^C", "$"], pane.all_rows(), "the rows at the end")
+
+
 if __name__ == "__main__":
-    run_tests([test_ctrl_c_in_the_search_for_a_non_residue])
+    run_tests([test_ctrl_c_in_the_search_for_a_non_residue, test_window_too_small_during_the_search])
