@@ -141,8 +141,35 @@ def test_stop_at_a_pause_and_continue(programs):
         expect_equal([LAST_ROW, "$"], rows[-2:], "the last rows")
 
 
+def test_stop_during_a_long_computation(programs):
+    # rootmod searching for a non-residue modulo a composite with large
+    # factors (seconds of work): the stop reaches it there, the continue
+    # draws its screen again (from its first row, blank under the shell's
+    # command), and the search goes on until Ctrl-C.
+    with Pane(80, 25, programs) as pane:
+        pane.start("./rootmod")
+        answer(pane, "Enter a = ", "4")
+        answer(pane, "Enter p = ", "922014364388310649")
+        pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
+        rows = pane.all_rows()
+        pid = pane.pid()
+        os.kill(pid, signal.SIGTSTP)
+        wait_state(pid, "T", "stop")
+        expect_as_found(pane)
+        os.kill(pid, signal.SIGCONT)
+        again = rows + [""] + rows[rows.index("$ ./r ./rootmod") + 1:]
+        pane.wait_rows(again, "the screen drawn again under the rows left", rows=lambda p: p.all_rows())
+        if state(pid) not in ("R", "S"):
+            raise Failure("the program is not running after the continue (state %r)" % state(pid))
+        pane.send_key("C-c")
+        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+        pane.expect_restored()
+        expect_rows(again + ["^C", "$"], pane.all_rows(), "the rows at the end")
+
+
 if __name__ == "__main__":
     run_tests([
         test_stop_in_line_input_and_fg,
         test_stop_at_a_pause_and_continue,
+        test_stop_during_a_long_computation,
     ])
