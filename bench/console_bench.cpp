@@ -1,6 +1,10 @@
 // The cost of letting Ctrl-Break into a long computation: poll_break() beside
 // the pow_mod that each candidate of the non-residue search costs, and beside
-// a mul_mod, the step of the order loops.
+// a mul_mod, the step of the order loops. Release build on the 2-core CI
+// machine: poll_break 0.45 ns a call, against 14-20 us for a candidate and
+// 160-210 ns for a mul_mod, so under 0.01% of the search and about 0.3% of
+// the order loops; the with/without pairs differ by less than their noise.
+// On the terminal the rare slow path adds a poll of the terminal every 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

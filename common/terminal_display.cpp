@@ -3,18 +3,26 @@
 // prompt like the output of any command, so that rows scrolling off the top go
 // into the terminal's own scrollback. Screen row y stands on terminal row
 // y + off, and every drawing positions the cursor explicitly: a terminal keeps
-// a pending wrap after its last column, the model does not.
+// a pending wrap after its last column, the model does not. A window under
+// 80x24 gets a one-line notice instead until it is large enough again; a stop
+// from outside leaves the terminal as found, and the continue draws the
+// screen anew below what the shell wrote meanwhile.
 //
 // Sent:
 //   ESC [ row ; column H   cursor to a cell
 //   ESC [ K                blank to the end of the row
 //   ESC [ H  ESC [ J       clear: home, blank to the end of the screen
+//   ESC [ J                blank from the cursor down (never from the top left
+//                          cell but for a clear: tmux takes that for a clear)
 //   ESC [ n L              insert n rows at the top (a jump above a short window)
 //   ESC [ 999 B            to the bottom row (no answer to the cursor query)
 //   ESC [ 6 n              where is the cursor?
-//   ESC [ ? 25 l / h       hide the cursor while a batch is drawn / show it
-//   CR, LF, BEL            column 1, down a row (scrolling at the bottom), bell
-//   UTF-8 text             the glyphs
+//   ESC [ ? 25 l / h       hide the cursor while a batch positions it more than
+//                          once / show it
+//   CR, CR LF              column 1 of this row, of the next (instead of ESC [ H
+//                          as text flows, not after the last column)
+//   LF, BEL                down a row (scrolling at the bottom), bell
+//   UTF-8 text             the glyphs; one ASCII stand-in each outside UTF-8 locales
 // Decoded:
 //   ESC [ A B C D H F      arrows, Home, End (with or without modifiers)
 //   ESC O A B C D H F P Q R S   the same and F1..F4 in application mode
@@ -23,16 +31,21 @@
 //   ESC [ [ A..E           the Linux console's F1..F5
 //   ESC [ row ; column R   the answer to the cursor query, not a key
 //   ESC alone              the Esc key (after 40 ms without a follow-up)
+//   ESC and a key          Alt with that key: one key without a character
+//                          (ESC ESC, and ESC before a control key but CR, Tab,
+//                          BS and DEL: two keys)
 //   CR, CR LF, LF          Enter;  DEL, BS  Backspace;  UTF-8  the glyph's code
 #include "common/terminal_display.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "common/console.hpp"
 #include "common/cp437.hpp"
@@ -52,12 +65,34 @@ struct TerminalDisplay::State {
     int model_column = 1, model_row = 1;  // the model's cursor
     int at_column = 0, at_row = 0;        // the terminal's cursor; 0 when not known
     std::string out;                      // gathered output, written by write_out()
-    std::string in;                       // bytes read and not yet decoded
-    std::deque<int> keys;                 // decoded keys
-    bool report_seen = false;             // a cursor position report arrived
+    int out_moves = 0;                    // how many times it puts the cursor elsewhere
+    // When write_out() last wrote or a key was taken: output gathered for
+    // longer than a moment goes out even without a key read.
+    std::chrono::steady_clock::time_point written;
+    std::string in;            // bytes read and not yet decoded
+    std::deque<int> keys;      // decoded keys
+    bool report_seen = false;  // a cursor position report arrived
     int report_row = 0, report_column = 0;
-    bool resized = false;    // a resize to take in before the next drawing
+    bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
+    bool stop_asked = false;   // a stop from outside: suspend at the next chance
+    bool resumed = false;      // continued after a stop that was not ours
+    // Every row the model has shown has a number: screen row y is row
+    // scrolls + y, where scrolls counts the rows gone off its top (a clear
+    // sends the rows in use off too).
+    long scrolls = 0;
+    // The window is under 80x24: a notice stands in place of the screen and
+    // nothing else is drawn. The rows from number first_unshown on are not in
+    // the terminal's scrollback: those that leave the model meanwhile wait in
+    // `unshown` for the redraw once the window is large enough again.
+    bool too_small = false;
+    long first_unshown = 0;
+    struct Kept {
+        long number;
+        std::array<unsigned char, screen_columns> cells;
+    };
+    std::vector<Kept> unshown;
+    std::string name;                                  // the program's, for the notice
     unsigned char cells[screen_rows][screen_columns];  // the model as handed over
 };
 
@@ -65,21 +100,44 @@ namespace {
 
 using State = TerminalDisplay::State;
 
-// Writes what is gathered, with the cursor hidden meanwhile against flicker.
-void write_out(State& t) {
+// Writes what is gathered; `show`: it ends with the cursor shown whatever it
+// holds. A batch that draws in several places hides the cursor meanwhile
+// against flicker. Text flowing from one place (an echoed key, the rows after
+// a pause) needs no such pair, which would be most of the bytes sent while
+// typing.
+void write_out(State& t, bool show = false) {
     if (t.out.empty()) return;
-    std::string batch = "\x1b[?25l" + t.out + "\x1b[?25h";
+    std::string batch = t.out_moves > 1 ? "\x1b[?25l" + t.out + "\x1b[?25h"
+                        : show          ? t.out + "\x1b[?25h"
+                                        : t.out;
     t.out.clear();
+    t.out_moves = 0;
+    t.written = std::chrono::steady_clock::now();
     if (!t.broken && !tty::write(batch)) t.broken = true;
+}
+
+// Output that puts the cursor elsewhere than after text drawn at it.
+void send_move(State& t, const std::string& seq) {
+    t.out += seq;
+    ++t.out_moves;
 }
 
 // ---- Output -----------------------------------------------------------------
 
 void move_to(State& t, int column, int row) {  // terminal coordinates
     if (column == t.at_column && row == t.at_row) return;
+    // To the start of this row or the next, as text flows: CR or CR LF (LF
+    // above the bottom row only moves down), far shorter than a position.
+    // Not after the last column, where a terminal may or may not be wrapping.
+    if (column == 1 && t.at_column >= 1 && t.at_row >= 1 &&
+        (row == t.at_row || (row == t.at_row + 1 && row <= t.height))) {
+        t.out += row == t.at_row ? "\r" : "\r\n";
+        t.at_column = 1, t.at_row = row;
+        return;
+    }
     char seq[32];
     std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
-    t.out += seq;
+    send_move(t, seq);
     t.at_column = column, t.at_row = row;
 }
 
@@ -125,14 +183,14 @@ void show_row(State& t, int row, bool skip_redraw = false) {
     if (r > t.height) {
         int n = r - t.height;
         move_to(t, 1, t.height);
-        t.out.append(static_cast<std::size_t>(n), '\n');
+        send_move(t, std::string(static_cast<std::size_t>(n), '\n'));
         rows_moved(t, -n);
         if (!skip_redraw)
             for (int k = std::max(1, t.height - n + 1); k <= t.height; ++k) redraw(t, k - t.off);
     } else if (r < 1) {
         int n = 1 - r;
         move_to(t, 1, 1);
-        t.out += "\x1b[" + std::to_string(std::min(n, t.height)) + "L";
+        send_move(t, "\x1b[" + std::to_string(std::min(n, t.height)) + "L");
         rows_moved(t, n);
         for (int k = 1; k <= std::min(n, t.height); ++k) redraw(t, k - t.off);
     }
@@ -153,6 +211,8 @@ bool read_input(State& t, int timeout_ms) {
     unsigned events = tty::take_events();
     if (events & tty::resize) t.resized = true;
     if (events & tty::interrupt) t.interrupted = true;
+    if (events & tty::stop) t.stop_asked = true;
+    if (events & tty::resume) t.resumed = true;
     t.in.append(buffer, n);
     return n > 0;
 }
@@ -203,6 +263,56 @@ void csi(State& t, const std::string& params, char final) {
     }
 }
 
+std::size_t decode_one(State& t, std::size_t i, bool complete);
+
+// The scan code of Alt with a key: letters by their row on the keyboard,
+// digits and a few signs as the PC keyboard gives them; 0 for the rest.
+int alt_scan_code(unsigned char key) {
+    if (key >= 'A' && key <= 'Z') key = static_cast<unsigned char>(key - 'A' + 'a');
+    static const char* const rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+    static const int starts[] = {16, 30, 43};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; rows[r][k] != 0; ++k)
+            if (rows[r][k] == static_cast<char>(key)) return starts[r] + k;
+    if (key >= '1' && key <= '9') return 120 + key - '1';
+    switch (key) {
+    case '0': return 129;
+    case '-': return 130;
+    case '=': return 131;
+    case '\r': return 28;
+    case 127:
+    case 8: return 14;
+    case '\t': return 165;
+    default: return 0;
+    }
+}
+
+// Esc and a key in one go is how terminals send Alt with that key: one key
+// without a character (0 and a scan code), so that it ends one pause, not
+// two, and line input ignores it. An Alt-modified key that has a sequence of
+// its own (Esc before an arrow's) is that key. Esc Esc, and Esc before a
+// control key (Ctrl-C above all), stay two keys.
+std::size_t alt_key(State& t, std::size_t i, bool complete) {
+    auto next = static_cast<unsigned char>(t.in[i + 1]);
+    bool with_alt = next >= 0x20 || next == '\r' || next == 127 || next == 8 || next == '\t';
+    if (next == 0x1b) {  // Esc Esc, or Esc before a key's own sequence?
+        if (i + 2 == t.in.size() && !complete) return 0;
+        with_alt = i + 2 < t.in.size() && (t.in[i + 2] == '[' || t.in[i + 2] == 'O');
+    }
+    if (!with_alt) {
+        t.keys.push_back(27);
+        return 1;
+    }
+    std::size_t before = t.keys.size();
+    std::size_t used = decode_one(t, i + 1, complete);
+    if (used == 0) return 0;  // the key itself is still coming
+    if (t.keys.size() > before && t.keys[before] != 0) {
+        t.keys.resize(before);
+        extended(t, alt_scan_code(next));
+    }
+    return used + 1;
+}
+
 // Decodes one key at in[i]; returns the bytes it takes, 0 when they are the
 // start of a longer sequence still to come. `complete`: nothing more is
 // coming, so a lone Esc is the Esc key and a cut-off sequence is dropped.
@@ -238,8 +348,7 @@ std::size_t decode_one(State& t, std::size_t i, bool complete) {
             if (k != std::string::npos) extended(t, scan[k]);
             return 3;
         }
-        t.keys.push_back(27);  // Esc, and what follows is a key of its own
-        return 1;
+        return alt_key(t, i, complete);
     }
     if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
         if (left == 1 && !complete) return 0;
@@ -305,19 +414,214 @@ void read_size(State& t) {
     if (!tty::size(t.width, t.height)) t.width = 80, t.height = 24;
 }
 
+// The smallest window the screen is drawn in: 80 columns, and 24 rows (the
+// top row of the 80x25 screen then goes into the scrollback once row 25 is used).
+constexpr int min_rows = 24;
+
+bool fits(const State& t) { return t.width >= screen_columns && t.height >= min_rows; }
+
+// The rows from the model's top down to the last one in use (text or the cursor).
+int rows_in_use(const State& t) {
+    int last = t.model_row;
+    for (int row = screen_rows; row > last; --row)
+        if (!blank_row(t, row)) return row;
+    return last;
+}
+
+// Draws one row of cells at terminal row r, down to its last non-blank.
+void draw_cells(State& t, int r, const unsigned char* cells) {
+    int end = screen_columns;
+    while (end > 0 && blank(cells[end - 1])) --end;
+    if (end == 0) return;
+    move_to(t, 1, r);
+    for (int column = 1; column <= end; ++column) glyph(t, cells[column - 1]);
+}
+
+// Draws afresh from terminal row `top` down, as at the start under a shell
+// prompt, the rows from number `from` on: first those that left the model
+// while they could not be shown (so that they reach the scrollback), then
+// the screen's rows down to the last in use, scrolling the terminal at its
+// bottom as needed.
+void draw_from(State& t, int top, long from) {
+    std::vector<const State::Kept*> kept;
+    for (const State::Kept& k : t.unshown)
+        if (k.number >= from) kept.push_back(&k);
+    int first = static_cast<int>(std::clamp<long>(from - t.scrolls, 1, screen_rows));
+    int waiting = static_cast<int>(kept.size());
+    int last = rows_in_use(t);
+    t.off = top - first + waiting;
+    // The shell's rows are above `top`, where the terminal may also keep
+    // rows of the screen in view.
+    t.lowest = t.shell_rows = std::clamp(t.shell_rows, 0, top - 1);
+    for (int row = first - waiting; row <= last; ++row) {
+        show_row(t, row, true);
+        int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
+        const unsigned char* cells =
+            row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells[row - 1];
+        draw_cells(t, row + t.off, cells);
+    }
+    t.unshown.clear();
+    t.lowest = std::max(t.lowest, std::clamp(last + t.off, 0, t.height));
+}
+
+// Blanks terminal rows r and below. Never as one erase from the top left
+// cell: some terminals (tmux) take that for a clear of the whole screen and
+// first move its rows into their scrollback.
+void erase_from_row(State& t, int r) {
+    move_to(t, 1, r);
+    send_move(t, "\x1b[K");
+    if (r >= t.height) return;
+    move_to(t, 1, r + 1);
+    send_move(t, "\x1b[J");
+}
+
+// Writes the notice that stands for the screen at terminal row r, cut to the
+// window's width, and leaves the cursor at its start.
+void write_notice(State& t, int r) {
+    erase_from_row(t, r);
+    move_to(t, 1, r);
+    std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
+                         std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
+    t.out += notice + "\r";
+    t.at_column = 1;
+    write_out(t);
+}
+
+// The terminal's cursor row now, or 0 when it does not say.
+int cursor_row_now(State& t) {
+    int row = 0, column = 0;
+    if (!ask_cursor(t, row, column)) return 0;
+    t.at_row = row, t.at_column = column;
+    return row;
+}
+
+// The window has become too small. The terminal has moved the screen's rows
+// (its top ones into its scrollback) so that the cursor stays where it was
+// in the text: the rows from the cursor's screen row up to the window's top
+// are still in view. Those under the shell's give way to the notice; the
+// model keeps them all.
+void become_too_small(State& t) {
+    int r = cursor_row_now(t);
+    if (r > 0) rows_moved(t, r - (t.model_row + t.off));
+    if (t.shell_rows >= t.height) {  // the shell's rows fill the window: make room
+        move_to(t, 1, t.height);
+        send_move(t, "\n");
+        rows_moved(t, -1);
+    }
+    int notice_row = std::max({1, 1 + t.off, t.shell_rows + 1});
+    t.first_unshown = t.scrolls + notice_row - t.off;  // the screen row the notice takes
+    t.too_small = true;
+    write_notice(t, notice_row);
+}
+
+// Finds the notice, the terminal's cursor, again after a resize, and the
+// shell's rows above it, which the terminal has moved with it; 0 when the
+// terminal does not say.
+int follow_notice(State& t) {
+    int was = t.at_row;
+    int r = cursor_row_now(t);
+    if (r > 0 && was > 0) rows_moved(t, r - was);
+    return r;
+}
+
+// Back to a window large enough: the notice gives way to the rows it stood for.
+void become_large_enough(State& t) {
+    int r = follow_notice(t);
+    t.too_small = false;
+    t.at_column = t.at_row = 0;
+    if (r == 0) r = 1;
+    erase_from_row(t, r);
+    draw_from(t, r, t.first_unshown);
+}
+
+// Where the terminal's cursor is now, or (1, its bottom row) when it does not say.
+void find_cursor(State& t, int& row, int& column) {
+    if (!ask_cursor(t, row, column)) {
+        send_move(t, "\r\x1b[999B");
+        row = t.height, column = 1;
+    }
+    t.at_row = row, t.at_column = column;
+}
+
 // After a resize the terminal may have moved its rows (into or out of its
 // scrollback): find the cursor again, which stands at the model's cursor.
+// Below 80x24 a notice takes the screen's place; back at that size or more,
+// the screen is drawn anew from the model.
 void resynchronise(State& t) {
     read_size(t);
-    int row = 0, column = 0;
-    if (ask_cursor(t, row, column)) {
-        rows_moved(t, row - (t.model_row + t.off));
-        t.at_row = row, t.at_column = column;
+    if (!fits(t)) {
+        if (!t.too_small) {
+            become_too_small(t);
+        } else {
+            int r = follow_notice(t);
+            write_notice(t, r > 0 ? r : 1);
+        }
+        return;
+    }
+    if (t.too_small) {
+        become_large_enough(t);
     } else {
-        t.at_row = t.at_column = 0;
+        int row = 0, column = 0;
+        if (ask_cursor(t, row, column)) {
+            rows_moved(t, row - (t.model_row + t.off));
+            t.at_row = row, t.at_column = column;
+        } else {
+            t.at_row = t.at_column = 0;
+        }
     }
     place_cursor(t);
     write_out(t);
+}
+
+void fresh_line(State& t);
+
+// After a stop: the size and the cursor anew, and the screen drawn afresh
+// from the model below whatever the shell wrote meanwhile.
+void take_again(State& t) {
+    t.resumed = false;
+    t.resized = false;
+    read_size(t);
+    long from = t.too_small ? t.first_unshown : t.scrolls + 1;
+    int row = 0, column = 0;
+    find_cursor(t, row, column);
+    if (column > 1) {
+        send_move(t, "\r\n");
+        row = std::min(row + 1, t.height);
+        t.at_row = row, t.at_column = 1;
+    }
+    t.shell_rows = row - 1;  // all the shell's now
+    if (!fits(t)) {
+        t.first_unshown = from;
+        t.too_small = true;
+        write_notice(t, row);
+        return;
+    }
+    t.too_small = false;
+    draw_from(t, row, from);
+    place_cursor(t);
+    write_out(t);
+}
+
+// A stop from outside: the terminal left as at the end of the program, then
+// stopped until continued, then taken again.
+void suspend(State& t) {
+    t.stop_asked = false;
+    if (!t.too_small) fresh_line(t);
+    write_out(t, true);
+    tty::suspend();
+    // Continuing raised the events of a continue and a resize: the taking
+    // again answers both.
+    unsigned events = tty::take_events();
+    if (events & tty::interrupt) t.interrupted = true;
+    if (events & tty::stop) t.stop_asked = true;
+    take_again(t);
+}
+
+// A stop asked for, or a continue after a stop that could not be caught.
+void take_stops(State& t) {
+    while (t.stop_asked) suspend(t);
+    if (t.resumed) take_again(t);
 }
 
 void check_end() {
@@ -331,8 +635,9 @@ void discard_keys(State& t) {
 }
 
 void flush(State& t) {
-    place_cursor(t);
+    if (!t.too_small) place_cursor(t);
     write_out(t);
+    take_stops(t);
     while (t.resized) {  // another resize may come while the terminal answers
         t.resized = false;
         resynchronise(t);
@@ -353,7 +658,7 @@ void fresh_line(State& t) {
         move_to(t, 1, r + 1);
     } else {
         move_to(t, 1, r);
-        t.out += "\n";
+        send_move(t, "\n");
     }
 }
 
@@ -371,8 +676,15 @@ void pass_rows_below(State& t, std::size_t report_length) {
         move_to(t, 1, last + t.off + 1);
     } else {
         move_to(t, 1, t.height);
-        t.out += "\n";
+        send_move(t, "\n");
     }
+}
+
+// Keeps screen row `row` for the redraw: it leaves the model unshown.
+void keep_unshown(State& t, int row) {
+    State::Kept kept{t.scrolls + row, {}};
+    std::memcpy(kept.cells.data(), t.cells[row - 1], screen_columns);
+    t.unshown.push_back(kept);
 }
 
 }  // namespace
@@ -398,20 +710,26 @@ std::string TerminalDisplay::open() {
         tty::close();
         return name + ": needs a terminal at least 80 columns wide, this one has " + std::to_string(t.width);
     }
+    if (t.height < min_rows) {
+        tty::close();
+        return name + ": needs a terminal at least " + std::to_string(min_rows) +
+               " rows high, this one has " + std::to_string(t.height);
+    }
     t = State{};
     t.open = true;
+    t.name = name;
     std::memset(t.cells, ' ', sizeof t.cells);
     read_size(t);
 
     int r = 0, c = 0;
     if (ask_cursor(t, r, c)) {
         if (c > screen_columns) {
-            t.out += "\r\n";
+            send_move(t, "\r\n");
             c = 1;
             r = std::min(r + 1, t.height);
         }
     } else {
-        t.out += "\r\x1b[999B";  // no answer: make the bottom row true
+        send_move(t, "\r\x1b[999B");  // no answer: make the bottom row true
         r = t.height, c = 1;
     }
     t.start_column = c;
@@ -428,6 +746,7 @@ std::string TerminalDisplay::open() {
 void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char* cells, bool erased) {
     State& t = *s_;
     std::memcpy(t.cells[row - 1], cells, screen_columns);
+    if (t.too_small) return;
     show_row(t, row);
     move_to(t, from, row + t.off);
     if (erased) {
@@ -449,11 +768,17 @@ void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char
 
 void TerminalDisplay::cleared() {
     State& t = *s_;
+    // The rows in use go off the top, into the scrollback.
+    int last = screen_rows;
+    while (last > 0 && blank_row(t, last)) --last;
+    if (t.too_small)
+        for (int row = 1; row <= last; ++row) keep_unshown(t, row);
+    t.scrolls += last;
     std::memset(t.cells, ' ', sizeof t.cells);
+    if (t.too_small) return;
     // Nothing above is erased: the rows in use go into the scrollback first.
     move_to(t, 1, t.height);
-    t.out.append(static_cast<std::size_t>(t.lowest), '\n');
-    t.out += "\x1b[H\x1b[J";
+    send_move(t, std::string(static_cast<std::size_t>(t.lowest), '\n') + "\x1b[H\x1b[J");
     t.off = 0;
     t.at_column = t.at_row = 1;
     t.lowest = t.shell_rows = 0;
@@ -461,8 +786,11 @@ void TerminalDisplay::cleared() {
 
 void TerminalDisplay::scrolled() {
     State& t = *s_;
+    if (t.too_small) keep_unshown(t, 1);
+    ++t.scrolls;
     std::memmove(t.cells[0], t.cells[1], sizeof t.cells - sizeof t.cells[0]);
     std::memset(t.cells[screen_rows - 1], ' ', screen_columns);
+    if (t.too_small) return;
     ++t.off;
     if (screen_rows + t.off > t.height) {
         show_row(t, screen_rows, true);  // the new row comes in blank
@@ -481,6 +809,13 @@ bool TerminalDisplay::break_typed() {
     check_end();
     if (read_input(t, 0)) decode(t, false);
     check_end();
+    // Text written before a long computation shows while it runs, and the
+    // window's changes are answered meanwhile.
+    if (t.resized ||
+        (!t.out.empty() && std::chrono::steady_clock::now() - t.written > std::chrono::milliseconds(50)))
+        flush(t);
+    else
+        take_stops(t);
     if (t.interrupted || std::find(t.keys.begin(), t.keys.end(), 3) != t.keys.end()) {
         discard_keys(t);
         return true;
@@ -502,12 +837,14 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
         if (!t.keys.empty()) {
             int key = t.keys.front();
             t.keys.pop_front();
+            // What follows the key comes out in one batch unless it takes long.
+            t.written = std::chrono::steady_clock::now();
             return key;
         }
         int wait = -1;
         if (timeout_ms >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return no_key;
             wait = static_cast<int>(left.count());
         }
@@ -524,13 +861,30 @@ void TerminalDisplay::close(const std::string& report) {
         if (!report.empty()) tty::write_output(report + "\n");
         return;
     }
-    bool report_here = !report.empty() && tty::output_is_terminal();
-    if (report_here)
+    bool report_here = !report.empty() && tty::output_is_terminal() && !t.too_small;
+    if (t.too_small) {
+        // No screen to leave: the notice goes, and every row the model has
+        // comes out as plain lines for the terminal to wrap as it can.
+        send_move(t, "\r\x1b[K");
+        int last = rows_in_use(t);
+        while (last > 0 && blank_row(t, last)) --last;
+        auto line = [&t](const unsigned char* cells) {
+            int end = screen_columns;
+            while (end > 0 && blank(cells[end - 1])) --end;
+            for (int column = 1; column <= end; ++column) append_cell_text(t.out, cells[column - 1]);
+            t.out += "\r\n";
+        };
+        for (const State::Kept& kept : t.unshown)
+            if (kept.number >= t.first_unshown) line(kept.cells.data());
+        for (int row = 1; row <= last; ++row)
+            if (t.scrolls + row >= t.first_unshown) line(t.cells[row - 1]);
+        t.unshown.clear();
+    } else if (report_here)
         place_cursor(t);  // the report goes at the cursor, its line end makes the fresh line
     else
         fresh_line(t);
     if (!t.out.empty())
-        write_out(t);  // a batch ends with the cursor shown
+        write_out(t, true);
     else if (!t.broken)
         tty::write("\x1b[?25h");
     tty::close();  // the settings as found, before the report goes out

@@ -7,10 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -21,9 +21,9 @@ namespace tty {
 namespace {
 
 int fd = -1;
-termios saved{};        // the settings open() found, put back by close() and suspend()
-termios raw{};          // ours
-char crash_bytes[64];   // what on_crash writes
+termios saved{};       // the settings open() found, put back by close() and suspend()
+termios raw{};         // ours
+char crash_bytes[64];  // what on_crash writes
 std::size_t crash_length = 0;
 
 // One flag for each Event, set by the handler.
@@ -168,9 +168,18 @@ int end_code() { return ending ? 128 + ending : 0; }
 
 void suspend() {
     if (fd < 0) return;
+    // The shell may have taken the terminal already (a stop sent to the whole
+    // job): restore it all the same instead of stopping on SIGTTOU unrestored.
+    struct sigaction ignore {
+    }, ttou{};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &ttou);
     tcsetattr(fd, TCSADRAIN, &saved);
+    sigaction(SIGTTOU, &ttou, nullptr);
     // Stop as the default action would; the handler comes back on continuing.
-    struct sigaction stop {}, ours {};
+    struct sigaction stop {
+    }, ours{};
     sigemptyset(&stop.sa_mask);
     stop.sa_handler = SIG_DFL;
     sigaction(SIGTSTP, &stop, &ours);

@@ -1,6 +1,7 @@
 """mulwalk in real terminals of 25 and 24 rows: the screens at every pause and
 the rows left in the terminal (scrollback and screen) at the end, for the direct
-path and the reduction loop; a resize between pauses garbles nothing."""
+path and the reduction loop; a resize between pauses garbles nothing, and a
+window too small shows a notice until it is large enough again."""
 
 import os
 
@@ -128,10 +129,27 @@ class Written:
         return screen + [PAUSE_TEXT]
 
 
-def run_walk(programs, height, case, keys, resizes=None):
+def in_order(expected, actual):
+    """Every expected row is among the actual ones, in order; others may come between."""
+    rows = iter(actual)
+    return all(any(row == have for have in rows) for row in expected)
+
+
+def run_walk(programs, height, case, keys, resizes=None, repeats=False):
     """Runs mulwalk with the case's answers, checking the terminal at every pause
     and at the end; `keys` are pressed at the pauses in turn, and `resizes`
-    maps a pause's number to the size the terminal takes before its key."""
+    maps a pause's number to the size the terminal takes before its key (or
+    the sizes, in turn). Under 80x24 a notice stands in place of the screen
+    until the window is large enough again, and the pauses go by unseen.
+    `repeats`: rows may come twice in the scrollback (never be lost), as when
+    the terminal has rewrapped rows that did not fit a narrow window."""
+    def expect_all_rows(expected, what):
+        if not repeats:
+            return expect_rows(expected, pane.all_rows(), what)
+        # Everything in order, and the rows in view exactly.
+        shown = expected[-pane.height:]
+        pane.wait_for(lambda p: in_order(expected, p.all_rows()) and p.all_rows()[-len(shown):] == shown,
+                      what + ": every row in order, the screen exact")
     resizes = resizes or {}
     d, a, b, m = case["answers"]
     with Pane(80, height, programs) as pane:
@@ -145,6 +163,7 @@ def run_walk(programs, height, case, keys, resizes=None):
         written = Written(question_rows(d, a, b, m))
         pauses = 0
         resized = False
+        small = False  # the window is under 80x24
         for row in case["rows"]:
             if row != PAUSE:
                 written.write(row)
@@ -153,19 +172,30 @@ def run_walk(programs, height, case, keys, resizes=None):
             where = "pause %d after %r" % (pauses + 1, written.rows[written.cursor - 1])
             # Since the last clear the terminal shows its last rows; what scrolled off is above.
             since_clear = strip_trailing_empty(written.rows[:written.top] + screen)
-            pane.wait_rows(before + since_clear, "scrollback and screen at " + where,
-                           rows=lambda p: p.all_rows())
-            if not resized:
-                shown = since_clear[-pane.height:]
-                expect_rows(shown + [""] * (pane.height - len(shown)), pane.screen_rows(),
-                            "screen of %d rows at %s" % (pane.height, where))
-            if pauses in resizes:
-                pane.resize(*resizes[pauses])
+            if small:
+                # Nothing is drawn while the notice stands: the key may come early.
+                pass
+            else:
+                if repeats:
+                    expect_all_rows(before + since_clear, "scrollback and screen at " + where)
+                else:
+                    pane.wait_rows(before + since_clear, "scrollback and screen at " + where,
+                                   rows=lambda p: p.all_rows())
+                if not resized:
+                    shown = since_clear[-pane.height:]
+                    expect_rows(shown + [""] * (pane.height - len(shown)), pane.screen_rows(),
+                                "screen of %d rows at %s" % (pane.height, where))
+            sizes = resizes.get(pauses, [])
+            for width, height in [sizes] if isinstance(sizes, tuple) else sizes:
+                pane.resize(width, height)
                 resized = True
+                small = width < 80 or height < 24
+                if small:
+                    pane.wait_for(notice_shown, "the notice in place of the screen")
+                    continue
                 pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE_TEXT,
                               "the pause in view after the resize")
-                expect_rows(before + since_clear, pane.all_rows(),
-                            "scrollback and screen after resizing at " + where)
+                expect_all_rows(before + since_clear, "scrollback and screen after resizing at " + where)
             pane.send_key(keys[pauses % len(keys)])
             pauses += 1
 
@@ -173,7 +203,7 @@ def run_walk(programs, height, case, keys, resizes=None):
         if code != 0:
             raise Failure("exit code %d, expected 0\n%s" % (code, pane.dump()))
         pane.expect_restored()
-        expect_rows(before + written.rows + ["$"], pane.all_rows(), "scrollback and screen at the end")
+        expect_all_rows(before + written.rows + ["$"], "scrollback and screen at the end")
 
 
 def test_direct_path_25_rows(programs):
@@ -199,9 +229,32 @@ def test_reduction_loop_taller_terminal(programs):
     run_walk(programs, 40, LOOP, ["Enter"])
 
 
+def notice_shown(pane):
+    """The notice of a window too small is the only text in view."""
+    rows = [row for row in pane.screen_rows() if row]
+    return len(rows) == 1 and rows[0].startswith("mulwalk: the window is ")
+
+
 def test_resizes_between_pauses(programs):
     # Smaller, larger, back: the rows keep their order and nothing is lost.
-    run_walk(programs, 25, LOOP, ["Enter"], resizes={1: (80, 20), 3: (100, 30), 5: (80, 24), 8: (80, 25)})
+    run_walk(programs, 25, LOOP, ["Enter"], resizes={1: (100, 30), 3: (90, 24), 5: (80, 24), 8: (80, 25)})
+
+
+def test_too_small_and_back(programs):
+    # Too short, then large again at once: the screen comes back as it was.
+    # Too narrow for three pauses while the text goes on, then a tall window:
+    # the rows written meanwhile are there too, in order.
+    run_walk(programs, 25, LOOP, ["Enter"],
+             resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
+
+
+
+def test_too_narrow_for_rows_and_back(programs):
+    # At 60 columns the terminal (tmux) rewraps the rows wider than that, and
+    # some of them go into its scrollback unseen by the program: they may come
+    # twice there, but none is lost, and the screen comes back exactly.
+    run_walk(programs, 25, LOOP, ["Enter"], resizes={3: [(60, 25), (80, 25)], 5: (60, 25), 7: (80, 25)},
+             repeats=True)
 
 
 if __name__ == "__main__":
@@ -212,4 +265,6 @@ if __name__ == "__main__":
         test_reduction_loop_24_rows,
         test_reduction_loop_taller_terminal,
         test_resizes_between_pauses,
+        test_too_small_and_back,
+        test_too_narrow_for_rows_and_back,
     ])

@@ -157,14 +157,27 @@ def test_no_terminal(programs):
                      "%s standard error" % name)
 
 
-def test_narrow_terminal_refused(programs):
-    with Pane(79, 25, programs) as pane:
-        for name in programs:
-            pane.start("./" + name)
-            expect_equal(1, pane.wait_exit(), "exit code in 79 columns")
-            pane.expect_restored()
-            expect_prompt_after(pane, ["$ ./r ./" + name,
-                                       "%s: needs a terminal at least 80 columns wide, this one has 79" % name])
+def test_small_terminal_refused(programs):
+    # Under 80 columns or under 24 rows: one line on standard error, exit
+    # code 1, the terminal untouched; 80x24 itself is enough.
+    cases = [(79, 25, "needs a terminal at least 80 columns wide, this one has 79"),
+             (80, 23, "needs a terminal at least 24 rows high, this one has 23"),
+             (70, 10, "needs a terminal at least 80 columns wide, this one has 70")]
+    for width, height, message in cases:
+        with Pane(width, height, programs) as pane:
+            for name in programs:
+                pane.start("./" + name)
+                expect_equal(1, pane.wait_exit(), "exit code in %dx%d" % (width, height))
+                pane.expect_restored()
+                expect_prompt_after(pane, ["$ ./r ./" + name, "%s: %s" % (name, message)])
+                pane.start("./%s 2>err" % name)
+                expect_equal(1, pane.wait_exit(), "exit code in %dx%d" % (width, height))
+                expect_equal("%s: %s\n" % (name, message), pane.read_file("err"), "standard error")
+                expect_prompt_after(pane, ["$ ./r ./%s 2>err" % name])
+    with Pane(80, 24, programs) as pane:
+        start_mulwalk(pane)
+        pane.send_key("C-c")
+        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C in 80x24")
 
 
 # ---- a bare terminal device, driven byte by byte ----------------------------
@@ -300,6 +313,40 @@ def test_editing_keys(programs):
         pane.expect_restored()
 
 
+def test_alt_keys(programs):
+    # Alt with a key comes as Esc and the key: one key without a character.
+    with Pane(80, 25, programs) as pane:
+        start_mulwalk(pane)
+        # Line input ignores it, Alt-Enter too; the Esc key alone, with a key
+        # typed well after it, erases the line and then that key is text.
+        pane.send_text("8")
+        for key in ("M-x", "M-5", "M-Enter", "M-BSpace"):
+            pane.send_key(key)
+        pane.wait_for(waiting_at("where d = 8"), "Alt keys leaving the answer as it was")
+        pane.send_key("Escape")
+        pane.wait_for(waiting_at("where d = "), "Esc alone to erase the answer")
+        time.sleep(0.2)
+        pane.send_text("2")
+        pane.send_key("Enter")
+        questions = (("  a = ", "1234"), ("  b = ", "-5678"), ("    m = ", "97"))
+        for prompt, value in questions:
+            pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
+            pane.send_text(value)
+            pane.send_key("M-a")
+            pane.send_key("Enter")
+        pane.wait_for("Press any key to continue ...")
+        expect_rows(["Will find a*b (mod m) where", "  a = 1234", "  b = -5678", "    m = 97"],
+                    pane.screen_rows()[:4])
+        # At a pause it ends that pause alone: the last pause waits.
+        pane.send_key("M-x")
+        pane.wait_for("1234*-5678 ≡ 46 (mod 97)")
+        pane.wait_for(waiting_at("                         Press any key to continue ... "), "the last pause")
+        pane.expect_still_running()
+        pane.send_key("M-x")
+        expect_equal(0, pane.wait_exit(), "exit code")
+        pane.expect_restored()
+
+
 if __name__ == "__main__":
     run_tests([
         test_normal_end_with_input_redirected,
@@ -310,8 +357,9 @@ if __name__ == "__main__":
         test_signals_from_outside,
         test_crash_signals,
         test_no_terminal,
-        test_narrow_terminal_refused,
+        test_small_terminal_refused,
         test_terminal_without_cursor_reports,
         test_terminal_gone,
         test_editing_keys,
+        test_alt_keys,
     ])
