@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,13 +40,26 @@ bool is_option(std::string_view arg) {
     return c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+bool names_utf8(const char* name) {
+    std::string lower;
+    for (const char* c = name; *c != '\0'; ++c) lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
 // Whether the user's locale reads its text as UTF-8; the glyphs go out as
-// one-cell stand-ins where it does not.
+// one-cell stand-ins where it does not. A locale that is named but not
+// installed (common in containers) is judged by its name.
 bool locale_is_utf8() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) return true;
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (value != nullptr && *value != '\0') return names_utf8(value);
+        }
+        return false;
+    }
 #if __has_include(<langinfo.h>)
     const char* codeset = nl_langinfo(CODESET);
-    bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    bool utf8 = codeset != nullptr && names_utf8(codeset);
 #else
     bool utf8 = true;
 #endif
