@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/console.hpp"
+#include "common/program.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"
@@ -184,19 +186,79 @@ bool agree(const Operands& ops, std::int64_t (*measured)(const Operands&, std::s
     return wrong == 0;
 }
 
-// Shows the runs as usual and keeps their times for the summary.
+// The composite search: p = 510007 * 1020013 * 1530019, where 2 * 510007 -
+// 2 divides p - 1 with each factor less one, so every z coprime to p gives
+// z^((p-1)/2) = 1 and the search runs from 10001 up to the smallest factor,
+// which ends it with the composite stop: 500007 powers.
+constexpr std::int64_t composite_p = 795936952300861729LL;
+constexpr std::int64_t composite_a = 2;  // a^m is not 1, so the search is reached
+constexpr std::int64_t composite_factor = 510007;
+
+// The same search in 128-bit integers: the first z >= 10001 whose power is
+// neither 0 nor 1.
+std::int64_t int128_composite_search(std::int64_t p) {
+    std::int64_t z = 10001;
+    for (;; ++z) {
+        std::int64_t w = int128_pow_mod(z, (p - 1) / 2, p);
+        if (w != 0 && w != 1) return z;
+    }
+}
+
+// sqrt_mod through its search to the stop, which ends the program: caught here.
+bool composite_search_stops() {
+    try {
+        rootmod::sqrt_mod(composite_a, composite_p);
+    } catch (const ProgramEnd& end) {
+        return end.code == 0;
+    }
+    return false;
+}
+
+void composite_search_bench(benchmark::State& state) {
+    for (auto _ : state) {
+        bool stopped = composite_search_stops();
+        benchmark::DoNotOptimize(stopped);
+    }
+}
+
+void int128_composite_search_bench(benchmark::State& state) {
+    for (auto _ : state) {
+        std::int64_t z = int128_composite_search(composite_p);
+        benchmark::DoNotOptimize(z);
+    }
+}
+
+// Shows the runs as usual and keeps their times for the summary: the median
+// when the runs are repeated, else the one run.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nanoseconds;
 
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_.insert(name);
+                nanoseconds[name] = run.GetAdjustedRealTime() * to_nanoseconds(run.time_unit);
+            } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
+                nanoseconds[name] = run.GetAdjustedRealTime() * to_nanoseconds(run.time_unit);
             }
         }
         ConsoleReporter::ReportRuns(reports);
     }
+
+private:
+    static double to_nanoseconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1;
+        case benchmark::kMicrosecond: return 1e3;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kSecond: return 1e9;
+        }
+        return 1;
+    }
+    std::set<std::string> medians_;
 };
 
 struct Pair {
@@ -267,6 +329,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The composite stop, with the factor that ends the search.
+    if (int128_composite_search(composite_p) != composite_factor || !composite_search_stops() ||
+        console::transcript().empty()) {
+        std::fprintf(stderr, "the composite search does not end at %lld\n", static_cast<long long>(composite_factor));
+        return 1;
+    }
+
     std::vector<Pair> pairs;
     auto add = [&pairs](const std::string& label, void (*measured)(benchmark::State&, const Operands*),
                         void (*baseline)(benchmark::State&, const Operands*), const Operands* ops) {
@@ -281,12 +350,20 @@ int main(int argc, char** argv) {
     add("mul_mod_to_1e18", mul_mod_bench, int128_mul_mod_bench, &regime_3);
     add("pow_mod_60_bit", pow_mod_bench, int128_pow_mod_bench, &powers);
     add("sqrt_mod_k_20", sqrt_mod_bench, int128_sqrt_mod_bench, &roots);
+    benchmark::RegisterBenchmark("residue/composite_search", composite_search_bench)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("int128/composite_search", int128_composite_search_bench)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    pairs.push_back({"composite_search", "residue/composite_search", "int128/composite_search"});
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-20s %12s %12s %8s\n", "", "ns/call", "128-bit ns", "ratio");
+    std::printf("\nworking values: %s\n", work_detail::backend_name);
+    std::printf("%-20s %12s %12s %8s\n", "", "ns/call", "128-bit ns", "ratio");
     for (const Pair& pair : pairs) {
         auto measured = reporter.nanoseconds.find(pair.measured);
         auto baseline = reporter.nanoseconds.find(pair.baseline);

@@ -1,46 +1,254 @@
+// The working values that the inline operations of whole.hpp do not take:
+// integers beyond 64 bits, quotients used other than by a store, and every
+// other extended value, on the configured backend.
 #include "common/whole.hpp"
 
-#include <cmath>
+#include <bit>
 #include <cstdint>
 
+#include "common/extended/wide.hpp"
 #include "common/program.hpp"
 
 namespace work_detail {
+namespace {
+
+constexpr int bias = 16383;
+constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+
+[[noreturn, gnu::cold, gnu::noinline]] void raise_at(int code, const void* where) { run_time_error(code, where); }
+
+int unbiased_exponent(std::uint16_t sign_exponent) { return (sign_exponent & 0x7FFF) - bias; }
+
+// hi*2^64 + lo (below 2^128), with its sign, rounded to 64 significant bits,
+// nearest with ties to even. Exact below 2^64, which covers every sum and
+// difference of two 64-bit integers; products are rounded. The rounding
+// itself is flags and masks: its direction is as random as the operands.
+Ext80 round_integer(bool negative, wide::U128 m) {
+    const unsigned sign = negative ? 0x8000u : 0u;
+    if (m.hi == 0) {
+        if (m.lo == 0) return {0, static_cast<std::uint16_t>(sign)};
+        const int lead = std::countl_zero(m.lo);
+        return {m.lo << lead, static_cast<std::uint16_t>(sign | static_cast<unsigned>(bias + 63 - lead))};
+    }
+    const int lead = std::countl_zero(m.hi);
+    std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
+    const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > top_bit) |
+                             (static_cast<std::uint64_t>(dropped == top_bit) & significand & 1);
+    significand += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(significand == 0) & up;  // 2^64: one binade up
+    significand |= carry << 63;
+    const auto exponent = static_cast<unsigned>(bias + 127 - lead) + static_cast<unsigned>(carry);
+    return {significand, static_cast<std::uint16_t>(sign | exponent)};
+}
+
+Ext80 exact_sum(std::int64_t x, std::int64_t y, bool subtract) {
+    // |x +- y| < 2^64 in two's complement of 65 bits: carry it in 128 bits.
+    const __int128 s = subtract ? static_cast<__int128>(x) - y : static_cast<__int128>(x) + y;
+    const auto u = static_cast<unsigned __int128>(s < 0 ? -s : s);
+    return round_integer(s < 0, {static_cast<std::uint64_t>(u >> 64), static_cast<std::uint64_t>(u)});
+}
+
+Ext80 rounded_product(std::int64_t x, std::int64_t y) {
+    return round_integer((x < 0) != (y < 0), wide::mul(magnitude(x), magnitude(y)));
+}
+
+// x/d correctly rounded, for an integral x with 2^63 <= |x| < 2^127 and a
+// nonzero d with |x/d| below about 2^63 (false when it is larger). With N =
+// |x| and D = |d|, N * 2^s / D has 63 or 64 bits for the s below, so one
+// 128/64 division gives them; a 63-bit quotient takes its 64th bit from the
+// remainder, and the last remainder rounds (nearest, ties to even).
+bool integral_quotient(Ext80 x, std::int64_t d, Ext80& result) {
+    const std::uint64_t divisor = magnitude(d);
+    const int n_bits = unbiased_exponent(x.sign_exponent) + 1;  // 64..127
+    const int d_bits = 64 - std::countl_zero(divisor);
+    const int s = 63 + d_bits - n_bits;
+    if (s < 0) return false;
+    // N * 2^s is the significand shifted left by d_bits - 1 (0..63).
+    const int left = d_bits - 1;
+    const wide::U128 n = {left == 0 ? 0 : x.significand >> (64 - left), x.significand << left};
+    const wide::QuotientRemainder qr = wide::div(n.hi, n.lo, divisor);
+    // A 63-bit quotient takes one more bit from the remainder; whether it has
+    // 63 bits, that bit and the rounding are all as random as the operands,
+    // so flags and masks again. r < divisor <= 2^63, so 2r fits.
+    const std::uint64_t short_by = ~qr.quotient >> 63;  // 1 for 63 bits
+    const std::uint64_t next = short_by & static_cast<std::uint64_t>(2 * qr.remainder >= divisor);
+    std::uint64_t q = (qr.quotient << short_by) | next;
+    const std::uint64_t r = (qr.remainder << short_by) - (divisor & (0 - next));
+    const std::uint64_t up = static_cast<std::uint64_t>(2 * r > divisor) |
+                             (static_cast<std::uint64_t>(2 * r == divisor) & q & 1);
+    q += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(q == 0) & up;
+    q |= carry << 63;
+    const int exponent = 63 - s - static_cast<int>(short_by) + static_cast<int>(carry);
+    const bool negative = (x.sign_exponent >> 15 != 0) != (d < 0);
+    result = {q, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (bias + exponent))};
+    return true;
+}
+
+// The nearest integer to v, ties to even, when it lies within 64 bits.
+bool nearest_integer(Ext80 v, std::int64_t& out) {
+    const bool negative = v.sign_exponent >> 15 != 0;
+    const int e = unbiased_exponent(v.sign_exponent);
+    std::uint64_t m = 0;  // the magnitude of the result
+    if (e <= -2 || v.significand == 0) {
+        m = 0;  // below 1/2
+    } else if (e == -1) {
+        m = v.significand == top_bit ? 0 : 1;  // 1/2 goes to 0
+    } else if (e <= 62) {
+        const int fraction_bits = 63 - e;
+        m = v.significand >> fraction_bits;
+        const std::uint64_t fraction = v.significand & ((std::uint64_t{1} << fraction_bits) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
+        m += static_cast<std::uint64_t>(fraction > half) | (static_cast<std::uint64_t>(fraction == half) & m & 1);
+    } else if (e == 63) {
+        m = v.significand;
+    } else {
+        return false;
+    }
+    if (m > (negative ? top_bit : top_bit - 1)) return false;
+    out = negative ? static_cast<std::int64_t>(0 - m) : static_cast<std::int64_t>(m);
+    return true;
+}
+
+template <typename Operation>
+Work on_backend(Work x, Work y, Operation op, const void* where) {
+    Fault fault = Fault::none;
+    Ext80 r = op(to_ext80(x), to_ext80(y), fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), where);
+    return Work::from_ext80(r);
+}
+
+}  // namespace
 
 void raise(int code) { run_time_error(code, __builtin_return_address(0)); }
 
+Work add_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, false)); }
+Work sub_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, true)); }
+Work mul_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(rounded_product(x, y)); }
+
+Work add_slow(Work x, Work y) {
+    if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, false));
+    return on_backend(x, y, backend::add, __builtin_return_address(0));
+}
+
+Work sub_slow(Work x, Work y) {
+    if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, true));
+    return on_backend(x, y, backend::sub, __builtin_return_address(0));
+}
+
+Work mul_slow(Work x, Work y) {
+    if (x.is_integer() && y.is_integer()) return Work::from_ext80(rounded_product(x.a_, y.a_));
+    return on_backend(x, y, backend::mul, __builtin_return_address(0));
+}
+
+Work div_slow(Work x, Work y) {
+    // A rounded product beyond 64 bits divided by an integer (the quotient
+    // estimate of a remainder) is common enough for its own path.
+    if (x.is_extended() && y.is_integer() && y.a_ != 0) {
+        const Ext80 v = x.extended_bits();
+        const int e = unbiased_exponent(v.sign_exponent);
+        Ext80 q{};
+        if (e >= 63 && e <= 126 && integral_quotient(v, y.a_, q)) return Work::from_ext80(q);
+    }
+    return on_backend(x, y, backend::div, __builtin_return_address(0));
+}
+
+Work negate_slow(Work x) {
+    if (x.is_integer()) return Work::extended({top_bit, bias + 63});  // -(-2^63)
+    if (x.is_quotient()) {
+        if (x.a_ != INT64_MIN) return Work(-x.a_, x.b_, 0);
+        if (x.b_ != INT64_MIN && -x.b_ > Work::extended_top) return Work(x.a_, -x.b_, 0);
+    }
+    return Work::from_ext80(backend::negate(to_ext80(x)));
+}
+
+int compare_slow(Work x, Work y) {
+    const Ext80 a = to_ext80(x);
+    const Ext80 b = to_ext80(y);
+    if (backend::less(a, b)) return -1;
+    return backend::equal(a, b) ? 0 : 1;
+}
+
+std::int64_t store_slow(Work w) {
+    const void* where = __builtin_return_address(0);
+    if (w.is_integer()) return w.a_;
+    if (w.is_quotient()) {
+        if (w.b_ == -1 && w.a_ == INT64_MIN) raise_at(207, where);
+        return nearest_quotient(w.a_, w.b_);
+    }
+    std::int64_t v = 0;
+    if (!nearest_integer(w.extended_bits(), v)) raise_at(207, where);
+    return v;
+}
+
 }  // namespace work_detail
 
-Work fractional_part(Work v) { return Work(v.v_ - std::trunc(v.v_), 0); }
+Ext80 to_ext80(Work v) {
+    namespace backend = work_detail::backend;
+    if (v.is_integer()) return backend::from_int64(v.a_);
+    if (v.is_quotient()) {
+        Fault unused = Fault::none;  // a quotient of integers, the divisor nonzero, stays in range
+        return backend::div(backend::from_int64(v.a_), backend::from_int64(v.b_), unused);
+    }
+    return v.extended_bits();
+}
+
+Work Work::from_ext80(Ext80 v) {
+    // Integers within 64 bits go back to the integer form, where the inline
+    // operations take them; a zero of either sign becomes 0.
+    if (v.significand == 0) return Work(0);
+    const int e = work_detail::unbiased_exponent(v.sign_exponent);
+    const bool negative = v.sign_exponent >> 15 != 0;
+    if (e >= 0 && e <= 62) {
+        const int fraction_bits = 63 - e;
+        if ((v.significand & ((std::uint64_t{1} << fraction_bits) - 1)) == 0) {
+            const auto m = static_cast<std::int64_t>(v.significand >> fraction_bits);
+            return Work(negative ? -m : m);
+        }
+    } else if (e == 63 && negative && v.significand == work_detail::top_bit) {
+        return Work(INT64_MIN);
+    }
+    return extended(v);
+}
+
+Work fractional_part(Work v) {
+    if (v.is_integer()) return Work(0);
+    return Work::from_ext80(work_detail::backend::fractional_part(to_ext80(v)));
+}
 
 std::optional<Work> scale_by_power_of_ten(Work acc, int n) {
-    using work_detail::Ext;
+    namespace backend = work_detail::backend;
     // 10^0 .. 10^27 are exact in a 64-bit significand (5^27 < 2^64).
     static constexpr int exact_max = 27;
-    static const Ext* const powers = [] {
-        static Ext table[exact_max + 1];
-        Ext p = 1;
-        for (int i = 0; i <= exact_max; ++i, p *= 10) table[i] = p;
+    static const Ext80* const powers = [] {
+        static Ext80 table[exact_max + 1];
+        Fault unused = Fault::none;
+        Ext80 p = backend::from_int64(1);
+        for (int i = 0; i <= exact_max; ++i) {
+            table[i] = p;
+            p = backend::mul(p, backend::from_int64(10), unused);
+        }
         return table;
     }();
-    Ext v = acc.v_;
-    bool up = n >= 0;
+    Ext80 v = to_ext80(acc);
+    const bool up = n >= 0;
     int left = up ? n : -n;
     // Larger scales go in exact steps of 10^27; only such scales are inexact,
     // and no value they give is ever stored into a Whole.
     while (true) {
-        int step = left > exact_max ? exact_max : left;
-        v = up ? v * powers[step] : v / powers[step];
+        const int step = left > exact_max ? exact_max : left;
+        Fault fault = Fault::none;
+        v = up ? backend::mul(v, powers[step], fault) : backend::div(v, powers[step], fault);
+        if (fault != Fault::none) return std::nullopt;
         left -= step;
-        if (!(v <= LDBL_MAX && v >= -LDBL_MAX)) return std::nullopt;
-        if (left == 0 || v == 0) break;
+        if (left == 0 || v.significand == 0) break;
     }
-    return Work(v, 0);
+    return Work::from_ext80(v);
 }
 
 void establish_evaluation_settings() {
-    // x87 control word: all exceptions masked (0x3F), precision control 64-bit
-    // significand (0x300), rounding to nearest (0x000).
-    std::uint16_t cw = 0x037F;
-    asm volatile("fldcw %0" : : "m"(cw));
+#if defined(WORKING_VALUES_X87)
+    x87_ext::set_control_word();
+#endif
 }

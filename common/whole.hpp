@@ -3,61 +3,129 @@
 //
 // A Whole is a signed 64-bit integer. Arithmetic on Wholes is not integer
 // arithmetic: each +, -, *, / and change of sign is carried out on working
-// values, base-2 floating point with a 64-bit significand, correctly rounded
-// to nearest with ties to even, and comparisons are exact. A working value
-// becomes a Whole only when it is stored, by rounding to the nearest integer
-// (ties to even). Invalid operations, division by zero and overflow end the
-// program with a run-time error.
+// values, base-2 floating point with a 64-bit significand (the 80-bit
+// extended format of ext80.hpp), correctly rounded to nearest with ties to
+// even, and comparisons are exact. A working value becomes a Whole only when
+// it is stored, by rounding to the nearest integer (ties to even). Invalid
+// operations, division by zero and overflow end the program with a run-time
+// error.
 //
-// This header is the one place that knows how working values are provided:
-// today the x87 extended type of x86-64 (long double), with the x87 control
-// word left at 64-bit precision and round-to-nearest. A software backend would
-// replace the bodies of Work and Whole and the helpers in the detail namespace, and
-// no caller would notice.
+// This header is the one place that knows how extended values are provided:
+// by the backend the project was configured with (WORKING_VALUES_X87: the
+// x87 unit, x87.hpp; WORKING_VALUES_SOFT: portable software, soft.hpp). Most
+// working values never reach it. A Work is one of
+//   - an integer that fits in 64 bits: sums, differences and products of
+//     Wholes while they fit, checked by the compiler's overflow builtins;
+//   - a quotient n/d of such integers, left unevaluated: its only common use
+//     is to be stored, and for |n| <= 2^63 the nearest integer to the exact
+//     quotient (ties to even) is also the nearest integer to the quotient
+//     rounded to 64 bits (see nearest_quotient), so a store is one integer
+//     division;
+//   - any other extended value, computed by the backend.
+// The fast paths are inline; everything else is out of line in whole.cpp,
+// which calls the backend. The sign of a zero is dropped where an integer
+// holds it: a zero's sign only ever reaches other zeros, or a division by
+// it, which is an error either way, so nothing can observe it.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 #include <optional>
 
+#include "common/extended/ext80.hpp"
+
+#if defined(WORKING_VALUES_X87)
+#include "common/extended/x87.hpp"
+#elif defined(WORKING_VALUES_SOFT)
+#include "common/extended/soft.hpp"
+#else
+#error "the build chooses the working-value backend: define WORKING_VALUES_X87 or WORKING_VALUES_SOFT"
+#endif
+
 class Whole;
+class Work;
 
 namespace work_detail {
-using Ext = long double;
-static_assert(LDBL_MANT_DIG == 64, "working values need a 64-bit significand");
+
+#if defined(WORKING_VALUES_X87)
+namespace backend = x87_ext;
+inline constexpr const char* backend_name = "x87";
+#else
+namespace backend = soft_ext;
+inline constexpr const char* backend_name = "soft";
+#endif
 
 // Raises the run-time error `code`, located at the caller of the failing
-// operation. Out of line and cold, so that the inline operations stay small.
+// operation: called straight from the inline operations, so its return
+// address lies in the program's statement. Out of line and cold, so that the
+// inline operations stay small.
 [[noreturn, gnu::noinline, gnu::cold]] void raise(int code);
 
-// Nearest integer, ties to even, kept in the register: the x87 rounding
-// instruction under the round-to-nearest mode set at start. A C cast would
-// truncate instead, switching the rounding mode around every store is slow,
-// and even a plain store through memory (fistp, then fild to use the value
-// again) costs several times as much on the dependency chain.
-inline Ext round_nearest(Ext x) {
-    Ext r;
-    asm("frndint" : "=t"(r) : "0"(x));
-    return r;
+// The out-of-line operations, for every case the inline ones do not take.
+// Each takes its own return address, in the program's statement, as the
+// location of any error it raises.
+// Sums, differences and products of integers beyond 64 bits: separate from
+// the general ones and with the integers alone as arguments, so that the
+// inline code keeps its operands in registers.
+[[gnu::noinline]] Work add_wide(std::int64_t x, std::int64_t y);
+[[gnu::noinline]] Work sub_wide(std::int64_t x, std::int64_t y);
+[[gnu::noinline]] Work mul_wide(std::int64_t x, std::int64_t y);
+[[gnu::noinline]] Work add_slow(Work x, Work y);
+[[gnu::noinline]] Work sub_slow(Work x, Work y);
+[[gnu::noinline]] Work mul_slow(Work x, Work y);
+[[gnu::noinline]] Work div_slow(Work x, Work y);
+[[gnu::noinline]] Work negate_slow(Work x);
+// -1, 0 or 1 as x is below, equal to or above y.
+[[gnu::noinline]] int compare_slow(Work x, Work y);
+[[gnu::noinline]] std::int64_t store_slow(Work w);
+
+// Placed after a call to an operation that can raise an error: the call is
+// then never the last thing in its function, so the compiler cannot turn it
+// into a jump, which would make the error name the caller's caller. Emits
+// nothing.
+[[gnu::always_inline]] inline void not_a_tail_call() { asm volatile(""); }
+
+inline std::uint64_t magnitude(std::int64_t v) {
+    const auto sign = static_cast<std::uint64_t>(v >> 63);
+    return (static_cast<std::uint64_t>(v) ^ sign) - sign;
 }
 
-// The integer of an integral value within the 64-bit range, exactly.
-inline std::int64_t to_int64(Ext x) {
-    std::int64_t r;
-    asm("fistpll %0" : "=m"(r) : "t"(x) : "st");
-    return r;
+// The nearest integer to n/d, ties to even, for d != 0. For |n| <= 2^63 it
+// is also the store of n/d rounded to 64 significant bits: with n/d in
+// [2^k, 2^(k+1)) that rounding errs by at most 2^(k-64), while a quotient
+// that is neither exact nor a tie lies at least 1/(2|d|) from every
+// half-integer, and |d| * 2^k < |n| <= 2^63 makes 2^(k-64) < 1/(2|d|); a tie
+// j + 1/2 has at most 64 significant bits and is not rounded at all. So the
+// 64-bit rounding never moves a quotient onto or across a half-integer.
+[[gnu::always_inline]] inline std::int64_t nearest_quotient(std::int64_t n, std::int64_t d) {
+    if (__builtin_expect(d == -1, 0)) {
+        if (n == INT64_MIN) raise(207);  // 2^63 is beyond the range of a Whole
+        return -n;
+    }
+    std::int64_t q = n / d;
+    std::int64_t r = n % d;
+    // |r| < |d| <= 2^63, so twice it still fits in 64 unsigned bits.
+    // Whether the remainder passes one half is as random as the operands:
+    // flags and masks, no branches.
+    const std::uint64_t twice = 2 * magnitude(r);
+    const std::uint64_t whole = magnitude(d);
+    const std::uint64_t away = static_cast<std::uint64_t>(twice > whole) |
+                               (static_cast<std::uint64_t>(twice == whole) & static_cast<std::uint64_t>(q));
+    const std::int64_t direction = ((n ^ d) >> 63) | 1;  // the sign of the quotient
+    return q + (direction & -static_cast<std::int64_t>(away & 1));
 }
+
 }  // namespace work_detail
 
-// A working value.
+// A working value, in two words so that it travels in registers.
 class Work {
 public:
     constexpr Work() = default;
     // Every integer of magnitude up to 2^64 is a working value exactly.
-    constexpr Work(int v) : v_(v) {}
-    constexpr Work(long v) : v_(static_cast<work_detail::Ext>(v)) {}
-    constexpr Work(long long v) : v_(static_cast<work_detail::Ext>(v)) {}
-    constexpr Work(unsigned long long v) : v_(static_cast<work_detail::Ext>(v)) {}
+    constexpr Work(int v) : a_(v) {}
+    constexpr Work(long v) : a_(v) {}
+    constexpr Work(long long v) : a_(v) {}
+    constexpr Work(unsigned long long v)
+        : a_(static_cast<std::int64_t>(v)), b_(v >> 63 != 0 ? extended_tag + 16383 + 63 : 0) {}
     Work(Whole w);  // NOLINT(google-explicit-constructor): a Whole is a working value
 
     // Declared here for access, defined below at namespace scope, so that
@@ -77,55 +145,137 @@ public:
     // leaves the working range.
     friend std::optional<Work> scale_by_power_of_ten(Work acc, int n);
     // True for a negative value; false for zero of either sign.
-    bool negative() const { return v_ < 0; }
+    bool negative() const {
+        if (is_integer()) return a_ < 0;
+        if (is_quotient()) return a_ != 0 && (a_ < 0) != (b_ < 0);
+        return (b_ & 0x8000) != 0 && a_ != 0;
+    }
+
+    // The 80-bit value itself, and a working value from one: for the tests
+    // that hold this type against its backend.
+    friend Ext80 to_ext80(Work v);
+    static Work from_ext80(Ext80 v);
 
 private:
-    constexpr Work(work_detail::Ext v, int /*tag*/) : v_(v) {}
-    static Work checked(work_detail::Ext r) {
-        // Only an overflow leaves the finite range: the operands always are.
-        if (!(__builtin_fabsl(r) <= LDBL_MAX)) work_detail::raise(205);
-        return Work(r, 0);
+    // b_ says which kind a_ holds:
+    //   0                      an integer, a_;
+    //   extended_tag + s       an extended value with significand a_ and
+    //                          sign-exponent s (0..0xFFFF);
+    //   any other value        the quotient a_ / b_ (so quotients by the
+    //                          few divisors within 2^16 of -2^63 are
+    //                          evaluated at once instead).
+    static constexpr std::int64_t extended_tag = INT64_MIN;
+    static constexpr std::int64_t extended_top = extended_tag + 0xFFFF;
+    constexpr Work(std::int64_t a, std::int64_t b, int /*tag*/) : a_(a), b_(b) {}
+    static Work extended(Ext80 v) {
+        return Work(static_cast<std::int64_t>(v.significand), extended_tag + v.sign_exponent, 0);
     }
+    bool is_integer() const { return b_ == 0; }
+    bool is_quotient() const { return b_ > extended_top && b_ != 0; }
+    bool is_extended() const { return b_ <= extended_top; }
+    Ext80 extended_bits() const {
+        return {static_cast<std::uint64_t>(a_), static_cast<std::uint16_t>(b_ & 0xFFFF)};
+    }
+
     friend class Whole;
-    work_detail::Ext v_ = 0;
+    friend Work work_detail::add_wide(std::int64_t, std::int64_t);
+    friend Work work_detail::sub_wide(std::int64_t, std::int64_t);
+    friend Work work_detail::mul_wide(std::int64_t, std::int64_t);
+    friend Work work_detail::add_slow(Work, Work);
+    friend Work work_detail::sub_slow(Work, Work);
+    friend Work work_detail::mul_slow(Work, Work);
+    friend Work work_detail::div_slow(Work, Work);
+    friend Work work_detail::negate_slow(Work);
+    friend int work_detail::compare_slow(Work, Work);
+    friend std::int64_t work_detail::store_slow(Work);
+
+    std::int64_t a_ = 0;
+    std::int64_t b_ = 0;
 };
 
-// A signed 64-bit whole number. It is held as the working value of that
-// integer, so that using a Whole in an expression needs no conversion and a
-// store is one rounding in the register plus a range check.
+// A signed 64-bit whole number.
 class Whole {
 public:
     constexpr Whole() = default;
-    constexpr Whole(std::int64_t v)
-        : v_(static_cast<work_detail::Ext>(v)) {}  // NOLINT(google-explicit-constructor)
-    constexpr Whole(int v) : v_(v) {}              // NOLINT(google-explicit-constructor)
+    constexpr Whole(std::int64_t v) : v_(v) {}  // NOLINT(google-explicit-constructor)
+    constexpr Whole(int v) : v_(v) {}           // NOLINT(google-explicit-constructor)
     // Storing a working value: nearest integer, ties to even; a rounded value
     // outside the range of a Whole (-2^63 .. 2^63 - 1) is run-time error 207.
-    Whole(Work w)  // NOLINT(google-explicit-constructor)
-        : v_(work_detail::round_nearest(w.v_)) {
-        if (__builtin_expect(!(__builtin_fabsl(v_) < 0x1p63L), 0) && v_ != -0x1p63L) work_detail::raise(207);
+    [[gnu::always_inline]] Whole(Work w) {  // NOLINT(google-explicit-constructor)
+        if (w.is_integer()) {
+            v_ = w.a_;
+        } else if (w.is_quotient()) {
+            v_ = work_detail::nearest_quotient(w.a_, w.b_);
+        } else {
+            v_ = work_detail::store_slow(w);
+            work_detail::not_a_tail_call();
+        }
     }
     // The integer itself, for counters and for writing digits.
-    std::int64_t value() const { return work_detail::to_int64(v_); }
+    std::int64_t value() const { return v_; }
 
 private:
-    friend class Work;
-    work_detail::Ext v_ = 0;
+    std::int64_t v_ = 0;
 };
 
-inline Work::Work(Whole w) : v_(w.v_) {}
+inline Work::Work(Whole w) : a_(w.value()) {}
 
-inline Work operator+(Work x, Work y) { return Work::checked(x.v_ + y.v_); }
-inline Work operator-(Work x, Work y) { return Work::checked(x.v_ - y.v_); }
-inline Work operator*(Work x, Work y) { return Work::checked(x.v_ * y.v_); }
-inline Work operator/(Work x, Work y) {
-    if (y.v_ == 0) work_detail::raise(x.v_ == 0 ? 207 : 200);
-    return Work::checked(x.v_ / y.v_);
+[[gnu::always_inline]] inline Work operator+(Work x, Work y) {
+    std::int64_t r;
+    if (x.is_integer() && y.is_integer()) {
+        if (__builtin_expect(!__builtin_add_overflow(x.a_, y.a_, &r), 1)) return Work(r);
+        return work_detail::add_wide(x.a_, y.a_);
+    }
+    const Work slow = work_detail::add_slow(x, y);
+    work_detail::not_a_tail_call();
+    return slow;
 }
-inline Work operator-(Work x) { return Work(-x.v_, 0); }
 
-inline bool operator==(Work x, Work y) { return x.v_ == y.v_; }
-inline bool operator<(Work x, Work y) { return x.v_ < y.v_; }
+[[gnu::always_inline]] inline Work operator-(Work x, Work y) {
+    std::int64_t r;
+    if (x.is_integer() && y.is_integer()) {
+        if (__builtin_expect(!__builtin_sub_overflow(x.a_, y.a_, &r), 1)) return Work(r);
+        return work_detail::sub_wide(x.a_, y.a_);
+    }
+    const Work slow = work_detail::sub_slow(x, y);
+    work_detail::not_a_tail_call();
+    return slow;
+}
+
+[[gnu::always_inline]] inline Work operator*(Work x, Work y) {
+    std::int64_t r;
+    if (x.is_integer() && y.is_integer()) {
+        if (__builtin_expect(!__builtin_mul_overflow(x.a_, y.a_, &r), 1)) return Work(r);
+        return work_detail::mul_wide(x.a_, y.a_);
+    }
+    const Work slow = work_detail::mul_slow(x, y);
+    work_detail::not_a_tail_call();
+    return slow;
+}
+
+[[gnu::always_inline]] inline Work operator/(Work x, Work y) {
+    if (x.is_integer() && y.is_integer()) {
+        if (y.a_ == 0) work_detail::raise(x.a_ == 0 ? 207 : 200);
+        if (__builtin_expect(y.a_ > Work::extended_top, 1)) return Work(x.a_, y.a_, 0);
+    }
+    const Work r = work_detail::div_slow(x, y);
+    work_detail::not_a_tail_call();
+    return r;
+}
+
+[[gnu::always_inline]] inline Work operator-(Work x) {
+    if (x.is_integer() && x.a_ != INT64_MIN) return Work(-x.a_);
+    return work_detail::negate_slow(x);
+}
+
+[[gnu::always_inline]] inline bool operator==(Work x, Work y) {
+    if (x.is_integer() && y.is_integer()) return x.a_ == y.a_;
+    return work_detail::compare_slow(x, y) == 0;
+}
+[[gnu::always_inline]] inline bool operator<(Work x, Work y) {
+    if (x.is_integer() && y.is_integer()) return x.a_ < y.a_;
+    return work_detail::compare_slow(x, y) < 0;
+}
 inline bool operator!=(Work x, Work y) { return !(x == y); }
 inline bool operator>(Work x, Work y) { return y < x; }
 // Working values are never NaN, so the order is total.
@@ -135,7 +285,7 @@ inline bool operator>=(Work x, Work y) { return !(x < y); }
 Work fractional_part(Work v);
 std::optional<Work> scale_by_power_of_ten(Work acc, int n);
 
-// Sets the evaluation settings (64-bit precision, round to nearest, all
-// floating-point exceptions masked, since errors are detected explicitly).
-// Called once before a program's first statement.
+// Sets the evaluation settings the backend needs (for the x87 unit: 64-bit
+// precision, round to nearest, all exceptions masked, since errors are
+// detected explicitly). Called once before a program's first statement.
 void establish_evaluation_settings();

@@ -279,3 +279,46 @@ TEST(RunTimeErrors, ReportNamesTheFailingPlace) {
     EXPECT_NE(first, second);
     EXPECT_EQ(first.substr(0, 21), "Runtime error 200 at ");
 }
+
+// Every way an error arises (inline, in an out-of-line operation, in a
+// store) names the program's own statement: the same error in two places
+// gives two locations, not the place inside the operation.
+Whole zero_whole = 0;
+Whole huge_whole = INT64_MAX;
+TEST(RunTimeErrors, EachPathNamesTheStatementThatFailed) {
+    struct Pair {
+        void (*first)();
+        void (*second)();
+        int code;
+    } pairs[] = {
+        // An integer division by zero, raised inline.
+        {[] { (void)Whole(Work(huge_whole) / zero_whole); }, [] { (void)Whole(Work(zero_whole) - 1 / zero_whole); },
+         200},
+        // An extended value divided by zero, on the backend.
+        {[] { (void)Whole(Work(huge_whole) * huge_whole / zero_whole); },
+         [] { (void)Whole(Work(huge_whole) / 3 / zero_whole); }, 200},
+        // Overflow of the working range.
+        {[] {
+             Work w = *scale_by_power_of_ten(1, 4900);
+             (void)Whole(w * w);
+         },
+         [] {
+             Work w = *scale_by_power_of_ten(3, 4931);
+             (void)Whole(w + w * 3);
+         },
+         205},
+        // Stores beyond the range of a Whole: an extended value, a wide
+        // product by a modulus, and -2^63 / -1 inline.
+        {[] { (void)Whole(Work(huge_whole) * 4); }, [] { (void)Whole(Work(huge_whole) * huge_whole / 2); }, 207},
+        {[] { (void)Whole(Work(Whole(INT64_MIN)) / -1); }, [] { (void)Whole(Work(zero_whole) / zero_whole); }, 207},
+    };
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(run_body(pair.first), pair.code);
+        std::string first = console::captured_output();
+        EXPECT_EQ(run_body(pair.second), pair.code);
+        std::string second = console::captured_output();
+        EXPECT_TRUE(is_report(first, pair.code)) << first;
+        EXPECT_TRUE(is_report(second, pair.code)) << second;
+        EXPECT_NE(first, second) << "code " << pair.code;
+    }
+}
