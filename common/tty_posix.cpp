@@ -219,7 +219,12 @@ bool locale_is_utf8() {
     return utf8;
 }
 
+// glibc names it as a variable; the BSDs and macOS through getprogname().
+#if defined(__GLIBC__)
 std::string program_name() { return program_invocation_short_name; }
+#else
+std::string program_name() { return getprogname(); }
+#endif
 
 // /dev/tty is a device of its own, so ask whether standard output is our
 // controlling terminal: only that one answers for its foreground group.
