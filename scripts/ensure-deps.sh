@@ -6,8 +6,9 @@
 #                                  runtime and clang-tidy (scripts/test.sh,
 #                                  .ci/run)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
-#                                  the GoogleTest sources, with the build and
-#                                  real-terminal tools (scripts/cross-test.sh)
+#                                  the GoogleTest sources, with the build,
+#                                  real-terminal and manual-page tools
+#                                  (scripts/cross-test.sh)
 # It uses sudo only when it is not root, and only when something is missing.
 set -euo pipefail
 purpose="${1:-test}"
@@ -53,6 +54,7 @@ if [ "$purpose" = cross ]; then
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
   command -v tmux >/dev/null || missing+=(tmux)
   command -v python3 >/dev/null || missing+=(python3)
+  command -v groff >/dev/null || missing+=(groff-base)
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
