@@ -3,8 +3,8 @@
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
 #                                  python3, groff, clang with its fuzzer
-#                                  runtime and clang-tidy (scripts/test.sh,
-#                                  .ci/run)
+#                                  runtime, clang-tidy and GNU MPFR
+#                                  (scripts/test.sh, .ci/run)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
 #                                  the GoogleTest sources, with the build,
 #                                  real-terminal and manual-page tools
@@ -46,6 +46,8 @@ if [ "$purpose" = test ]; then
   fi
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  # A third reference for the software 80-bit backend in a test.
+  [ -f /usr/include/mpfr.h ] || missing+=(libmpfr-dev)
 fi
 
 if [ "$purpose" = cross ]; then

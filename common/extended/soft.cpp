@@ -11,7 +11,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 #include "common/extended/wide.hpp"
 
@@ -43,8 +42,8 @@ inline Normal normalise(Ext80 v) {
 
 // hi:lo shifted right by count (any count >= 0), every bit shifted out ORed
 // into the lowest bit, so that a rounding below still sees whether anything
-// was lost.
-inline wide::U128 shift_right_jam(std::uint64_t hi, std::uint64_t lo, unsigned count) {
+// was lost. Only the subnormal results need it.
+wide::U128 shift_right_jam(std::uint64_t hi, std::uint64_t lo, unsigned count) {
     if (count == 0) return {hi, lo};
     if (count < 64) {
         const std::uint64_t lost = lo << (64 - count);
@@ -58,29 +57,31 @@ inline wide::U128 shift_right_jam(std::uint64_t hi, std::uint64_t lo, unsigned c
     return {0, (hi | lo) != 0 ? 1u : 0u};
 }
 
+// round_pack below the normal range: the value is first shifted to the
+// subnormal scale and so rounded once at its own precision (what the x87
+// unit does with underflow masked); a subnormal that rounds up to 2^-16382
+// becomes the smallest normal. Out of line: rare.
+[[gnu::noinline]] Ext80 round_pack_subnormal(bool sign, int exponent, std::uint64_t significand,
+                                             std::uint64_t extra) {
+    const wide::U128 s = shift_right_jam(significand, extra, static_cast<unsigned>(1 - exponent));
+    const std::uint64_t up = (s.lo > top_bit) | ((s.lo == top_bit) & s.hi);
+    significand = s.hi + up;
+    return pack(sign, (significand & top_bit) != 0 ? 1 : 0, significand);
+}
+
 // Rounds (significand + extra / 2^64) * 2^(exponent - 16383 - 63) to the
 // format, nearest with ties to even: significand has its top bit set and
-// exponent may lie anywhere. Below the normal range the value is first
-// shifted to the subnormal scale and so rounded once at its own precision
-// (what the x87 unit does with underflow masked); a subnormal that rounds up
-// to 2^-16382 becomes the smallest normal. A rounded result beyond the
-// largest finite value is an overflow. A few compares and adds; the shift
-// for subnormals is a handful more.
-Ext80 round_pack(bool sign, int exponent, std::uint64_t significand, std::uint64_t extra, Fault& fault) {
-    if (exponent < 1) [[unlikely]] {
-        const wide::U128 s = shift_right_jam(significand, extra, static_cast<unsigned>(1 - exponent));
-        significand = s.hi;
-        extra = s.lo;
-        exponent = 0;
-    }
-    if (extra > top_bit || (extra == top_bit && (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) {
-            significand = top_bit;
-            ++exponent;
-        } else if (exponent == 0 && significand == top_bit) {
-            exponent = 1;
-        }
+// exponent may lie anywhere. A rounded result beyond the largest finite
+// value is an overflow. Branch-free rounding, then two rarely taken tests.
+inline Ext80 round_pack(bool sign, int exponent, std::uint64_t significand, std::uint64_t extra,
+                        Fault& fault) {
+    if (exponent < 1) [[unlikely]]
+        return round_pack_subnormal(sign, exponent, significand, extra);
+    const std::uint64_t up = (extra > top_bit) | ((extra == top_bit) & significand);
+    significand += up;
+    if (significand == 0) [[unlikely]] {  // all ones rounded up: the next power of two
+        significand = top_bit;
+        ++exponent;
     }
     if (exponent >= exponent_limit) [[unlikely]] {
         fault = Fault::overflow;
@@ -89,85 +90,89 @@ Ext80 round_pack(bool sign, int exponent, std::uint64_t significand, std::uint64
     return pack(sign, exponent, significand);
 }
 
-// An exact nonzero value hi:lo * 2^(exponent - 16383 - 127), hi:lo not
+// An exact value hi:lo * 2^(exponent - 16383 - 127), nonzero and not
 // necessarily normalised, brought to round_pack's form.
 inline Ext80 normalise_round_pack(bool sign, int exponent, std::uint64_t hi, std::uint64_t lo, Fault& fault) {
-    if (hi == 0) {
+    if (hi == 0) [[unlikely]] {
         hi = lo;
         lo = 0;
         exponent -= 64;
     }
     const int s = std::countl_zero(hi);
-    if (s != 0) {
-        hi = (hi << s) | (lo >> (64 - s));
-        lo <<= s;
-        exponent -= s;
-    }
-    return round_pack(sign, exponent, hi, lo, fault);
+    // (lo >> 1) >> (63 - s) is lo >> (64 - s), also for s = 0.
+    hi = (hi << s) | ((lo >> 1) >> (63 - s));
+    lo <<= s;
+    return round_pack(sign, exponent - s, hi, lo, fault);
 }
 
-// sign * (|x| + |y|).
+// The operands of a sum or difference ordered by magnitude, the larger's
+// scale, and the smaller's significand aligned to it as hi:lo with 64 bits
+// below the larger's significand. Exponent field 0 counts as 1 (the
+// subnormal scale), so that the significands line up as stored, zeros
+// included. Only scales up to 65 apart are aligned (farther ones leave the
+// larger operand as the result); at 65 the one bit shifted out is jammed.
+struct Aligned {
+    bool swapped;
+    int big_field;  // the larger operand's exponent field
+    int exponent;   // its scale: the field, or 1 for field 0
+    int distance;   // how far apart the scales are
+    std::uint64_t big;
+    wide::U128 small;
+};
+inline Aligned align(Ext80 x, Ext80 y, bool by_magnitude) {
+    const int xf = exponent_field(x), yf = exponent_field(y);
+    const int xe = xf + (xf == 0), ye = yf + (yf == 0);
+    const bool swapped = xe < ye || (by_magnitude && xe == ye && x.significand < y.significand);
+    Aligned a{swapped,
+              swapped ? yf : xf,
+              swapped ? ye : xe,
+              swapped ? ye - xe : xe - ye,
+              swapped ? y.significand : x.significand,
+              {}};
+    const std::uint64_t s = swapped ? x.significand : y.significand;
+    if (a.distance < 64) [[likely]] {
+        // (s << 1) << (63 - d) is s << (64 - d), also 0 for d = 0.
+        a.small = {s >> a.distance, (s << 1) << (63 - a.distance)};
+    } else if (a.distance == 64) {
+        a.small = {0, s};
+    } else if (a.distance == 65) {
+        a.small = {0, (s >> 1) | (s & 1)};
+    }
+    return a;
+}
+
+// sign * (|x| + |y|): an add of aligned significands, a branch-free carry
+// into the exponent and round_pack.
 Ext80 add_magnitudes(Ext80 x, Ext80 y, bool sign, Fault& fault) {
-    if (y.significand == 0) return pack(sign, exponent_field(x), x.significand);
-    if (x.significand == 0) return pack(sign, exponent_field(y), y.significand);
-    // Exponent field 0 counts as 1 (the subnormal scale); the significands then line up as stored.
-    int xe = exponent_field(x), ye = exponent_field(y);
-    xe += xe == 0;
-    ye += ye == 0;
-    std::uint64_t xs = x.significand, ys = y.significand;
-    if (xe < ye) {
-        std::swap(xe, ye);
-        std::swap(xs, ys);
-    }
-    // y aligned to x, 64 bits below x's significand for its tail.
-    const wide::U128 b = shift_right_jam(ys, 0, static_cast<unsigned>(xe - ye));
-    std::uint64_t hi = xs + b.hi;
-    std::uint64_t lo = b.lo;
-    if (hi < xs) {
-        // Carry out of the top: one more bit of exponent.
-        lo = (lo >> 1) | (lo & 1) | (hi << 63);
-        hi = (hi >> 1) | top_bit;
-        ++xe;
-    } else if ((hi & top_bit) == 0) {
-        // Two subnormals whose sum stays subnormal: exact as it stands.
+    const Aligned a = align(x, y, false);
+    // Below half an ulp of the larger: the sum rounds to it.
+    if (a.distance >= 65) return pack(sign, a.big_field, a.big);
+    std::uint64_t hi = a.big + a.small.hi;
+    const std::uint64_t carry = hi < a.big ? 1 : 0;
+    // A carry needs the scales less than 64 apart, where lo is exact and its lowest bit 0.
+    const std::uint64_t lo = (a.small.lo >> carry) | ((hi & carry) << 63);
+    hi = (hi >> carry) | (carry << 63);
+    // Two subnormals (or zeros) whose sum stays subnormal: exact as it stands.
+    if ((hi & top_bit) == 0) [[unlikely]]
         return pack(sign, 0, hi);
-    }
-    return round_pack(sign, xe, hi, lo, fault);
+    return round_pack(sign, a.exponent + static_cast<int>(carry), hi, lo, fault);
 }
 
-// sign * (|x| - |y|); an exact zero is +0.
+// sign * (|x| - |y|); an exact zero is +0. A 128-bit subtraction of the
+// aligned significands, then normalise_round_pack. When the scales differ by
+// at most one the aligned value is exact and so is any cancellation;
+// otherwise at most one leading bit cancels and the jammed bit stays far
+// below the rounding position.
 Ext80 sub_magnitudes(Ext80 x, Ext80 y, bool sign, Fault& fault) {
-    if (y.significand == 0) {
-        if (x.significand == 0) return pack(false, 0, 0);
-        return pack(sign, exponent_field(x), x.significand);
-    }
-    if (x.significand == 0) return pack(!sign, exponent_field(y), y.significand);
-    int xe = exponent_field(x), ye = exponent_field(y);
-    xe += xe == 0;
-    ye += ye == 0;
-    std::uint64_t xs = x.significand, ys = y.significand;
-    if (xe < ye || (xe == ye && xs < ys)) {
-        std::swap(xe, ye);
-        std::swap(xs, ys);
-        sign = !sign;
-    }
-    if (xe == ye) {
-        // Same scale: the difference is exact and needs no rounding, only
-        // normalising, down to the subnormal scale at most.
-        const std::uint64_t d = xs - ys;
-        if (d == 0) return pack(false, 0, 0);
-        const int s = std::countl_zero(d);
-        if (xe - s >= 1) return pack(sign, xe - s, d << s);
-        return pack(sign, 0, d << (xe - 1));
-    }
-    // x's scale is larger, so x is normal; y aligned below it with 64 guard
-    // bits. When the scales differ by one the shifted y is exact and so is
-    // any cancellation; otherwise at most one leading bit cancels and the
-    // jammed bit stays far below the rounding position.
-    const wide::U128 b = shift_right_jam(ys, 0, static_cast<unsigned>(xe - ye));
-    const std::uint64_t lo = 0 - b.lo;
-    const std::uint64_t hi = xs - b.hi - (b.lo != 0 ? 1u : 0u);
-    return normalise_round_pack(sign, xe, hi, lo, fault);
+    const Aligned a = align(x, y, true);
+    sign = sign != a.swapped;
+    // Below a quarter of an ulp of the larger (the ulp below a power of two
+    // is half as large): the difference rounds to it.
+    if (a.distance >= 66) return pack(sign, a.big_field, a.big);
+    const std::uint64_t lo = 0 - a.small.lo;
+    const std::uint64_t hi = a.big - a.small.hi - (a.small.lo != 0 ? 1u : 0u);
+    if ((hi | lo) == 0) return pack(false, 0, 0);
+    return normalise_round_pack(sign, a.exponent, hi, lo, fault);
 }
 
 }  // namespace
@@ -176,7 +181,8 @@ Ext80 sub_magnitudes(Ext80 x, Ext80 y, bool sign, Fault& fault) {
 // shift. Checked against fild on extremes and random words.
 Ext80 from_int64(std::int64_t v) {
     const bool negative = v < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
     const Ext80 r = from_uint64(magnitude);
     return negative ? negate(r) : r;
 }
@@ -210,14 +216,12 @@ Ext80 mul(Ext80 x, Ext80 y, Fault& fault) {
     const bool sign = sign_of(x) != sign_of(y);
     if (x.significand == 0 || y.significand == 0) return pack(sign, 0, 0);
     const Normal a = normalise(x), b = normalise(y);
-    wide::U128 p = wide::mul(a.significand, b.significand);
-    int exponent = a.exponent + b.exponent - bias + 1;
-    if ((p.hi & top_bit) == 0) {
-        p.hi = (p.hi << 1) | (p.lo >> 63);
-        p.lo <<= 1;
-        --exponent;
-    }
-    return round_pack(sign, exponent, p.hi, p.lo, fault);
+    const wide::U128 p = wide::mul(a.significand, b.significand);
+    // The product lies in [2^126, 2^128): one bit of normalisation at most.
+    const std::uint64_t shift = ~p.hi >> 63;
+    const std::uint64_t hi = (p.hi << shift) | ((p.lo >> 63) & shift);
+    return round_pack(sign, a.exponent + b.exponent - bias + 1 - static_cast<int>(shift), hi, p.lo << shift,
+                      fault);
 }
 
 // x / y, rounded: one 128/64 division gives the 64-bit quotient, and its
@@ -233,14 +237,10 @@ Ext80 div(Ext80 x, Ext80 y, Fault& fault) {
     if (x.significand == 0) return pack(sign, 0, 0);
     const Normal a = normalise(x), b = normalise(y);
     // Both significands lie in [2^63, 2^64): scaled so that the quotient does too.
-    int exponent = a.exponent - b.exponent + bias;
-    wide::QuotientRemainder qr{};
-    if (a.significand < b.significand) {
-        qr = wide::div(a.significand, 0, b.significand);
-        --exponent;
-    } else {
-        qr = wide::div(a.significand >> 1, a.significand << 63, b.significand);
-    }
+    const bool below = a.significand < b.significand;
+    const wide::QuotientRemainder qr =
+        wide::div(below ? a.significand : a.significand >> 1, below ? 0 : a.significand << 63, b.significand);
+    const int exponent = a.exponent - b.exponent + bias - (below ? 1 : 0);
     // The tail qr.remainder / divisor as round_pack's extra word: only whether
     // it is zero, below, at or above one half matters (after a subnormal shift
     // only whether it is zero).
@@ -258,9 +258,9 @@ Ext80 div(Ext80 x, Ext80 y, Fault& fault) {
 Ext80 round_to_integral(Ext80 v) {
     const int e = exponent_field(v) - bias;  // unbiased; the integer bit weighs 2^e
     const bool sign = sign_of(v);
-    if (e >= 63) return v;                   // no fraction bits
-    if (e < -1) return pack(sign, 0, 0);     // below one half, subnormals and zeros included
-    if (e == -1) {                           // [0.5, 1): one exactly when above one half
+    if (e >= 63) return v;                // no fraction bits
+    if (e < -1) return pack(sign, 0, 0);  // below one half, subnormals and zeros included
+    if (e == -1) {                        // [0.5, 1): one exactly when above one half
         return v.significand > top_bit ? pack(sign, bias, top_bit) : pack(sign, 0, 0);
     }
     const int fraction_bits = 63 - e;  // 1..63

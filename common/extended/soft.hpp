@@ -22,13 +22,13 @@ Ext80 fractional_part(Ext80 v);
 bool to_int64(Ext80 v, std::int64_t& out);
 
 // Flips the sign, zeros included. One xor; checked against fchs.
-inline Ext80 negate(Ext80 v) { return {v.significand, static_cast<std::uint16_t>(v.sign_exponent ^ 0x8000u)}; }
+inline Ext80 negate(Ext80 v) {
+    return {v.significand, static_cast<std::uint16_t>(v.sign_exponent ^ 0x8000u)};
+}
 
 // x == y exactly, +0 equal to -0. Canonical values have one encoding each, so
 // equal bits or two zeros; a few compares. Checked against fucomi.
-inline bool equal(Ext80 x, Ext80 y) {
-    return (x.significand == 0 && y.significand == 0) || same_bits(x, y);
-}
+inline bool equal(Ext80 x, Ext80 y) { return (x.significand == 0 && y.significand == 0) || same_bits(x, y); }
 
 // x < y exactly, -0 not below +0. For canonical values the exponent field and
 // then the significand order the magnitudes (subnormals have exponent field 0
