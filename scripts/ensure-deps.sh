@@ -57,6 +57,11 @@ if [ "$purpose" = cross ]; then
   command -v tmux >/dev/null || missing+=(tmux)
   command -v python3 >/dev/null || missing+=(python3)
   command -v groff >/dev/null || missing+=(groff-base)
+  # The MPFR reference test runs too where dpkg takes arm64 packages
+  # (dpkg --add-architecture arm64 once, as root); nothing else needs them.
+  if command -v dpkg >/dev/null && dpkg --print-foreign-architectures | grep -qx arm64; then
+    [ -f /usr/lib/aarch64-linux-gnu/libmpfr.so ] || missing+=(libmpfr-dev:arm64)
+  fi
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
