@@ -136,6 +136,34 @@ def test_runtime_error_report_with_output_redirected(programs):
             raise Failure("standard output holds %r, not the report and a line end" % report)
 
 
+def test_runtime_error_report_to_another_terminal(programs):
+    # Standard output is a terminal, but not the one of the dialogue: the
+    # report goes there, and the dialogue's screen is left as with a file.
+    master, slave = os.openpty()
+    try:
+        with Pane(80, 25, programs) as pane:
+            command = "./mulwalk >%s" % os.ttyname(slave)
+            start_mulwalk(pane, command)
+            pane.type_line("abc")
+            expect_equal(106, pane.wait_exit(), "exit code of the run-time error")
+            pane.expect_restored()
+            expect_rows(["$ ./r " + command] + QUESTION_D[1:2] + ["where d = abc", "1 ≤ d ≤ 9", "$"],
+                        pane.all_rows())
+        received = b""
+        while select.select([master], [], [], 1.0)[0]:
+            chunk = os.read(master, 4096)
+            if not chunk:
+                break
+            received += chunk
+        # The other terminal turns the line end into CR LF.
+        text = received.decode("utf-8", errors="replace").replace("\r\n", "\n")
+        if not (text.endswith("\n") and REPORT.match(text[:-1])):
+            raise Failure("the other terminal got %r, not the report and a line end" % text)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
 def test_signals_from_outside(programs):
     # (signal, exit code the shell sees, what the screen shows after it)
     cases = [
@@ -325,6 +353,7 @@ if __name__ == "__main__":
         test_glyphs_follow_the_locale,
         test_runtime_error_report_under_the_answer,
         test_runtime_error_report_with_output_redirected,
+        test_runtime_error_report_to_another_terminal,
         test_signals_from_outside,
         test_crash_signals,
         test_no_terminal,
