@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what the machine lacks for one purpose:
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
-#                                  python3, groff, clang with its fuzzer
+#                                  python3, groff, mandoc, clang with its fuzzer
 #                                  runtime, clang-tidy and GNU MPFR
 #                                  (scripts/test.sh, .ci/run)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
@@ -34,6 +34,7 @@ if [ "$purpose" = test ]; then
   command -v tmux >/dev/null || missing+=(tmux)
   command -v python3 >/dev/null || missing+=(python3)
   command -v groff >/dev/null || missing+=(groff-base)
+  command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages
   command -v clang-tidy >/dev/null || missing+=(clang-tidy)
   if command -v clang++ >/dev/null; then
     # The fuzzer runtime that belongs to the clang found, whatever its version.
