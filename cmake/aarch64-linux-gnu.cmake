@@ -11,9 +11,11 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${target_root})
 
-# Libraries and headers from the target's root only; programs (python3, tmux)
-# from the build machine.
-set(CMAKE_FIND_ROOT_PATH ${target_root})
+# Libraries and headers from the target's roots only: the cross toolchain's,
+# and / for Debian's multiarch arm64 packages (libmpfr-dev:arm64 puts its
+# library in /usr/lib/aarch64-linux-gnu); programs (python3, tmux) from the
+# build machine.
+set(CMAKE_FIND_ROOT_PATH ${target_root} /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,20 +1,16 @@
 #include "common/command_line.hpp"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#if __has_include(<langinfo.h>)
-#include <langinfo.h>
-#endif
-
 #include "common/console.hpp"
 #include "common/cp437.hpp"
 #include "common/plain_display.hpp"
 #include "common/runner.hpp"
+#include "common/tty.hpp"
 
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
@@ -38,27 +34,13 @@ bool is_option(std::string_view arg) {
     return c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Whether the user's locale reads its text as UTF-8; the glyphs go out as
-// one-cell stand-ins where it does not.
-bool locale_is_utf8() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) return true;
-#if __has_include(<langinfo.h>)
-    const char* codeset = nl_langinfo(CODESET);
-    bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-#else
-    bool utf8 = true;
-#endif
-    std::setlocale(LC_CTYPE, "C");
-    return utf8;
-}
-
 // Print mode: each answer typed in turn and ended with Enter, every pause
 // answered at once, and the screens on standard output. A run that cannot go
 // on (an answer refused or missing) writes only its one line on stderr.
 int print_program(const ProgramInfo& program, const std::vector<std::string_view>& answers) {
     std::string keys;
     for (std::string_view answer : answers) keys.append(answer).push_back('\r');
-    set_utf8_output(locale_is_utf8());
+    set_utf8_output(tty::locale_is_utf8());
     PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
     std::string text;
     plain.write_to(&text);

@@ -96,22 +96,31 @@ inline std::uint64_t magnitude(std::int64_t v) {
 // half-integer, and |d| * 2^k < |n| <= 2^63 makes 2^(k-64) < 1/(2|d|); a tie
 // j + 1/2 has at most 64 significant bits and is not rounded at all. So the
 // 64-bit rounding never moves a quotient onto or across a half-integer.
+//
+// Computed as the truncated quotient of n moved half a divisor away from
+// zero, which rounds halves away from zero; a tie (an exact such quotient
+// by an even divisor) that came out odd goes back one. The rounding is thus
+// part of the division instead of a chain of compares after it, and the
+// rare tie is a branch. n so close to the ends of the range that moving it
+// overflows takes the remainder's way instead.
 [[gnu::always_inline]] inline std::int64_t nearest_quotient(std::int64_t n, std::int64_t d) {
     if (__builtin_expect(d == -1, 0)) {
         if (n == INT64_MIN) raise(207);  // 2^63 is beyond the range of a Whole
         return -n;
     }
+    const std::int64_t sign = n >> 63;  // 0 or -1
+    const auto half = static_cast<std::int64_t>(magnitude(d) >> 1);
+    std::int64_t moved;
+    if (__builtin_expect(!__builtin_add_overflow(n, (half ^ sign) - sign, &moved), 1)) {
+        std::int64_t q = moved / d;
+        if (__builtin_expect(moved % d == 0, 0) && (d & 1) == 0 && (q & 1) != 0) q -= (q >> 63) | 1;
+        return q;
+    }
     std::int64_t q = n / d;
-    std::int64_t r = n % d;
-    // |r| < |d| <= 2^63, so twice it still fits in 64 unsigned bits.
-    // Whether the remainder passes one half is as random as the operands:
-    // flags and masks, no branches.
-    const std::uint64_t twice = 2 * magnitude(r);
+    const std::uint64_t twice = 2 * magnitude(n % d);  // below 2^64: |n % d| < |d| <= 2^63
     const std::uint64_t whole = magnitude(d);
-    const std::uint64_t away = static_cast<std::uint64_t>(twice > whole) |
-                               (static_cast<std::uint64_t>(twice == whole) & static_cast<std::uint64_t>(q));
-    const std::int64_t direction = ((n ^ d) >> 63) | 1;  // the sign of the quotient
-    return q + (direction & -static_cast<std::int64_t>(away & 1));
+    if (twice > whole || (twice == whole && (q & 1) != 0)) q += (n ^ d) < 0 ? -1 : 1;
+    return q;
 }
 
 }  // namespace work_detail

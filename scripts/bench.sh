@@ -2,13 +2,13 @@
 # Residue products, powers, square roots and the composite search with both
 # working-value backends: one Release build each (build-bench-x87,
 # build-bench-soft), residue_bench run three times in each, and the two
-# summaries (medians, with their ratio to 128-bit integers) side by side.
+# summaries (medians, with their ratio to 128-bit integers) one after the other.
 # Extra arguments go to residue_bench (e.g. --benchmark_filter=mul_mod).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
 backends=(x87 soft)
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=2  # the build machine is shared
 for backend in "${backends[@]}"; do
   build="build-bench-$backend"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWORKING_VALUES="$backend" >/dev/null
@@ -21,5 +21,7 @@ for backend in "${backends[@]}"; do
 done
 # The summary is what follows the "working values:" line.
 summary() { sed -n '/^working values:/,$p' "build-bench-$1/residue_bench.txt"; }
-echo
-paste -d'|' <(summary x87) <(summary soft | cut -c21-) | sed 's/|/   /'
+for backend in "${backends[@]}"; do
+  echo
+  summary "$backend"
+done

@@ -2,12 +2,13 @@
 # Installs, from Debian's packages, what the machine lacks for one purpose:
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
-#                                  python3, groff, clang with its fuzzer
-#                                  runtime and clang-tidy (scripts/test.sh,
-#                                  .ci/run)
+#                                  python3, groff, mandoc, clang with its fuzzer
+#                                  runtime, clang-tidy and GNU MPFR
+#                                  (scripts/test.sh, .ci/run)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
-#                                  the GoogleTest sources, with the build and
-#                                  real-terminal tools (scripts/cross-test.sh)
+#                                  the GoogleTest sources, with the build,
+#                                  real-terminal and manual-page tools
+#                                  (scripts/cross-test.sh)
 # It uses sudo only when it is not root, and only when something is missing.
 set -euo pipefail
 purpose="${1:-test}"
@@ -33,6 +34,7 @@ if [ "$purpose" = test ]; then
   command -v tmux >/dev/null || missing+=(tmux)
   command -v python3 >/dev/null || missing+=(python3)
   command -v groff >/dev/null || missing+=(groff-base)
+  command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages
   command -v clang-tidy >/dev/null || missing+=(clang-tidy)
   if command -v clang++ >/dev/null; then
     # The fuzzer runtime that belongs to the clang found, whatever its version.
@@ -45,6 +47,8 @@ if [ "$purpose" = test ]; then
   fi
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  # A third reference for the software 80-bit backend in a test.
+  [ -f /usr/include/mpfr.h ] || missing+=(libmpfr-dev)
 fi
 
 if [ "$purpose" = cross ]; then
@@ -53,6 +57,12 @@ if [ "$purpose" = cross ]; then
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
   command -v tmux >/dev/null || missing+=(tmux)
   command -v python3 >/dev/null || missing+=(python3)
+  command -v groff >/dev/null || missing+=(groff-base)
+  # The MPFR reference test runs too where dpkg takes arm64 packages
+  # (dpkg --add-architecture arm64 once, as root); nothing else needs them.
+  if command -v dpkg >/dev/null && dpkg --print-foreign-architectures | grep -qx arm64; then
+    [ -f /usr/lib/aarch64-linux-gnu/libmpfr.so ] || missing+=(libmpfr-dev:arm64)
+  fi
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0

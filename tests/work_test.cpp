@@ -204,7 +204,8 @@ TEST(WorkIntegers, SumsDifferencesAndProductsMatchTheReference) {
         for (long i = 0; i < cases(1000000); ++i) {
             std::int64_t x = any_int64(rng);
             std::int64_t y = any_int64(rng);
-            if (rng() % 4 == 0) y = (rng() & 1) != 0 ? INT64_MAX - (x < 0 ? -(x + 1) : x) : INT64_MIN + (x < 0 ? -(x + 1) : x);  // at the edge
+            if (rng() % 4 == 0)  // at the edge, never overflowing on the way
+                y = (rng() & 1) != 0 ? (x < 0 ? INT64_MAX + x : INT64_MAX - x) : INT64_MIN - (x < 0 ? x : -x);
             const Ext80 ex = ref.from_int64(x), ey = ref.from_int64(y);
             const Work wx = Whole(x), wy = Whole(y);
             Fault fault = Fault::none;

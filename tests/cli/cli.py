@@ -32,9 +32,10 @@ class Run:
 
 def run(args, env=None):
     """Runs a command without a terminal; gives its exit code and its output as text."""
+    environment = dict(os.environ, LC_ALL="C.UTF-8")
+    environment.update(env or {})
     result = subprocess.run(list(args), stdin=subprocess.DEVNULL, capture_output=True,
-                            start_new_session=True, timeout=120,
-                            env=dict(os.environ, **(env or {})))
+                            start_new_session=True, timeout=120, env=environment)
     return Run(list(args), result.returncode, result.stdout.decode("utf-8", errors="replace"),
                result.stderr.decode("utf-8", errors="replace"))
 

@@ -79,6 +79,10 @@ def test_glyphs_follow_the_locale(programs):
         # Every glyph keeps its one column.
         expect([len(l) for l in lines(utf8)] == [len(l) for l in lines(plain)],
                "the same columns in both locales", plain)
+        # A locale named but not installed is judged by its name.
+        for locale, like in (("xx_YY.UTF-8", utf8), ("xx_YY.utf8", utf8), ("xx_YY.ISO-8859-1", plain)):
+            r = run([programs[name]] + args, env={"LC_ALL": locale})
+            expect(r.out == like.out, "%s under LC_ALL=%s" % (name, locale), r)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ CTRL_C = "\x03"
 def print_mode(path, answers):
     """Runs print mode without a terminal; gives the exit code and the pages."""
     result = subprocess.run([path] + answers, stdin=subprocess.DEVNULL, capture_output=True,
-                            start_new_session=True, timeout=60)
+                            start_new_session=True, timeout=60, env=dict(os.environ, LC_ALL="C.UTF-8"))
     out = result.stdout.decode("utf-8")
     if result.stderr:
         raise Failure("print mode wrote to stderr: %r" % result.stderr)

@@ -93,6 +93,23 @@ def test_ctrl_c_at_a_pause(programs):
                      pane.screen_rows()[-2:], "the last two rows")
 
 
+def test_glyphs_follow_the_locale(programs):
+    # UTF-8 glyphs where the locale's name or character set says UTF-8, even
+    # for a locale that is not installed; one-byte stand-ins elsewhere.
+    hint = QUESTION_D[3]
+    for locale, utf8 in (("C.UTF-8", True), ("xx_YY.UTF-8", True), ("xx_YY.utf8", True),
+                         ("C", False), ("xx_YY.ISO-8859-1", False)):
+        with Pane(80, 25, programs) as pane:
+            start_mulwalk(pane, "env LC_ALL=%s ./mulwalk" % locale)
+            shown = pane.screen_rows()[pane.cursor()[1]]
+            pane.send_key("C-c")
+            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+        if utf8:
+            expect_equal(hint, shown, "the hint under LC_ALL=%s" % locale)
+        elif not (len(shown) == len(hint) and shown.isascii() and shown.startswith("1 ")):
+            raise Failure("under LC_ALL=%s the hint should be ASCII of the same width: %r" % (locale, shown))
+
+
 def test_runtime_error_report_under_the_answer(programs):
     with Pane(80, 25, programs) as pane:
         start_mulwalk(pane)
@@ -117,6 +134,34 @@ def test_runtime_error_report_with_output_redirected(programs):
         report = pane.read_file("out")
         if not (report.endswith("\n") and REPORT.match(report[:-1])):
             raise Failure("standard output holds %r, not the report and a line end" % report)
+
+
+def test_runtime_error_report_to_another_terminal(programs):
+    # Standard output is a terminal, but not the one of the dialogue: the
+    # report goes there, and the dialogue's screen is left as with a file.
+    master, slave = os.openpty()
+    try:
+        with Pane(80, 25, programs) as pane:
+            command = "./mulwalk >%s" % os.ttyname(slave)
+            start_mulwalk(pane, command)
+            pane.type_line("abc")
+            expect_equal(106, pane.wait_exit(), "exit code of the run-time error")
+            pane.expect_restored()
+            expect_rows(["$ ./r " + command] + QUESTION_D[1:2] + ["where d = abc", "1 ≤ d ≤ 9", "$"],
+                        pane.all_rows())
+        received = b""
+        while select.select([master], [], [], 1.0)[0]:
+            chunk = os.read(master, 4096)
+            if not chunk:
+                break
+            received += chunk
+        # The other terminal turns the line end into CR LF.
+        text = received.decode("utf-8", errors="replace").replace("\r\n", "\n")
+        if not (text.endswith("\n") and REPORT.match(text[:-1])):
+            raise Failure("the other terminal got %r, not the report and a line end" % text)
+    finally:
+        os.close(master)
+        os.close(slave)
 
 
 def test_signals_from_outside(programs):
@@ -352,8 +397,10 @@ if __name__ == "__main__":
         test_normal_end_with_input_redirected,
         test_ctrl_c,
         test_ctrl_c_at_a_pause,
+        test_glyphs_follow_the_locale,
         test_runtime_error_report_under_the_answer,
         test_runtime_error_report_with_output_redirected,
+        test_runtime_error_report_to_another_terminal,
         test_signals_from_outside,
         test_crash_signals,
         test_no_terminal,
