@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,25 @@
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
 #endif
+
+const std::string_view help_numbers = R"(NUMBERS
+  An answer is an optional sign (+ or -), decimal digits with an optional
+  point, and an optional exponent: E or e, an optional sign, and decimal
+  digits, or $ and hexadecimal digits. So 12, -8, +12, 3.0, .5, 1e3, 1.5E+3
+  and 1e$A (10 to the power 10) are numbers. Only the first 64 characters of
+  the answer count, and whatever follows a blank on its line is ignored. A
+  number is rounded to the nearest whole number, ties to even, when it is
+  stored: 12.7 gives 13 and 2.5 gives 2. Text that is not a number ends the
+  program with run-time error 106.
+
+)";
+
+const std::string_view help_terminal = R"(TERMINAL
+  The dialogue needs a terminal of at least 80 columns and 24 rows that shows
+  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
+  that scroll off the top stay in the terminal's scrollback.
+
+)";
 
 namespace {
 
@@ -69,7 +89,9 @@ int program_main(const ProgramInfo& program, int argc, char** argv) {
             if (arg == "--") {
                 options_done = true;
             } else if (arg == "--help" || arg == "-h") {
-                write_out(stdout, program.help);
+                for (std::string_view part :
+                     {program.about, help_numbers, program.keys, help_terminal, program.exit_status})
+                    write_out(stdout, part);
                 return 0;
             } else if (arg == "--version" || arg == "-V") {
                 std::string name(program.name);

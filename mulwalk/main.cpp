@@ -4,7 +4,9 @@
 namespace {
 
 // Kept in step with man/mulwalk.1 (tests/cli/test_manual.py holds them together).
-constexpr std::string_view help = R"(mulwalk - reduce a product a*b modulo m, as a machine of 2d digits does
+// The parts of --help that are this program's own; help_numbers and
+// help_terminal (common/command_line.hpp) go between them.
+constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, as a machine of 2d digits does
 
 USAGE
   mulwalk
@@ -37,29 +39,18 @@ PRINT MODE
   the question and its bounds, nothing on standard output, and exit status 2.
   Put -- before answers that start with - and a letter.
 
-NUMBERS
-  An answer is an optional sign (+ or -), decimal digits with an optional
-  point, and an optional exponent: E or e, an optional sign, and decimal
-  digits, or $ and hexadecimal digits. So 12, -8, +12, 3.0, .5, 1e3, 1.5E+3
-  and 1e$A (10 to the power 10) are numbers. Only the first 64 characters of
-  the answer count, and whatever follows a blank on its line is ignored. A
-  number is rounded to the nearest whole number, ties to even, when it is
-  stored: 12.7 gives 13 and 2.5 gives 2. Text that is not a number ends the
-  program with run-time error 106.
+)";
 
-KEYS
+constexpr std::string_view keys = R"(KEYS
   While a line is typed: Backspace or Ctrl-S deletes the last character, Esc
   or Ctrl-A deletes them all, Ctrl-D brings back the next character of the
   previous line and Ctrl-F the rest of it, and Enter ends the line; an empty
   line is no answer. Any key ends a pause. Ctrl-C ends the program at once
   with exit status 255.
 
-TERMINAL
-  The dialogue needs a terminal of at least 80 columns and 24 rows that shows
-  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
-  that scroll off the top stay in the terminal's scrollback.
+)";
 
-EXIT STATUS
+constexpr std::string_view exit_status = R"(EXIT STATUS
   0    the walkthrough ended, or stopped after one of its own messages
   1    no terminal to hold the dialogue in, or one under 80x24
   2    wrong arguments, or an answer that print mode cannot ask for again
@@ -77,5 +68,5 @@ EXIT STATUS
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"mulwalk", "D A B M", 4, help, mulwalk::run}, argc, argv);
+    return program_main({"mulwalk", "D A B M", 4, about, keys, exit_status, mulwalk::run}, argc, argv);
 }

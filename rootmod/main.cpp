@@ -4,7 +4,9 @@
 namespace {
 
 // Kept in step with man/rootmod.1 (tests/cli/test_manual.py holds them together).
-constexpr std::string_view help = R"(rootmod - a square root modulo a prime, step by step
+// The parts of --help that are this program's own; help_numbers and
+// help_terminal (common/command_line.hpp) go between them.
+constexpr std::string_view about = R"(rootmod - a square root modulo a prime, step by step
 
 USAGE
   rootmod
@@ -34,28 +36,17 @@ PRINT MODE
   each clear of the screen starts a new page, marked by a line holding only a
   form feed. Put -- before answers that start with - and a letter.
 
-NUMBERS
-  An answer is an optional sign (+ or -), decimal digits with an optional
-  point, and an optional exponent: E or e, an optional sign, and decimal
-  digits, or $ and hexadecimal digits. So 12, -8, +12, 3.0, .5, 1e3, 1.5E+3
-  and 1e$A (10 to the power 10) are numbers. Only the first 64 characters of
-  the answer count, and whatever follows a blank on its line is ignored. A
-  number is rounded to the nearest whole number, ties to even, when it is
-  stored: 12.7 gives 13 and 2.5 gives 2. Text that is not a number ends the
-  program with run-time error 106.
+)";
 
-KEYS
+constexpr std::string_view keys = R"(KEYS
   While a line is typed: Backspace or Ctrl-S deletes the last character, Esc
   or Ctrl-A deletes them all, Ctrl-D brings back the next character of the
   previous line and Ctrl-F the rest of it, and Enter ends the line; an empty
   line is no answer. Ctrl-C ends the program at once with exit status 255.
 
-TERMINAL
-  The dialogue needs a terminal of at least 80 columns and 24 rows that shows
-  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
-  that scroll off the top stay in the terminal's scrollback.
+)";
 
-EXIT STATUS
+constexpr std::string_view exit_status = R"(EXIT STATUS
   0    a root was found, or the program stopped after one of its own messages
        (p composite or even, a without a square root)
   1    no terminal to hold the dialogue in, or one under 80x24
@@ -75,5 +66,5 @@ EXIT STATUS
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"rootmod", "A P", 2, help, rootmod::run}, argc, argv);
+    return program_main({"rootmod", "A P", 2, about, keys, exit_status, rootmod::run}, argc, argv);
 }
