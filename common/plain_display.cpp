@@ -58,10 +58,5 @@ int PlainDisplay::read_key(KeyFor purpose, int) {
 }
 
 void PlainDisplay::close(const std::string&) {
-    std::string all = text();
-    if (to_string_) *to_string_ += all;
-    if (to_file_) {
-        std::fwrite(all.data(), 1, all.size(), to_file_);
-        std::fflush(to_file_);
-    }
+    if (to_string_) *to_string_ += text();
 }

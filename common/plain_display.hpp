@@ -11,7 +11,6 @@
 // (common/cp437.hpp). No escape sequences.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "common/console.hpp"
@@ -26,10 +25,8 @@ public:
     // refused answer may be asked for again (see can_ask_again()).
     PlainDisplay(std::string answers, ProgramEnd out_of_answers, bool asks_again = false);
 
-    // Where close() writes the text: appended to a string, or to a file
-    // (flushed); neither when both are null.
+    // Where close() writes the text: appended to this string (none when null).
     void write_to(std::string* text) { to_string_ = text; }
-    void write_to(std::FILE* file) { to_file_ = file; }
 
     // The text so far, as close() would write it now.
     std::string text() const;
@@ -53,7 +50,6 @@ private:
     bool shown_ = false;  // some row has gone into done_
     unsigned char cells_[screen_rows][screen_columns];
     std::string* to_string_ = nullptr;
-    std::FILE* to_file_ = nullptr;
 
     void add_row(std::string& text, const unsigned char* cells) const;
     int last_used() const;

@@ -42,9 +42,3 @@ int run_program(void (*body)()) {
     return finish(run_on(terminal, body, terminal.start_column(), terminal.start_row()));
 }
 
-int run_plain(void (*body)(), std::string answers, ProgramEnd out_of_answers, std::FILE* out) {
-    set_utf8_output(tty::locale_is_utf8());
-    PlainDisplay plain(std::move(answers), std::move(out_of_answers));
-    plain.write_to(out);
-    return finish(run_on(plain, body));
-}

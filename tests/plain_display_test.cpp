@@ -96,25 +96,6 @@ TEST(PlainDisplay, ARunTimeErrorReportAndABreakShowAtTheCursor) {
     EXPECT_EQ(code, 255);
 }
 
-TEST(PlainDisplay, WritesToAFileAndRunPlainGivesTheCode) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    // ASCII only: run_plain follows the locale the tests happen to run in.
-    int code = run_plain(
-        [] {
-            write_text("a = b");
-            end_line();
-            read_line();
-        },
-        "", out_of_answers, file);
-    EXPECT_EQ(code, 2);
-    std::rewind(file);
-    char buffer[64] = {};
-    std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    EXPECT_EQ(std::string(buffer, n), "a = b\n");
-}
-
 // Where the locale is not UTF-8 every glyph is one byte, so the columns stay.
 TEST(PlainDisplay, StandInsKeepEveryColumn) {
     set_utf8_output(false);
