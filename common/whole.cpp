@@ -15,7 +15,9 @@ namespace {
 constexpr int bias = 16383;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
-[[noreturn, gnu::cold, gnu::noinline]] void raise_at(int code, const void* where) { run_time_error(code, where); }
+[[noreturn, gnu::cold, gnu::noinline]] void raise_at(int code, const void* where) {
+    run_time_error(code, where);
+}
 
 int unbiased_exponent(std::uint16_t sign_exponent) { return (sign_exponent & 0x7FFF) - bias; }
 

@@ -153,8 +153,8 @@ inline constexpr int exponent_bias = 16383;
     const std::uint64_t next = short_by & static_cast<std::uint64_t>(2 * qr.remainder >= divisor);
     std::uint64_t q = (qr.quotient << short_by) | next;
     const std::uint64_t r = (qr.remainder << short_by) - (divisor & (0 - next));
-    const std::uint64_t up = static_cast<std::uint64_t>(2 * r > divisor) |
-                             (static_cast<std::uint64_t>(2 * r == divisor) & q & 1);
+    const std::uint64_t up =
+        static_cast<std::uint64_t>(2 * r > divisor) | (static_cast<std::uint64_t>(2 * r == divisor) & q & 1);
     q += up;
     const std::uint64_t carry = static_cast<std::uint64_t>(q == 0) & up;
     q |= carry << 63;
@@ -178,7 +178,8 @@ inline constexpr int exponent_bias = 16383;
         m = v.significand >> fraction_bits;
         const std::uint64_t fraction = v.significand & ((std::uint64_t{1} << fraction_bits) - 1);
         const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
-        m += static_cast<std::uint64_t>(fraction > half) | (static_cast<std::uint64_t>(fraction == half) & m & 1);
+        m += static_cast<std::uint64_t>(fraction > half) |
+             (static_cast<std::uint64_t>(fraction == half) & m & 1);
     } else if (e <= -2 || v.significand == 0) {
         m = 0;  // below 1/2
     } else if (e == -1) {
@@ -343,8 +344,8 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         const int e = (x.b_ & 0x7FFF) - work_detail::exponent_bias;
         Ext80 q{};
         if (e >= 63 && e <= 126 &&
-            work_detail::integral_quotient(static_cast<std::uint64_t>(x.a_), static_cast<std::uint16_t>(x.b_ & 0xFFFF),
-                                           y.a_, q)) {
+            work_detail::integral_quotient(static_cast<std::uint64_t>(x.a_),
+                                           static_cast<std::uint16_t>(x.b_ & 0xFFFF), y.a_, q)) {
             const int qe = (q.sign_exponent & 0x7FFF) - work_detail::exponent_bias;
             if (qe < 0 || (qe <= 62 && (q.significand << (qe + 1)) != 0)) return Work::extended(q);
         }
