@@ -69,7 +69,6 @@ void raise(int code) { run_time_error(code, __builtin_return_address(0)); }
 
 Work add_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, false)); }
 Work sub_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, true)); }
-Work mul_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(rounded_product(x, y)); }
 
 Work add_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, false));

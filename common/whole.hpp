@@ -65,12 +65,11 @@ inline constexpr const char* backend_name = "soft";
 // The out-of-line operations, for every case the inline ones do not take.
 // Each takes its own return address, in the program's statement, as the
 // location of any error it raises.
-// Sums, differences and products of integers beyond 64 bits: separate from
-// the general ones and with the integers alone as arguments, so that the
-// inline code keeps its operands in registers.
+// Sums and differences of integers beyond 64 bits (such products are
+// inline): separate from the general ones and with the integers alone as
+// arguments, so that the inline code keeps its operands in registers.
 [[gnu::noinline]] Work add_wide(std::int64_t x, std::int64_t y);
 [[gnu::noinline]] Work sub_wide(std::int64_t x, std::int64_t y);
-[[gnu::noinline]] Work mul_wide(std::int64_t x, std::int64_t y);
 [[gnu::noinline]] Work add_slow(Work x, Work y);
 [[gnu::noinline]] Work sub_slow(Work x, Work y);
 [[gnu::noinline]] Work mul_slow(Work x, Work y);
@@ -126,6 +125,29 @@ inline std::uint64_t magnitude(std::int64_t v) {
 }
 
 inline constexpr int exponent_bias = 16383;
+
+// The product of two 64-bit integers that overflowed 64 bits, rounded to 64
+// significant bits, nearest with ties to even. Its magnitude is then at
+// least 2^63 (and it is never -2^63, which fits), so below 2^64 it is exact
+// with its top bit set. Inline, as the quotient estimate of every remainder
+// of the largest moduli starts with one: a product and a count of zeros.
+// Checked against the backend's product by the tests of integer products.
+[[gnu::always_inline]] inline Ext80 overflowed_product(std::int64_t x, std::int64_t y) {
+    constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+    const wide::U128 m = wide::mul(magnitude(x), magnitude(y));
+    const unsigned sign = (x ^ y) < 0 ? 0x8000u : 0u;
+    if (m.hi == 0) return {m.lo, static_cast<std::uint16_t>(sign | (exponent_bias + 63))};
+    const int lead = std::countl_zero(m.hi);
+    std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
+    const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > top_bit) |
+                             (static_cast<std::uint64_t>(dropped == top_bit) & significand & 1);
+    significand += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(significand == 0) & up;  // 2^64: one binade up
+    significand |= carry << 63;
+    const auto exponent = static_cast<unsigned>(exponent_bias + 127 - lead) + static_cast<unsigned>(carry);
+    return {significand, static_cast<std::uint16_t>(sign | exponent)};
+}
 
 // x/d correctly rounded, for an integral x = significand * 2^(e - 63) with
 // 2^63 <= |x| < 2^127 and a nonzero d with |x/d| below about 2^63 (false
@@ -260,7 +282,6 @@ private:
     friend class Whole;
     friend Work work_detail::add_wide(std::int64_t, std::int64_t);
     friend Work work_detail::sub_wide(std::int64_t, std::int64_t);
-    friend Work work_detail::mul_wide(std::int64_t, std::int64_t);
     friend Work work_detail::add_slow(Work, Work);
     friend Work work_detail::sub_slow(Work, Work);
     friend Work work_detail::mul_slow(Work, Work);
@@ -326,7 +347,7 @@ inline Work::Work(Whole w) : a_(w.value()) {}
     std::int64_t r;
     if (x.is_integer() && y.is_integer()) {
         if (__builtin_expect(!__builtin_mul_overflow(x.a_, y.a_, &r), 1)) return Work(r);
-        return work_detail::mul_wide(x.a_, y.a_);
+        return Work::extended(work_detail::overflowed_product(x.a_, y.a_));
     }
     const Work slow = work_detail::mul_slow(x, y);
     work_detail::not_a_tail_call();
