@@ -35,37 +35,38 @@ void end_line();
 // page 437 codes) followed by 13 and 10.
 std::string read_line();
 
+// During a long computation, now and then: a Ctrl-Break typed meanwhile ends
+// the program here as at an output. Cheap: it asks the display only every
+// ~10 ms, counting calls between clock reads.
+inline void poll_break();
+
+// Whether a refused answer may be asked for again on this display.
+bool can_ask_again();
+
+class Display;
+
 namespace console {
 
-// Opens the controlling terminal. Returns an empty string on success, or the
-// one line to show on standard error when the terminal cannot be used.
-std::string open_terminal();
-
-// Opens a session without a terminal, for tests: read_key returns the codes of
-// `keys` in turn (0 followed by a scan code for an extended key, 3 for
-// Ctrl-Break). When they run out, read_key ends the program with code -1.
-void open_scripted(std::string keys);
+// Starts a session on `display` with the cursor at (column, row): a fresh
+// model, every cell blank. The display must outlive the session.
+void open(Display& display, int column = 1, int row = 1);
 
 // Ends the session: the report, if any, is written at the cursor with a line
-// end (on standard output, which is the screen unless redirected), the cursor
-// is left at the start of a fresh line, and the terminal is restored as it
-// was found. A scripted session keeps its screen for inspection.
+// end where the display wants it there, then the display is closed.
 void close(const std::string& report);
 
-// Inspection of a scripted session.
-// Row `row` as UTF-8 text, trailing blanks removed.
-std::string row_text(int row);
-// The rows that have left the top of the screen, oldest first, in the same
-// form; clear_screen adds the rows it blanks down to the last non-blank one.
-std::vector<std::string> history();
-// The history followed by rows 1..25, with trailing empty rows removed.
+// Kept for bench/residue_bench.cpp until it includes
+// tests/support/recording.hpp, where these are declared and defined (library
+// test_support): a scripted session, and what it showed.
+void open_scripted(std::string keys);
 std::vector<std::string> transcript();
-// What was written to standard output (the run-time error report).
-std::string captured_output();
-// How many times the bell sounded.
-int bells();
 
-// The code page 437 code in a cell, for redrawing the terminal.
-unsigned char cell(int column, int row);
+// The slow path of poll_break.
+void poll_break_now();
+inline unsigned break_countdown = 1;
 
 }  // namespace console
+
+inline void poll_break() {
+    if (--console::break_countdown == 0) console::poll_break_now();
+}

@@ -82,3 +82,32 @@ void append_utf8(std::string& out, char32_t c) {
             add(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
+bool utf8_out = true;
+}  // namespace
+
+void set_utf8_output(bool utf8) { utf8_out = utf8; }
+bool utf8_output() { return utf8_out; }
+
+char stand_in(unsigned char code) {
+    if (code >= 32 && code < 127) return static_cast<char>(code);
+    switch (code) {
+    case 0x00:
+    case 0xFF: return ' ';  // blank, no-break space
+    case 0xF3: return '<';  // ≤
+    case 0xF0: return '=';  // ≡
+    case 0xB3: return '|';  // │
+    case 0xFD: return '2';  // ²
+    case 0xF1: return '+';  // ±
+    case 0xF9: return '*';  // ∙
+    default: return '?';
+    }
+}
+
+void append_cell_text(std::string& out, unsigned char code) {
+    if (utf8_out)
+        append_utf8(out, cp437_to_unicode(code));
+    else
+        out += stand_in(code);
+}

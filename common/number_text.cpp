@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/console.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 
 std::string whole_to_text(Work v) {
     Work magnitude = v.negative() ? -v : v;

@@ -55,12 +55,12 @@ Ext80 rounded_product(std::int64_t x, std::int64_t y) {
     return round_integer((x < 0) != (y < 0), wide::mul(magnitude(x), magnitude(y)));
 }
 
+// The callers take their return address (the location of a run-time error)
+// only once a fault is there: in WebAssembly it comes from a walk of the
+// stack, which costs far more than the operation.
 template <typename Operation>
-Work on_backend(Work x, Work y, Operation op, const void* where) {
-    Fault fault = Fault::none;
-    Ext80 r = op(to_ext80(x), to_ext80(y), fault);
-    if (fault != Fault::none) raise_at(static_cast<int>(fault), where);
-    return Work::from_ext80(r);
+Work on_backend(Work x, Work y, Operation op, Fault& fault) {
+    return Work::from_ext80(op(to_ext80(x), to_ext80(y), fault));
 }
 
 }  // namespace
@@ -72,17 +72,26 @@ Work sub_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_su
 
 Work add_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, false));
-    return on_backend(x, y, backend::add, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::add, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work sub_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, true));
-    return on_backend(x, y, backend::sub, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::sub, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work mul_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(rounded_product(x.a_, y.a_));
-    return on_backend(x, y, backend::mul, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::mul, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work div_slow(Work x, Work y) {
@@ -96,7 +105,10 @@ Work div_slow(Work x, Work y) {
             return Work::from_ext80(q);
         }
     }
-    return on_backend(x, y, backend::div, __builtin_return_address(0));
+    Fault fault = Fault::none;
+    Work r = on_backend(x, y, backend::div, fault);
+    if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
+    return r;
 }
 
 Work negate_slow(Work x) {
@@ -116,14 +128,13 @@ int compare_slow(Work x, Work y) {
 }
 
 std::int64_t store_slow(Work w) {
-    const void* where = __builtin_return_address(0);
     if (w.is_integer()) return w.a_;
     if (w.is_quotient()) {
-        if (w.b_ == -1 && w.a_ == INT64_MIN) raise_at(207, where);
+        if (w.b_ == -1 && w.a_ == INT64_MIN) raise_at(207, __builtin_return_address(0));
         return nearest_quotient(w.a_, w.b_);
     }
     std::int64_t v = 0;
-    if (!nearest_integer(w.extended_bits(), v)) raise_at(207, where);
+    if (!nearest_integer(w.extended_bits(), v)) raise_at(207, __builtin_return_address(0));
     return v;
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/console.hpp"
 #include "common/number_text.hpp"
+#include "common/program_end.hpp"
 #include "mulwalk/walkthrough.hpp"
 #include "common/whole.hpp"
 
@@ -12,6 +13,20 @@ namespace mulwalk {
 // 25 blanks centre the message on the bottom row; the trailing blank keeps
 // the waiting cursor off the last dot.
 const std::string_view pause_text = "                         Press any key to continue ... ";
+
+namespace {
+
+// Where the answers are given in advance a refused one cannot be asked for
+// again: the run ends with exit code 2, naming the question and its bounds.
+[[noreturn]] void refuse(std::string_view prompt, std::string_view hint) {
+    while (!prompt.empty() && prompt.front() == ' ') prompt.remove_prefix(1);
+    while (!prompt.empty() && prompt.back() == ' ') prompt.remove_suffix(1);
+    std::string bounds = hint.empty() ? "" : " with " + std::string(hint);
+    while (!bounds.empty() && bounds.back() == ' ') bounds.pop_back();
+    throw ProgramEnd{2, {}, "answer refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
+}
+
+}  // namespace
 
 Whole enter_bounded(int column, int row, std::string prompt, std::string hint, Whole lo, Whole hi) {
     go_to(column, row);
@@ -32,6 +47,7 @@ Whole enter_bounded(int column, int row, std::string prompt, std::string hint, W
         answer = read_number();
         accepted = fractional_part(answer) == 0 && answer <= hi && answer >= lo;
         if (!accepted) {
+            if (!can_ask_again()) refuse(prompt, hint);
             // Erase the rejected answer silently and wait after the prompt.
             go_to(answer_column, cursor_row() - 1);
             clear_to_line_end();

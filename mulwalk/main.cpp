@@ -1,4 +1,81 @@
-#include "common/program.hpp"
+#include "common/command_line.hpp"
 #include "mulwalk/walkthrough.hpp"
 
-int main() { return run_program(mulwalk::run); }
+namespace {
+
+// Kept in step with man/mulwalk.1 (tests/cli/test_manual.py holds them together).
+constexpr std::string_view help = R"(mulwalk - reduce a product a*b modulo m, as a machine of 2d digits does
+
+USAGE
+  mulwalk
+  mulwalk D A B M
+  mulwalk --help | --version
+
+DESCRIPTION
+  mulwalk walks through the reduction of a product a*b modulo m on a machine
+  whose integer arithmetic reaches only numbers of 2d digits. You choose d
+  (1 to 9), then a and b (each at most 10^(2d) in magnitude) and the modulus m
+  (1 to 10^(2d)/3, the digit 3 written 2d times). The program reduces a and b
+  to their least residues. When m*m stays below 10^(2d) it multiplies them and
+  reduces the product; otherwise it takes g = 10^(2d)/m rounded down, splits
+  a = a'*g + r and reduces g*b and r*b + s in turn, pausing after each stage,
+  until a' is 0. It ends with the congruence of a*b and the result s modulo m.
+
+  Without arguments the program holds a dialogue in the terminal: it asks for
+  d, then for a, b and m, each with its bounds shown on the row below, and
+  waits for a key at every pause. An answer out of bounds or not whole is
+  erased and asked for again.
+
+PRINT MODE
+  With the four arguments D A B M, each argument is typed as the answer to one
+  question, in order, exactly as if it had been typed at the keyboard and
+  ended with Enter, and every pause is answered at once. No terminal is
+  needed: standard output receives the screens of the dialogue as text, every
+  row from the first one written, and each clear of the screen starts a new
+  page, marked by a line holding only a form feed. An answer that the dialogue
+  would ask for again ends the program with one line on standard error naming
+  the question and its bounds, nothing on standard output, and exit status 2.
+  Put -- before answers that start with - and a letter.
+
+NUMBERS
+  An answer is an optional sign (+ or -), decimal digits with an optional
+  point, and an optional exponent: E or e, an optional sign, and decimal
+  digits, or $ and hexadecimal digits. So 12, -8, +12, 3.0, .5, 1e3, 1.5E+3
+  and 1e$A (10 to the power 10) are numbers. Only the first 64 characters of
+  the answer count, and whatever follows a blank on its line is ignored. A
+  number is rounded to the nearest whole number, ties to even, when it is
+  stored: 12.7 gives 13 and 2.5 gives 2. Text that is not a number ends the
+  program with run-time error 106.
+
+KEYS
+  While a line is typed: Backspace or Ctrl-S deletes the last character, Esc
+  or Ctrl-A deletes them all, Ctrl-D brings back the next character of the
+  previous line and Ctrl-F the rest of it, and Enter ends the line; an empty
+  line is no answer. Any key ends a pause. Ctrl-C ends the program at once
+  with exit status 255.
+
+TERMINAL
+  The dialogue needs a terminal of at least 80 columns and 24 rows that shows
+  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
+  that scroll off the top stay in the terminal's scrollback.
+
+EXIT STATUS
+  0    the walkthrough ended, or stopped after one of its own messages
+  1    no terminal to hold the dialogue in, or one under 80x24
+  2    wrong arguments, or an answer that print mode cannot ask for again
+  106  run-time error: the text typed is not a number
+  200  run-time error: a division by zero
+  205  run-time error: an overflow of the range of working values
+  207  run-time error: an invalid operation, such as a number too large for
+       a whole number (beyond 9223372036854775807 in magnitude) or 0/0
+  255  ended by Ctrl-C
+  A run-time error is reported on the last row as "Runtime error NNN at
+  XXXX:XXXX." (on standard output), where NNN is the exit status and the
+  eight hexadecimal digits locate the failing statement in the program.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return program_main({"mulwalk", "D A B M", 4, help, mulwalk::run}, argc, argv);
+}

@@ -2,7 +2,7 @@
 // and state the answer as a congruence.
 #include "common/console.hpp"
 #include "common/number_text.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"
 

@@ -1,4 +1,79 @@
-#include "common/program.hpp"
+#include "common/command_line.hpp"
 #include "rootmod/rootmod.hpp"
 
-int main() { return run_program(rootmod::run); }
+namespace {
+
+// Kept in step with man/rootmod.1 (tests/cli/test_manual.py holds them together).
+constexpr std::string_view help = R"(rootmod - a square root modulo a prime, step by step
+
+USAGE
+  rootmod
+  rootmod A P
+  rootmod --help | --version
+
+DESCRIPTION
+  rootmod finds x with x*x = a modulo p, where p should be an odd prime of at
+  most 10^18, by the Tonelli-Shanks method, and shows every stage: the split
+  of p - 1 into 2^k*m with m odd, the first approximation, the quadratic
+  non-residue it finds (searching upward from 10001) and a table of the
+  passes. It ends with the congruence x^2 = a (mod p), x being the smaller of
+  the two roots. On the way it checks Euler's criterion, Fermat's little
+  theorem and the square roots of 1; when one fails it states that p is
+  composite and why. It also stops on an even p, on an a that has no square
+  root modulo p, and on an answer that does not square to a. For p = 2 and
+  for a divisible by p it answers at once.
+
+  Without arguments the program holds a dialogue in the terminal: it asks for
+  a, then for p, and writes its work below.
+
+PRINT MODE
+  With the two arguments A P, each argument is typed as the answer to one
+  question, in order, exactly as if it had been typed at the keyboard and
+  ended with Enter. No terminal is needed: standard output receives the
+  screens of the dialogue as text, every row from the first one written, and
+  each clear of the screen starts a new page, marked by a line holding only a
+  form feed. Put -- before answers that start with - and a letter.
+
+NUMBERS
+  An answer is an optional sign (+ or -), decimal digits with an optional
+  point, and an optional exponent: E or e, an optional sign, and decimal
+  digits, or $ and hexadecimal digits. So 12, -8, +12, 3.0, .5, 1e3, 1.5E+3
+  and 1e$A (10 to the power 10) are numbers. Only the first 64 characters of
+  the answer count, and whatever follows a blank on its line is ignored. A
+  number is rounded to the nearest whole number, ties to even, when it is
+  stored: 12.7 gives 13 and 2.5 gives 2. Text that is not a number ends the
+  program with run-time error 106.
+
+KEYS
+  While a line is typed: Backspace or Ctrl-S deletes the last character, Esc
+  or Ctrl-A deletes them all, Ctrl-D brings back the next character of the
+  previous line and Ctrl-F the rest of it, and Enter ends the line; an empty
+  line is no answer. Ctrl-C ends the program at once with exit status 255.
+
+TERMINAL
+  The dialogue needs a terminal of at least 80 columns and 24 rows that shows
+  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
+  that scroll off the top stay in the terminal's scrollback.
+
+EXIT STATUS
+  0    a root was found, or the program stopped after one of its own messages
+       (p composite or even, a without a square root)
+  1    no terminal to hold the dialogue in, or one under 80x24
+  2    wrong arguments
+  106  run-time error: the text typed is not a number
+  200  run-time error: a division by zero (p = 0)
+  205  run-time error: an overflow of the range of working values
+  207  run-time error: an invalid operation, such as a number too large for
+       a whole number (beyond 9223372036854775807 in magnitude) or 0/0
+       (a = 0 and p = 0)
+  255  ended by Ctrl-C
+  A run-time error is reported on the last row as "Runtime error NNN at
+  XXXX:XXXX." (on standard output), where NNN is the exit status and the
+  eight hexadecimal digits locate the failing statement in the program.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return program_main({"rootmod", "A P", 2, help, rootmod::run}, argc, argv);
+}

@@ -6,7 +6,7 @@
 
 #include "common/console.hpp"
 #include "common/number_text.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"
@@ -191,7 +191,10 @@ Whole sqrt_mod(Whole a, Whole p) {
         // class fails Euler's criterion before the search could run on.
         Whole z = 10000;
         Whole w;
+        // For a composite p whose factors are all large this can run through
+        // hundreds of thousands of candidates: let Ctrl-Break in meanwhile.
         for (;;) {
+            poll_break();
             z = z + 1;
             w = pow_mod(z, half, p);
             if (w > 1 && w < p - 1) stop_not_plus_minus_one(p, z, w);
@@ -239,6 +242,7 @@ Whole sqrt_mod(Whole a, Whole p) {
         std::int16_t k_prime = 0;
         Whole u;
         do {
+            poll_break();
             u = t;
             t = mul_mod(u, u, p);
             ++k_prime;
@@ -268,6 +272,7 @@ Whole sqrt_mod(Whole a, Whole p) {
             t = b;
             k_prime = 0;
             while (t > 1) {
+                poll_break();
                 t = mul_mod(t, t, p);
                 ++k_prime;
             }

@@ -1,23 +1,79 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks.
+# Installs, from Debian's packages, what the machine lacks for one purpose:
+#   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
+#   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
+#                                  python3, groff, clang with its fuzzer
+#                                  runtime and clang-tidy (scripts/test.sh,
+#                                  .ci/run)
+#   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
+#                                  the GoogleTest sources, with the build and
+#                                  real-terminal tools (scripts/cross-test.sh)
+# It uses sudo only when it is not root, and only when something is missing.
 set -euo pipefail
+purpose="${1:-test}"
+case "$purpose" in
+  build|test|cross) ;;
+  *) echo "usage: scripts/ensure-deps.sh build|test|cross" >&2; exit 2 ;;
+esac
+
 missing=()
+# The compiler CMake will pick: $CXX when it is set, else c++ or g++.
+if [ -n "${CXX:-}" ]; then
+  command -v "$CXX" >/dev/null || case "$CXX" in
+    clang++*) missing+=(clang) ;;
+    *) missing+=(g++) ;;
+  esac
+else
+  command -v c++ >/dev/null || command -v g++ >/dev/null || missing+=(g++)
+fi
 command -v cmake >/dev/null || missing+=(cmake)
-command -v g++ >/dev/null || missing+=(g++)
-command -v make >/dev/null || missing+=(make)
-command -v tmux >/dev/null || missing+=(tmux)
-command -v python3 >/dev/null || missing+=(python3)
-command -v clang-tidy >/dev/null || missing+=(clang-tidy)
-command -v clang++ >/dev/null || missing+=(clang)
-compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-14-dev)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-# A third reference for the software 80-bit backend in a test.
-[ -f /usr/include/mpfr.h ] || missing+=(libmpfr-dev)
+command -v make >/dev/null || command -v ninja >/dev/null || missing+=(make)
+
+if [ "$purpose" = test ]; then
+  command -v tmux >/dev/null || missing+=(tmux)
+  command -v python3 >/dev/null || missing+=(python3)
+  command -v groff >/dev/null || missing+=(groff-base)
+  command -v clang-tidy >/dev/null || missing+=(clang-tidy)
+  if command -v clang++ >/dev/null; then
+    # The fuzzer runtime that belongs to the clang found, whatever its version.
+    version="$(clang++ -dumpversion | cut -d. -f1)"
+    arch="$(uname -m)"
+    compgen -G "/usr/lib/llvm-$version/lib/clang/*/lib/linux/libclang_rt.fuzzer-$arch.a" >/dev/null ||
+      missing+=("libclang-rt-$version-dev")
+  else
+    missing+=(clang)
+  fi
+  [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  # A third reference for the software 80-bit backend in a test.
+  [ -f /usr/include/mpfr.h ] || missing+=(libmpfr-dev)
+fi
+
+if [ "$purpose" = cross ]; then
+  command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
+  command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+  command -v tmux >/dev/null || missing+=(tmux)
+  command -v python3 >/dev/null || missing+=(python3)
+fi
+
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}" >&2
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+echo "ensure-deps: installing ${missing[*]}" >&2
+if ! command -v apt-get >/dev/null; then
+  echo "ensure-deps: no apt-get here; install these yourself: ${missing[*]}" >&2
+  exit 1
+fi
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "ensure-deps: not root and no sudo; as root run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+# A clang installed just now brings a version whose fuzzer runtime may be apart.
+if [ "$purpose" = test ] && [[ " ${missing[*]} " == *" clang "* ]]; then
+  exec "$0" test
+fi

@@ -1,105 +1,109 @@
-// A real session against a stand-in terminal: this file defines the terminal
-// functions itself, so the linker takes them instead of the real backend. The
-// stand-in keeps its own 80x25 grid from the changes it is told about; after
-// every operation it must match the console's model, cursor included. It also
-// plays Ctrl-Break arriving before an output or a key read.
+// A session on a display of the test's own: it keeps its own 80x25 grid from
+// the changes it is handed, which after every operation must match the
+// console's model, cursor included. It also plays a Ctrl-Break arriving before
+// an output or a key read, and a display that writes the report itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "common/console.hpp"
-#include "common/program.hpp"
-#include "common/terminal.hpp"
-
-namespace stand_in {
-unsigned char grid[screen_rows][screen_columns];
-int column = 0, row = 0;
-int bells = 0;
-bool break_typed = false;
-bool break_sticks = false;  // a break that polling does not clear
-std::deque<int> keys;
-std::string open_problem;
-int open_column = 1, open_row = 1;
-bool closed = false;
-std::string closed_report;
-
-void reset() {
-    std::memset(grid, ' ', sizeof grid);
-    column = row = 0;
-    bells = 0;
-    break_typed = break_sticks = false;
-    keys.clear();
-    open_problem.clear();
-    open_column = 1, open_row = 1;
-    closed = false;
-    closed_report.clear();
-}
-
-bool on_screen(int c, int r) { return c >= 1 && c <= screen_columns && r >= 1 && r <= screen_rows; }
-}  // namespace stand_in
-
-namespace terminal {
-using namespace stand_in;
-
-std::string open(int& c, int& r) {
-    if (!open_problem.empty()) return open_problem;
-    column = c = open_column;
-    row = r = open_row;
-    return {};
-}
-void put(int c, int r, unsigned char code) {
-    ASSERT_TRUE(on_screen(c, r)) << c << ", " << r;
-    grid[r - 1][c - 1] = code;
-}
-void clear_line_from(int c, int r) {
-    ASSERT_TRUE(on_screen(c, r)) << c << ", " << r;
-    std::memset(&grid[r - 1][c - 1], ' ', screen_columns - c + 1);
-}
-void clear_all() { std::memset(grid, ' ', sizeof grid); }
-void scroll_up() {
-    std::memmove(grid[0], grid[1], sizeof grid - sizeof grid[0]);
-    std::memset(grid[screen_rows - 1], ' ', screen_columns);
-}
-void bell() { ++bells; }
-void cursor_to(int c, int r) {
-    ASSERT_TRUE(on_screen(c, r)) << c << ", " << r;
-    column = c, row = r;
-}
-void flush() {}
-bool break_pending() {
-    bool typed = break_typed;
-    if (typed) keys.clear();
-    if (!break_sticks) break_typed = false;
-    return typed;
-}
-int read_key() {
-    if (keys.empty()) throw ProgramEnd{-2, "stand-in has no keys"};
-    int code = keys.front();
-    keys.pop_front();
-    return code;
-}
-void close(const std::string& report) {
-    closed = true;
-    closed_report = report;
-}
-}  // namespace terminal
+#include "common/display.hpp"
+#include "common/program_end.hpp"
+#include "common/runner.hpp"
+#include "tests/support/recording.hpp"
 
 namespace {
 
-void expect_mirrored() {
-    for (int r = 1; r <= screen_rows; ++r)
-        for (int c = 1; c <= screen_columns; ++c)
-            ASSERT_EQ(stand_in::grid[r - 1][c - 1], console::cell(c, r)) << "cell " << c << ", " << r;
-    EXPECT_EQ(stand_in::column, cursor_column());
-    EXPECT_EQ(stand_in::row, cursor_row());
+bool on_screen(int c, int r) { return c >= 1 && c <= screen_columns && r >= 1 && r <= screen_rows; }
+
+class Mirror final : public Display {
+public:
+    unsigned char grid[screen_rows][screen_columns];
+    int column = 0, row = 0;
+    int bells = 0;
+    bool break_waiting = false;
+    bool break_sticks = false;  // a break that polling does not clear
+    int break_polls = 0;
+    std::deque<int> keys;
+    bool closed = false;
+    std::string closed_report;
+
+    Mirror() { std::memset(grid, ' ', sizeof grid); }
+
+    void row_changed(int r, int from, int to, const unsigned char* cells, bool erased) override {
+        ASSERT_TRUE(on_screen(from, r) && on_screen(to, r) && from <= to) << from << ".." << to << ", " << r;
+        // Only the cells named may differ from what was shown.
+        for (int c = 1; c <= screen_columns; ++c) {
+            if (c < from || c > to) {
+                EXPECT_EQ(grid[r - 1][c - 1], cells[c - 1]) << c << ", " << r;
+            }
+        }
+        for (int c = from; c <= to; ++c) {
+            if (erased) {
+                EXPECT_EQ(cells[c - 1], ' ');
+            }
+            grid[r - 1][c - 1] = cells[c - 1];
+        }
+    }
+    void scrolled() override {
+        std::memmove(grid[0], grid[1], sizeof grid - sizeof grid[0]);
+        std::memset(grid[screen_rows - 1], ' ', screen_columns);
+    }
+    void cleared() override { std::memset(grid, ' ', sizeof grid); }
+    void bell() override { ++bells; }
+    void cursor(int c, int r) override {
+        ASSERT_TRUE(on_screen(c, r)) << c << ", " << r;
+        column = c, row = r;
+    }
+    int read_key(KeyFor, int) override {
+        if (keys.empty()) throw ProgramEnd{-2, "the mirror has no keys"};
+        int code = keys.front();
+        keys.pop_front();
+        return code;
+    }
+    bool break_typed() override {
+        ++break_polls;
+        bool typed = break_waiting;
+        if (typed) keys.clear();
+        if (!break_sticks) break_waiting = false;
+        return typed;
+    }
+    bool report_on_screen() const override { return false; }
+    void close(const std::string& report) override {
+        closed = true;
+        closed_report = report;
+    }
+};
+
+Mirror mirror;
+
+std::string mirror_row(int row) {
+    std::string text(reinterpret_cast<const char*>(mirror.grid[row - 1]), screen_columns);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
+std::string recorded_row(int row) {
+    std::string text;
+    for (int c = 1; c <= screen_columns; ++c) text += static_cast<char>(recording().cell(c, row));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// What a display shows after each step, and where the cursor is.
+struct Shown {
+    std::vector<std::string> rows;
+    int column, row;
+    bool operator==(const Shown&) const = default;
+};
+
 void open_at(int column, int row) {
-    stand_in::reset();
-    stand_in::open_column = column, stand_in::open_row = row;
-    ASSERT_EQ(console::open_terminal(), "");
+    mirror = Mirror();
+    console::open(mirror, column, row);
     EXPECT_EQ(cursor_column(), column);
     EXPECT_EQ(cursor_row(), row);
 }
@@ -133,19 +137,38 @@ const Step steps[] = {
     {"after clearing", [] { write_text("²±∙│≤"); }},
 };
 
-TEST(ConsoleStream, TerminalMirrorsTheModel) {
+// The mirror takes only the cells it is told changed; the recording copies
+// whole rows. Both must show the same after every step, and follow the cursor.
+TEST(ConsoleStream, DisplaysFollowTheModel) {
+    const std::deque<int> keys = {'1', '2', 8, '3', 27, '4', 13, 0, 'H'};
+    std::vector<Shown> by_mirror, by_recording;
     open_at(5, 3);
-    expect_mirrored();
-    stand_in::keys = {'1', '2', 8, '3', 27, '4', 13, 0, 'H'};
+    mirror.keys = keys;
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
         step.run();
-        expect_mirrored();
+        Shown shown{{}, mirror.column, mirror.row};
+        for (int r = 1; r <= screen_rows; ++r) shown.rows.push_back(mirror_row(r));
+        by_mirror.push_back(shown);
+        EXPECT_EQ(mirror.column, cursor_column()) << step.name;
+        EXPECT_EQ(mirror.row, cursor_row()) << step.name;
     }
-    EXPECT_EQ(stand_in::bells, 1);
-    EXPECT_EQ(console::row_text(1), "²±∙│≤");
+    EXPECT_EQ(mirror.bells, 1);
+    EXPECT_EQ(mirror_row(1), "\xFD\xF1\xF9\xB3\xF3");
     console::close("");
-    EXPECT_TRUE(stand_in::closed);
+    EXPECT_TRUE(mirror.closed);
+
+    recording().start(std::string(keys.begin(), keys.end()));
+    console::open(recording(), 5, 3);
+    for (const Step& step : steps) {
+        step.run();
+        Shown shown{{}, cursor_column(), cursor_row()};
+        for (int r = 1; r <= screen_rows; ++r) shown.rows.push_back(recorded_row(r));
+        by_recording.push_back(shown);
+    }
+    console::close("");
+    ASSERT_EQ(by_mirror.size(), by_recording.size());
+    for (std::size_t i = 0; i < by_mirror.size(); ++i) EXPECT_TRUE(by_mirror[i] == by_recording[i]) << steps[i].name;
+    EXPECT_EQ(recording().bells(), 1);
 }
 
 struct BreakCase {
@@ -170,9 +193,9 @@ TEST(ConsoleStream, BreakEndsTheProgramAtTheNextOutputOrKeyRead) {
             open_at(1, 1);
             write_text("abcdef");
             go_to(2, 1);
-            stand_in::keys = {'k', 'k'};
-            stand_in::break_typed = true;
-            stand_in::break_sticks = sticks;
+            mirror.keys = {'k', 'k'};
+            mirror.break_waiting = true;
+            mirror.break_sticks = sticks;
             int code = 0;
             try {
                 c.output();
@@ -182,10 +205,11 @@ TEST(ConsoleStream, BreakEndsTheProgramAtTheNextOutputOrKeyRead) {
             }
             EXPECT_EQ(code, 255);
             // The operation itself never happened; "^C" went where the cursor was.
-            EXPECT_EQ(console::row_text(1), "a^Cdef");
+            EXPECT_EQ(mirror_row(1), "a^Cdef");
+            EXPECT_EQ(mirror.column, 1);
+            EXPECT_EQ(mirror.row, 2);
             EXPECT_EQ(cursor_column(), 1);
             EXPECT_EQ(cursor_row(), 2);
-            expect_mirrored();
             console::close("");
         }
     }
@@ -193,7 +217,7 @@ TEST(ConsoleStream, BreakEndsTheProgramAtTheNextOutputOrKeyRead) {
 
 TEST(ConsoleStream, KeyCodeThreeIsTheBreakButNotAsAScanCode) {
     open_at(1, 1);
-    stand_in::keys = {0, 3, 'a', 3, 'b'};
+    mirror.keys = {0, 3, 'a', 3, 'b'};
     EXPECT_EQ(read_key(), 0);
     EXPECT_EQ(read_key(), 3);
     EXPECT_EQ(read_key(), 'a');
@@ -204,26 +228,57 @@ TEST(ConsoleStream, KeyCodeThreeIsTheBreakButNotAsAScanCode) {
         code = end.code;
     }
     EXPECT_EQ(code, 255);
-    EXPECT_EQ(console::row_text(1), "^C");
-    expect_mirrored();
+    EXPECT_EQ(mirror_row(1), "^C");
     console::close("");
 }
 
-TEST(ConsoleStream, OpenProblemAndReportPassThrough) {
-    stand_in::reset();
-    stand_in::open_problem = "numtheory: no terminal to talk to";
-    EXPECT_EQ(console::open_terminal(), stand_in::open_problem);
+// A long computation that polls: the display is asked only every few
+// milliseconds, and a break typed meanwhile ends the computation at the next
+// of those, not at its next output.
+TEST(ConsoleStream, PollBreakNoticesABreakDuringALongComputation) {
+    using clock = std::chrono::steady_clock;
+    open_at(1, 1);
+    write_text("working");
+    const int polls_before = mirror.break_polls;
+    auto start = clock::now();
+    long calls = 0;
+    while (clock::now() - start < std::chrono::milliseconds(50)) {
+        poll_break();
+        ++calls;
+    }
+    EXPECT_GT(calls, 1000);
+    EXPECT_GE(mirror.break_polls - polls_before, 1);
+    EXPECT_LE(mirror.break_polls - polls_before, 50 / 10 + 1);
 
-    stand_in::reset();
-    EXPECT_EQ(run_program([] {
-                  write_text("x");
-                  throw ProgramEnd{200, "Runtime error 200 at 0000:0042."};
-              }),
-              200);
-    EXPECT_TRUE(stand_in::closed);
-    EXPECT_EQ(stand_in::closed_report, "Runtime error 200 at 0000:0042.");
-    // The terminal writes the report itself; the model is not written twice.
-    EXPECT_EQ(console::row_text(1), "x");
+    mirror.break_waiting = true;
+    mirror.break_sticks = true;
+    start = clock::now();
+    int code = 0;
+    try {
+        for (;;) {
+            poll_break();
+            ASSERT_LT(clock::now() - start, std::chrono::seconds(1)) << "no break noticed";
+        }
+    } catch (const ProgramEnd& end) {
+        code = end.code;
+    }
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(mirror_row(1), "working^C");
+    console::close("");
+}
+
+TEST(ConsoleStream, AReportGoesToTheDisplayThatWritesItItself) {
+    mirror = Mirror();
+    ProgramEnd end = run_on(mirror, [] {
+        write_text("x");
+        throw ProgramEnd{200, "Runtime error 200 at 0000:0042."};
+    });
+    EXPECT_EQ(end.code, 200);
+    EXPECT_TRUE(mirror.closed);
+    EXPECT_EQ(mirror.closed_report, "Runtime error 200 at 0000:0042.");
+    // The display writes the report itself; the model is not written twice.
+    EXPECT_EQ(mirror_row(1), "x");
+    EXPECT_EQ(mirror_row(2), "");
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/cp437.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using Rows = std::vector<std::string>;
 
 // Runs a body without keys; it must end normally.
-void run(void (*body)()) { ASSERT_EQ(run_scripted(body, ""), 0); }
+void run(const std::function<void()>& body) { ASSERT_EQ(run_scripted(body, ""), 0); }
 
 void expect_cursor(int column, int row) {
     EXPECT_EQ(cursor_column(), column);
@@ -83,19 +84,16 @@ const ControlCase control_cases[] = {
     {"to column 1", 5, 3, 13, 1, 3, false, 0},
 };
 
-ControlCase control;  // the case the body below runs
-
 TEST(ConsoleWrite, ControlCodesMoveAndDrawNothing) {
     for (const ControlCase& c : control_cases) {
         SCOPED_TRACE(c.name);
-        control = c;
-        run([] {
+        run([&c] {
             // Row 1 marks a scroll; the row under the cursor shows anything drawn.
             write_text("mark");
-            go_to(1, control.row);
+            go_to(1, c.row);
             write_text("abcdefgh");
-            go_to(control.column, control.row);
-            write_char(control.code);
+            go_to(c.column, c.row);
+            write_char(c.code);
         });
         expect_cursor(c.to_column, c.to_row);
         EXPECT_EQ(console::bells(), c.bells);
@@ -284,25 +282,24 @@ TEST(ConsoleReadKey, NoEcho) {
     expect_cursor(5, 1);
 }
 
-std::vector<int> codes;
-
-void read_keys() {
+// Reads keys into `codes` until the program ends.
+void read_keys(std::vector<int>& codes) {
     for (;;) codes.push_back(read_key());
 }
 
 TEST(ConsoleReadKey, ExtendedKeysComeAsZeroThenScanCode) {
-    codes.clear();
-    EXPECT_EQ(run_scripted(read_keys, std::string("a\0H\0\x03\r\x1b", 7)), -1);
+    std::vector<int> codes;
+    EXPECT_EQ(run_scripted([&codes] { read_keys(codes); }, std::string("a\0H\0\x03\r\x1b", 7)), -1);
     // A 3 after a 0 is a scan code (Ctrl-2), not a break.
     EXPECT_EQ(codes, (std::vector<int>{'a', 0, 'H', 0, 3, 13, 27}));
 }
 
 TEST(ConsoleBreak, CtrlBreakAtAKeyReadEndsWith255) {
-    codes.clear();
+    std::vector<int> codes;
     EXPECT_EQ(run_scripted(
-                  [] {
+                  [&codes] {
                       write_text("abc");
-                      read_keys();
+                      read_keys(codes);
                   },
                   "x\x03yz"),
               255);
@@ -402,13 +399,10 @@ const TextCase text_cases[] = {
      "?a"},
 };
 
-const TextCase* text_case;
-
 TEST(ConsoleGlyphs, OneCellPerCharacterReadBackAsUtf8) {
     for (const TextCase& c : text_cases) {
         SCOPED_TRACE(c.name);
-        text_case = &c;
-        run([] { write_text(text_case->text); });
+        run([&c] { write_text(c.text); });
         for (std::size_t i = 0; i < c.cells.size(); ++i)
             EXPECT_EQ(console::cell(static_cast<int>(i) + 1, 1), c.cells[i]) << i;
         expect_cursor(static_cast<int>(c.cells.size()) + 1, 1);

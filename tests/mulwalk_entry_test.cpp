@@ -10,6 +10,7 @@
 
 #include "common/console.hpp"
 #include "tests/mulwalk_script.hpp"
+#include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
 #include "mulwalk/walkthrough.hpp"
 #include "common/whole.hpp"
@@ -280,11 +281,6 @@ void take_residue() {
     returned = true;
 }
 
-std::int64_t reference_residue(std::int64_t a, std::int64_t m) {
-    __int128 r = static_cast<__int128>(a) % m;
-    return static_cast<std::int64_t>(r < 0 ? r + m : r);
-}
-
 TEST(LeastResidue, Values) {
     struct Case {
         std::int64_t a, m, r;
@@ -310,7 +306,7 @@ TEST(LeastResidue, Values) {
         ASSERT_EQ(run_scripted(take_residue, ""), 0);
         EXPECT_TRUE(returned);
         EXPECT_EQ(residue.value(), c.r) << c.a << " mod " << c.m;
-        EXPECT_EQ(reference_residue(c.a, c.m), c.r);
+        EXPECT_EQ(exact::residue(c.a, c.m), c.r);
         EXPECT_EQ(console::transcript(), Rows{});
     }
 }
@@ -324,7 +320,7 @@ TEST(LeastResidue, AgreesWithExactArithmetic) {
         residue_a = a;
         residue_m = m;
         ASSERT_EQ(run_scripted(take_residue, ""), 0);
-        ASSERT_EQ(residue.value(), reference_residue(a, m)) << a << " mod " << m;
+        ASSERT_EQ(residue.value(), exact::residue(a, m)) << a << " mod " << m;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/console.hpp"
 #include "tests/mulwalk_script.hpp"
+#include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
 #include "mulwalk/walkthrough.hpp"
 
@@ -24,10 +25,6 @@ std::int64_t power_of_ten(int n) {
     return p;
 }
 
-std::int64_t exact_residue(std::int64_t a, std::int64_t b, std::int64_t m) {
-    __int128 r = static_cast<__int128>(a) * b % m;
-    return static_cast<std::int64_t>(r < 0 ? r + m : r);
-}
 
 struct Bounds {
     std::int64_t limit, root, max_m;
@@ -128,7 +125,7 @@ TEST(MulwalkRandom, ClosingResidueIsExact) {
             SCOPED_TRACE("d = " + std::to_string(d) + ", a = " + std::to_string(a) +
                          ", b = " + std::to_string(b) + ", m = " + std::to_string(m));
             ASSERT_EQ(run_scripted(mulwalk::run, keys), 0);
-            const std::int64_t expected = exact_residue(a, b, m);
+            const std::int64_t expected = exact::product(a, b, m);
             ASSERT_EQ(closing_residue(a, b, m), std::to_string(expected));
             ASSERT_EQ(mulwalk::s.value(), expected);
             (m < bounds.root ? direct_runs : loop_runs) += 1;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/console.hpp"
+#include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
 #include "common/whole.hpp"
 
 namespace {
 
 using i128 = __int128;
-using u128 = unsigned __int128;
 
 constexpr std::int64_t ten_9 = 1000000000LL;
 constexpr std::int64_t ten_12 = 1000000000000LL;
@@ -30,25 +30,7 @@ protected:
     void SetUp() override { establish_evaluation_settings(); }
 };
 
-std::int64_t least_residue(i128 v, std::int64_t m) {
-    i128 r = v % m;
-    if (r < 0) r += m;
-    return static_cast<std::int64_t>(r);
-}
-
-std::int64_t exact_mul_mod(std::int64_t a, std::int64_t b, std::int64_t m) {
-    return least_residue(i128(a) * b, m);
-}
-
-std::int64_t exact_pow_mod(std::int64_t a, std::int64_t e, std::int64_t m) {
-    u128 base = static_cast<u128>(least_residue(a, m));
-    u128 y = 1;  // e = 0 gives 1 unreduced; every other e ends on a reduction
-    for (; e > 0; e >>= 1) {
-        if ((e & 1) != 0) y = y * base % static_cast<u128>(m);
-        base = base * base % static_cast<u128>(m);
-    }
-    return static_cast<std::int64_t>(y);
-}
+using exact::residue;
 
 std::int64_t mul(std::int64_t a, std::int64_t b, std::int64_t m) { return mul_mod(a, b, m).value(); }
 std::int64_t power(std::int64_t a, std::int64_t e, std::int64_t m) { return pow_mod(a, e, m).value(); }
@@ -164,7 +146,7 @@ TEST_F(Residue, ProductsAtTheHandOverModuliMatchExactArithmetic) {
         for (int i = 0; i < 20000; ++i) {
             std::int64_t a = random_operand(rng, m);
             std::int64_t b = random_operand(rng, m);
-            wrong.check(mul(a, b, m), exact_mul_mod(a, b, m), product_text(a, b, m));
+            wrong.check(mul(a, b, m), exact::product(a, b, m), product_text(a, b, m));
         }
     }
     EXPECT_EQ(wrong.count, 0);
@@ -178,7 +160,7 @@ TEST_F(Residue, ProductsForModuliOfEverySizeMatchExactArithmetic) {
         for (int i = 0; i < 25; ++i) {
             std::int64_t a = random_operand(rng, m);
             std::int64_t b = random_operand(rng, m);
-            wrong.check(mul(a, b, m), exact_mul_mod(a, b, m), product_text(a, b, m));
+            wrong.check(mul(a, b, m), exact::product(a, b, m), product_text(a, b, m));
         }
     }
     EXPECT_EQ(wrong.count, 0);
@@ -212,7 +194,7 @@ TEST_F(Residue, PowersMatchExactArithmetic) {
             case 1: e = INT64_MAX - static_cast<std::int64_t>(rng() % 3); break;
             default: e = static_cast<std::int64_t>(rng() >> (rng() % 63 + 1));
             }
-            wrong.check(power(a, e, m), exact_pow_mod(a, e, m),
+            wrong.check(power(a, e, m), exact::power(a, e, m),
                         std::to_string(a) + " ^ " + std::to_string(e) + " mod " + std::to_string(m));
         }
     }

@@ -10,6 +10,7 @@
 
 #include "common/console.hpp"
 #include "rootmod/rootmod.hpp"
+#include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
 #include "common/whole.hpp"
 
@@ -19,49 +20,22 @@ using Rows = std::vector<std::string>;
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
 
-// ---- Exact reference arithmetic.
+// ---- Exact reference arithmetic (tests/support/exact128.hpp), on the
+// unsigned values these tests hold; every modulus here is below 2^63.
 
-u64 mul(u64 x, u64 y, u64 n) { return static_cast<u64>(static_cast<u128>(x) * y % n); }
+u64 mul(u64 x, u64 y, u64 n) {
+    return static_cast<u64>(exact::product(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y),
+                                           static_cast<std::int64_t>(n)));
+}
 
 u64 power(u64 base, u64 e, u64 n) {
-    u64 result = 1 % n;
-    base %= n;
-    for (; e > 0; e >>= 1) {
-        if (e & 1) result = mul(result, base, n);
-        base = mul(base, base, n);
-    }
-    return result;
+    return static_cast<u64>(exact::power(static_cast<std::int64_t>(base), static_cast<std::int64_t>(e),
+                                         static_cast<std::int64_t>(n)));
 }
 
-// Miller-Rabin with the first twelve prime bases, exact below 3.3 * 10^24.
-bool is_prime(u64 n) {
-    if (n < 2) return false;
-    const u64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-    for (u64 q : bases)
-        if (n % q == 0) return n == q;
-    u64 d = n - 1;
-    int s = 0;
-    while (d % 2 == 0) {
-        d /= 2;
-        ++s;
-    }
-    for (u64 q : bases) {
-        u64 y = power(q, d, n);
-        if (y == 1 || y == n - 1) continue;
-        bool composite = true;
-        for (int i = 1; i < s && composite; ++i) {
-            y = mul(y, y, n);
-            if (y == n - 1) composite = false;
-        }
-        if (composite) return false;
-    }
-    return true;
-}
+using exact::is_prime;
 
-u64 reduce(std::int64_t a, u64 p) {
-    const auto r = static_cast<std::int64_t>(static_cast<__int128>(a) % static_cast<__int128>(p));
-    return static_cast<u64>(r < 0 ? r + static_cast<std::int64_t>(p) : r);
-}
+u64 reduce(std::int64_t a, u64 p) { return static_cast<u64>(exact::residue(a, static_cast<std::int64_t>(p))); }
 
 // ---- One call of sqrt_mod, run as a program of its own so that a stop ends
 // only this call.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/console.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {

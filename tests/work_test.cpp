@@ -205,8 +205,7 @@ TEST(WorkIntegers, SumsDifferencesAndProductsMatchTheReference) {
         for (long i = 0; i < cases(1000000); ++i) {
             std::int64_t x = any_int64(rng);
             std::int64_t y = any_int64(rng);
-            // At the edge: x + y at either end of the range, without overflow in the test itself.
-            if (rng() % 4 == 0) y = (rng() & 1) != 0 && x >= 0 ? INT64_MAX - x : INT64_MIN - (x < 0 ? x : -x);
+            if (rng() % 4 == 0) y = (rng() & 1) != 0 ? INT64_MAX - (x < 0 ? -(x + 1) : x) : INT64_MIN + (x < 0 ? -(x + 1) : x);  // at the edge
             const Ext80 ex = ref.from_int64(x), ey = ref.from_int64(y);
             const Work wx = Whole(x), wy = Whole(y);
             Fault fault = Fault::none;

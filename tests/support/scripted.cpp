@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "common/console.hpp"
-#include "common/program.hpp"
+#include "common/runner.hpp"
 
-int run_scripted(void (*body)(), std::string keys) {
-    console::open_scripted(std::move(keys));
-    ProgramEnd end = run_to_end(body);
-    console::close(end.report);
-    return end.code;
+int run_scripted(const std::function<void()>& body, std::string keys) {
+    recording().start(std::move(keys));
+    return run_on(recording(), body).code;
 }

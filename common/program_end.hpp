@@ -1,0 +1,32 @@
+// How a program ends. Every end travels up to main as a ProgramEnd, so that
+// the runner alone closes the display and gives the exit code. This header is
+// the bottom of the build: everything may include it, it includes nothing of
+// ours.
+#pragma once
+
+#include <string>
+#include <utility>
+
+struct ProgramEnd {
+    ProgramEnd(int code = 0, std::string report = {}, std::string error = {})
+        : code(code), report(std::move(report)), error(std::move(error)) {}
+
+    int code;
+    // The run-time error report for standard output, without its line end;
+    // empty for every other end.
+    std::string report;
+    // One line for standard error, written once the display is closed (a
+    // display that cannot go on, e.g. answers that ran out); usually empty.
+    std::string error;
+};
+
+// Ends the program normally (exit code 0, or a stop's code) at once.
+[[noreturn]] void end_program(int code);
+
+// Ends the program with a run-time error report. The location names the
+// machine code of the failing statement: the caller's return address, as an
+// offset into the executable (look it up with addr2line).
+[[noreturn]] void run_time_error(int code, const void* where);
+
+// The report text for a code and location, "Runtime error NNN at XXXX:XXXX.".
+std::string run_time_error_report(int code, const void* where);

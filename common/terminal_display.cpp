@@ -1,0 +1,546 @@
+// The real terminal under the console. The screen model is the truth; each of
+// its changes arrives here as it happens and is drawn inline, under the shell
+// prompt like the output of any command, so that rows scrolling off the top go
+// into the terminal's own scrollback. Screen row y stands on terminal row
+// y + off, and every drawing positions the cursor explicitly: a terminal keeps
+// a pending wrap after its last column, the model does not.
+//
+// Sent:
+//   ESC [ row ; column H   cursor to a cell
+//   ESC [ K                blank to the end of the row
+//   ESC [ H  ESC [ J       clear: home, blank to the end of the screen
+//   ESC [ n L              insert n rows at the top (a jump above a short window)
+//   ESC [ 999 B            to the bottom row (no answer to the cursor query)
+//   ESC [ 6 n              where is the cursor?
+//   ESC [ ? 25 l / h       hide the cursor while a batch is drawn / show it
+//   CR, LF, BEL            column 1, down a row (scrolling at the bottom), bell
+//   UTF-8 text             the glyphs
+// Decoded:
+//   ESC [ A B C D H F      arrows, Home, End (with or without modifiers)
+//   ESC O A B C D H F P Q R S   the same and F1..F4 in application mode
+//   ESC [ P Q S, ESC [ R   F1, F2, F4, F3 (with parameters: a cursor report)
+//   ESC [ n ~              Home End Ins Del PgUp PgDn F1..F12 by number
+//   ESC [ [ A..E           the Linux console's F1..F5
+//   ESC [ row ; column R   the answer to the cursor query, not a key
+//   ESC alone              the Esc key (after 40 ms without a follow-up)
+//   CR, CR LF, LF          Enter;  DEL, BS  Backspace;  UTF-8  the glyph's code
+#include "common/terminal_display.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <string>
+
+#include "common/console.hpp"
+#include "common/cp437.hpp"
+#include "common/program_end.hpp"
+#include "common/tty.hpp"
+
+// Everything the terminal display knows.
+struct TerminalDisplay::State {
+    bool open = false;
+    bool broken = false;          // a write failed: the terminal has gone
+    int width = 80, height = 24;  // the terminal's size
+    int off = 0;                  // screen row y is terminal row y + off
+    // The terminal rows in use are 1..lowest: those holding what was there at
+    // the start (down to the cursor's row, shell_rows) and those drawn on.
+    int lowest = 0, shell_rows = 0;
+    int start_column = 1, start_row = 1;  // the screen position open() found
+    int model_column = 1, model_row = 1;  // the model's cursor
+    int at_column = 0, at_row = 0;        // the terminal's cursor; 0 when not known
+    std::string out;                      // gathered output, written by write_out()
+    std::string in;                       // bytes read and not yet decoded
+    std::deque<int> keys;                 // decoded keys
+    bool report_seen = false;             // a cursor position report arrived
+    int report_row = 0, report_column = 0;
+    bool resized = false;    // a resize to take in before the next drawing
+    bool interrupted = false;  // an interrupt signal: a Ctrl-Break
+    unsigned char cells[screen_rows][screen_columns];  // the model as handed over
+};
+
+namespace {
+
+using State = TerminalDisplay::State;
+
+// Writes what is gathered, with the cursor hidden meanwhile against flicker.
+void write_out(State& t) {
+    if (t.out.empty()) return;
+    std::string batch = "\x1b[?25l" + t.out + "\x1b[?25h";
+    t.out.clear();
+    if (!t.broken && !tty::write(batch)) t.broken = true;
+}
+
+// ---- Output -----------------------------------------------------------------
+
+void move_to(State& t, int column, int row) {  // terminal coordinates
+    if (column == t.at_column && row == t.at_row) return;
+    char seq[32];
+    std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
+    t.out += seq;
+    t.at_column = column, t.at_row = row;
+}
+
+void glyph(State& t, unsigned char code) {
+    append_cell_text(t.out, code);
+    t.lowest = std::max(t.lowest, t.at_row);
+    // Past column 80 the terminal may be wrapping or not: position anew.
+    if (++t.at_column > screen_columns) t.at_column = 0;
+}
+
+bool blank(unsigned char code) { return code == ' ' || code == 0; }
+
+unsigned char cell(const State& t, int column, int row) { return t.cells[row - 1][column - 1]; }
+
+// Draws a screen row that has just come into view (and so is blank) from the model.
+void redraw(State& t, int row) {
+    if (row < 1 || row > screen_rows) return;
+    int last = screen_columns;
+    while (last > 0 && blank(cell(t, last, row))) --last;
+    if (last == 0) return;
+    move_to(t, 1, row + t.off);
+    for (int column = 1; column <= last; ++column) glyph(t, cell(t, column, row));
+}
+
+// The terminal's rows have moved down by n (up when negative).
+void rows_moved(State& t, int n) {
+    t.off += n;
+    for (int* r : {&t.lowest, &t.shell_rows})
+        if (*r > 0) *r = std::clamp(*r + n, 0, t.height);
+}
+
+bool blank_row(const State& t, int row) {
+    for (int column = 1; column <= screen_columns; ++column)
+        if (!blank(cell(t, column, row))) return false;
+    return true;
+}
+
+// Brings screen row `row` into the terminal's view. Downwards by line feeds on
+// the terminal's bottom row, which send its top rows into the scrollback;
+// upwards (a short terminal and a jump up) by inserting rows at its top.
+void show_row(State& t, int row, bool skip_redraw = false) {
+    int r = row + t.off;
+    if (r > t.height) {
+        int n = r - t.height;
+        move_to(t, 1, t.height);
+        t.out.append(static_cast<std::size_t>(n), '\n');
+        rows_moved(t, -n);
+        if (!skip_redraw)
+            for (int k = std::max(1, t.height - n + 1); k <= t.height; ++k) redraw(t, k - t.off);
+    } else if (r < 1) {
+        int n = 1 - r;
+        move_to(t, 1, 1);
+        t.out += "\x1b[" + std::to_string(std::min(n, t.height)) + "L";
+        rows_moved(t, n);
+        for (int k = 1; k <= std::min(n, t.height); ++k) redraw(t, k - t.off);
+    }
+}
+
+void place_cursor(State& t) {
+    show_row(t, t.model_row);
+    move_to(t, t.model_column, t.model_row + t.off);
+}
+
+// ---- Input ------------------------------------------------------------------
+
+// Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever)
+// for it; false when nothing came (an event may have cut the wait short).
+bool read_input(State& t, int timeout_ms) {
+    char buffer[256];
+    std::size_t n = tty::read(buffer, sizeof buffer, timeout_ms);
+    unsigned events = tty::take_events();
+    if (events & tty::resize) t.resized = true;
+    if (events & tty::interrupt) t.interrupted = true;
+    t.in.append(buffer, n);
+    return n > 0;
+}
+
+void extended(State& t, int scan) { t.keys.push_back(0), t.keys.push_back(scan); }
+
+// CSI parameters final: cursor and editing keys, function keys, and the
+// cursor position reports, which are not keys. Modifiers are ignored.
+void csi(State& t, const std::string& params, char final) {
+    int n[2] = {0, 0};
+    int count = 0;
+    for (char c : params) {
+        if (c >= '0' && c <= '9' && count < 2) {
+            n[count] = n[count] * 10 + (c - '0');
+        } else if (c == ';') {
+            ++count;
+        }
+    }
+    switch (final) {
+    case 'A': return extended(t, 72);
+    case 'B': return extended(t, 80);
+    case 'C': return extended(t, 77);
+    case 'D': return extended(t, 75);
+    case 'H': return extended(t, 71);
+    case 'F': return extended(t, 79);
+    case 'P': return extended(t, 59);
+    case 'Q': return extended(t, 60);
+    case 'S': return extended(t, 62);
+    case 'R':
+        if (count >= 1) {
+            t.report_seen = true, t.report_row = n[0], t.report_column = n[1];
+            return;
+        }
+        return extended(t, 61);
+    case '~':
+        if (n[0] == 1 || n[0] == 7) return extended(t, 71);
+        if (n[0] == 4 || n[0] == 8) return extended(t, 79);
+        if (n[0] >= 2 && n[0] <= 6) {
+            static const int scan[] = {82, 83, 0, 73, 81};  // Ins Del - PgUp PgDn
+            if (scan[n[0] - 2] != 0) extended(t, scan[n[0] - 2]);
+            return;
+        }
+        if (n[0] >= 11 && n[0] <= 15) return extended(t, 59 + n[0] - 11);   // F1..F5
+        if (n[0] >= 17 && n[0] <= 21) return extended(t, 64 + n[0] - 17);   // F6..F10
+        if (n[0] == 23 || n[0] == 24) return extended(t, 133 + n[0] - 23);  // F11, F12
+        return;
+    default: return;
+    }
+}
+
+// Decodes one key at in[i]; returns the bytes it takes, 0 when they are the
+// start of a longer sequence still to come. `complete`: nothing more is
+// coming, so a lone Esc is the Esc key and a cut-off sequence is dropped.
+std::size_t decode_one(State& t, std::size_t i, bool complete) {
+    const std::string& in = t.in;
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+    std::size_t left = in.size() - i;
+    unsigned char b = byte(i);
+    if (b == 0x1b) {
+        if (left == 1) {
+            if (!complete) return 0;
+            t.keys.push_back(27);
+            return 1;
+        }
+        if (in[i + 1] == '[') {
+            if (left >= 3 && in[i + 2] == '[') {  // the Linux console's F1..F5
+                if (left == 3) return complete ? left : 0;
+                if (byte(i + 3) >= 'A' && byte(i + 3) <= 'E') extended(t, 59 + byte(i + 3) - 'A');
+                return 4;
+            }
+            std::size_t j = i + 2;
+            while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
+            if (j == in.size()) return complete ? left : 0;
+            if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
+            csi(t, in.substr(i + 2, j - i - 2), in[j]);
+            return j - i + 1;
+        }
+        if (in[i + 1] == 'O') {
+            if (left == 2) return complete ? left : 0;
+            const std::string ss3 = "ABCDHFPQRS";
+            static const int scan[] = {72, 80, 77, 75, 71, 79, 59, 60, 61, 62};
+            std::size_t k = ss3.find(in[i + 2]);
+            if (k != std::string::npos) extended(t, scan[k]);
+            return 3;
+        }
+        t.keys.push_back(27);  // Esc, and what follows is a key of its own
+        return 1;
+    }
+    if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
+        if (left == 1 && !complete) return 0;
+        t.keys.push_back(13);
+        return left >= 2 && in[i + 1] == '\n' ? 2 : 1;
+    }
+    if (b == '\n') {
+        t.keys.push_back(13);
+        return 1;
+    }
+    if (b == 127 || b == 8) {
+        t.keys.push_back(8);
+        return 1;
+    }
+    if (b < 0x80) {
+        if (b != 0) t.keys.push_back(b);  // NUL (Ctrl-Space) is nothing here
+        return 1;
+    }
+    // UTF-8: wait for the rest of a character whose start is here.
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (left < length && !complete) {
+        bool fits = true;
+        for (std::size_t k = i + 1; k < in.size(); ++k) fits = fits && (byte(k) & 0xC0) == 0x80;
+        if (fits) return 0;
+    }
+    std::size_t at = i;
+    char32_t c = next_utf8(in, at);
+    int code = c == not_a_character ? -1 : unicode_to_cp437(c);
+    // Glyphs in the control positions would act as control keys: not them.
+    t.keys.push_back(code >= 32 ? code : '?');
+    return at - i;
+}
+
+void decode(State& t, bool complete) {
+    std::size_t i = 0;
+    while (i < t.in.size()) {
+        std::size_t used = decode_one(t, i, complete);
+        if (used == 0) break;
+        i += used;
+    }
+    t.in.erase(0, i);
+}
+
+// Asks the terminal where its cursor is; false when it does not say within a
+// second. Keys typed meanwhile are kept.
+bool ask_cursor(State& t, int& row, int& column) {
+    t.report_seen = false;
+    t.out += "\x1b[6n";
+    write_out(t);
+    if (t.broken) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!t.report_seen) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0 || tty::end_code() != 0) return false;
+        if (read_input(t, static_cast<int>(left.count()))) decode(t, false);
+    }
+    row = t.report_row, column = t.report_column;
+    return row >= 1 && column >= 1;
+}
+
+void read_size(State& t) {
+    if (!tty::size(t.width, t.height)) t.width = 80, t.height = 24;
+}
+
+// After a resize the terminal may have moved its rows (into or out of its
+// scrollback): find the cursor again, which stands at the model's cursor.
+void resynchronise(State& t) {
+    read_size(t);
+    int row = 0, column = 0;
+    if (ask_cursor(t, row, column)) {
+        rows_moved(t, row - (t.model_row + t.off));
+        t.at_row = row, t.at_column = column;
+    } else {
+        t.at_row = t.at_column = 0;
+    }
+    place_cursor(t);
+    write_out(t);
+}
+
+void check_end() {
+    if (int code = tty::end_code()) throw ProgramEnd{code, ""};
+}
+
+void discard_keys(State& t) {
+    t.interrupted = false;
+    t.keys.clear();
+    t.in.clear();
+}
+
+void flush(State& t) {
+    place_cursor(t);
+    write_out(t);
+    while (t.resized) {  // another resize may come while the terminal answers
+        t.resized = false;
+        resynchronise(t);
+    }
+}
+
+// Leaves the terminal's cursor at the start of a row under everything from the
+// cursor down, so that what follows (the shell prompt) comes after the last line.
+void fresh_line(State& t) {
+    int last = 0;
+    for (int row = t.model_row; row <= screen_rows; ++row)
+        if (!blank_row(t, row)) last = row;
+    if (t.model_column == 1 && last == 0) return place_cursor(t);
+    int row = std::max(last, t.model_row);
+    show_row(t, row);
+    int r = row + t.off;
+    if (r < t.height) {
+        move_to(t, 1, r + 1);
+    } else {
+        move_to(t, 1, r);
+        t.out += "\n";
+    }
+}
+
+// The report has been written at the cursor with its line end. Rows further
+// down that still hold text must come before the shell's prompt too.
+void pass_rows_below(State& t, std::size_t report_length) {
+    int end = t.model_row + (t.model_column - 1 + static_cast<int>(report_length) - 1) / t.width;
+    if (end + t.off >= t.height) return;  // its line end scrolled: nothing is below
+    int last = 0;
+    for (int row = end + 1; row <= screen_rows; ++row)
+        if (!blank_row(t, row)) last = row;
+    if (last == 0) return;
+    t.at_column = t.at_row = 0;
+    if (last + t.off < t.height) {
+        move_to(t, 1, last + t.off + 1);
+    } else {
+        move_to(t, 1, t.height);
+        t.out += "\n";
+    }
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay() : s_(std::make_unique<State>()) {
+    std::memset(s_->cells, ' ', sizeof s_->cells);
+}
+
+TerminalDisplay::~TerminalDisplay() {
+    if (s_->open) close("");
+}
+
+int TerminalDisplay::start_column() const { return s_->start_column; }
+int TerminalDisplay::start_row() const { return s_->start_row; }
+
+std::string TerminalDisplay::open() {
+    State& t = *s_;
+    std::string name = tty::program_name();
+    // Should the program crash: the cursor shown, on a fresh line.
+    if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
+    read_size(t);
+    if (t.width < screen_columns) {
+        tty::close();
+        return name + ": needs a terminal at least 80 columns wide, this one has " + std::to_string(t.width);
+    }
+    t = State{};
+    t.open = true;
+    std::memset(t.cells, ' ', sizeof t.cells);
+    read_size(t);
+
+    int r = 0, c = 0;
+    if (ask_cursor(t, r, c)) {
+        if (c > screen_columns) {
+            t.out += "\r\n";
+            c = 1;
+            r = std::min(r + 1, t.height);
+        }
+    } else {
+        t.out += "\r\x1b[999B";  // no answer: make the bottom row true
+        r = t.height, c = 1;
+    }
+    t.start_column = c;
+    t.start_row = std::min(r, screen_rows);
+    t.off = r - t.start_row;
+    t.at_column = c, t.at_row = r;
+    // A cursor in column 1 stands on a fresh row: the shell's text ends above it.
+    t.lowest = t.shell_rows = c > 1 ? r : r - 1;
+    t.model_column = t.start_column, t.model_row = t.start_row;
+    write_out(t);
+    return "";
+}
+
+void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char* cells, bool erased) {
+    State& t = *s_;
+    std::memcpy(t.cells[row - 1], cells, screen_columns);
+    show_row(t, row);
+    move_to(t, from, row + t.off);
+    if (erased) {
+        t.out += "\x1b[K";
+        // The rows in use may now end higher up.
+        int last = screen_rows;
+        while (last > 0 && blank_row(t, last)) --last;
+        t.lowest = std::max(t.shell_rows, std::clamp(last + t.off, 0, t.height));
+        return;
+    }
+    for (int column = from; column <= to; ++column) {
+        if (column > from) {
+            show_row(t, row);
+            move_to(t, column, row + t.off);
+        }
+        glyph(t, cells[column - 1]);
+    }
+}
+
+void TerminalDisplay::cleared() {
+    State& t = *s_;
+    std::memset(t.cells, ' ', sizeof t.cells);
+    // Nothing above is erased: the rows in use go into the scrollback first.
+    move_to(t, 1, t.height);
+    t.out.append(static_cast<std::size_t>(t.lowest), '\n');
+    t.out += "\x1b[H\x1b[J";
+    t.off = 0;
+    t.at_column = t.at_row = 1;
+    t.lowest = t.shell_rows = 0;
+}
+
+void TerminalDisplay::scrolled() {
+    State& t = *s_;
+    std::memmove(t.cells[0], t.cells[1], sizeof t.cells - sizeof t.cells[0]);
+    std::memset(t.cells[screen_rows - 1], ' ', screen_columns);
+    ++t.off;
+    if (screen_rows + t.off > t.height) {
+        show_row(t, screen_rows, true);  // the new row comes in blank
+    } else {
+        move_to(t, 1, screen_rows + t.off);  // room below: the screen slides down
+        t.out += "\x1b[K";
+    }
+}
+
+void TerminalDisplay::bell() { s_->out += '\a'; }
+
+void TerminalDisplay::cursor(int column, int row) { s_->model_column = column, s_->model_row = row; }
+
+bool TerminalDisplay::break_typed() {
+    State& t = *s_;
+    check_end();
+    if (read_input(t, 0)) decode(t, false);
+    check_end();
+    if (t.interrupted || std::find(t.keys.begin(), t.keys.end(), 3) != t.keys.end()) {
+        discard_keys(t);
+        return true;
+    }
+    return false;
+}
+
+int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
+    State& t = *s_;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        flush(t);
+        check_end();
+        if (t.interrupted) {
+            discard_keys(t);
+            return 3;
+        }
+        decode(t, false);
+        if (!t.keys.empty()) {
+            int key = t.keys.front();
+            t.keys.pop_front();
+            return key;
+        }
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
+            if (left.count() <= 0) return no_key;
+            wait = static_cast<int>(left.count());
+        }
+        if (t.in.empty())
+            read_input(t, wait);
+        else if (!read_input(t, wait < 0 ? 40 : std::min(wait, 40)))  // a longer sequence, or all there is?
+            decode(t, true);
+    }
+}
+
+void TerminalDisplay::close(const std::string& report) {
+    State& t = *s_;
+    if (!t.open) {
+        if (!report.empty()) tty::write_output(report + "\n");
+        return;
+    }
+    bool report_here = !report.empty() && tty::output_is_terminal();
+    if (report_here)
+        place_cursor(t);  // the report goes at the cursor, its line end makes the fresh line
+    else
+        fresh_line(t);
+    if (!t.out.empty())
+        write_out(t);  // a batch ends with the cursor shown
+    else if (!t.broken)
+        tty::write("\x1b[?25h");
+    tty::close();  // the settings as found, before the report goes out
+    if (!report.empty()) tty::write_output(report + "\n");
+    if (report_here) {
+        pass_rows_below(t, report.size());
+        // After tty::close: the terminal is written through standard output.
+        if (!t.out.empty()) tty::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
+        t.out.clear();
+    }
+    t.open = false;
+    t.keys.clear(), t.in.clear(), t.out.clear();
+}

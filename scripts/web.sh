@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the browser page (both programs as WebAssembly, with xterm.js) into
+# build-web/site/ and serves that folder at http://127.0.0.1:8000/ with
+# Python's http.server; another port as the one argument. --build-only stops
+# after the build. Any static file server will do for the site.
+#
+# Needs Debian's emscripten (with node-acorn) and node with npm; installs
+# them when missing. BUILD_DIR names the build folder (default build-web).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_only=0
+port=8000
+for arg in "$@"; do
+    case "$arg" in
+    --build-only) build_only=1 ;;
+    *[!0-9]* | "") echo "usage: scripts/web.sh [--build-only] [port]" >&2; exit 2 ;;
+    *) port="$arg" ;;
+    esac
+done
+build="${BUILD_DIR:-build-web}"
+
+missing=()
+command -v emcc >/dev/null || missing+=(emscripten)
+[ -d /usr/share/nodejs/acorn ] || missing+=(node-acorn)
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+command -v python3 >/dev/null || missing+=(python3)
+command -v cmake >/dev/null || missing+=(cmake)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}" >&2
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+# Debian's emscripten finds acorn through Debian's node folder, which another
+# node does not search by itself.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# xterm.js, exactly as the lock file pins it; never a browser download.
+(cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+
+emcmake cmake -S . -B "$build" -DWORKING_VALUES=soft -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"${JOBS:-2}" --target mulwalk_page rootmod_page
+
+site="$build/site"
+rm -rf "$site"
+mkdir -p "$site"
+cp web/index.html web/page.js web/style.css "$site/"
+cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css "$site/"
+for program in mulwalk rootmod; do
+    cp "$build/page/$program.js" "$build/page/$program.wasm" "$site/"
+done
+echo "site: $site ($(du -sk "$site" | cut -f1) KiB)"
+
+[ "$build_only" -eq 1 ] && exit 0
+echo "serving $site at http://127.0.0.1:$port/ (Ctrl-C stops)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"

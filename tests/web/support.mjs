@@ -1,0 +1,193 @@
+// Drives the page in Debian's Chromium, headless, through puppeteer-core: a
+// local static server for the built site, a browser, and a Tab for one page
+// that types keys as a user does and reads xterm.js's buffer.
+//
+// Settings from the environment: SITE (the built site, default
+// build-web/site), NATIVE (the x86-64 build for print-mode text, default
+// build), CHROMIUM (default /usr/bin/chromium), SCREENS (where screenshots go,
+// default build-web/screens).
+import { spawn, spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const require = createRequire(path.join(root, 'web', 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+export const site = path.resolve(root, process.env.SITE || 'build-web/site');
+export const native = path.resolve(root, process.env.NATIVE || 'build');
+export const screens = path.resolve(root, process.env.SCREENS || 'build-web/screens');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+export const TIMEOUT = 15000;
+
+// The screens the real-terminal tests expect, as the page must show them.
+export const expected = JSON.parse(
+  spawnSync('python3', [path.join(root, 'tests', 'web', 'expected.py')], { encoding: 'utf8' }).stdout);
+
+// What the x86-64 program's print mode writes for the same answers.
+export function printMode(program, answers) {
+  const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
+  const run = spawnSync(path.join(native, program), answers, { encoding: 'utf8', timeout: TIMEOUT, env });
+  if (run.error) throw run.error;
+  return { text: run.stdout, code: run.status };
+}
+
+// The rows of a print-mode text as a terminal holds them: its pages one after
+// the other (a clear sends the rows into the scrollback), no empty rows at the end.
+export function textRows(text) {
+  return trimEnd(text.split('\n').filter((row) => row !== '\f'));
+}
+
+// Python's http.server on a free port of 127.0.0.1, serving the site.
+export async function startServer() {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    let seen = '';
+    server.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const m = /port (\d+)/.exec(seen);
+      if (m) resolve(Number(m[1]));
+    });
+    server.on('exit', (code) => reject(new Error('http.server ended with ' + code)));
+    setTimeout(() => reject(new Error('http.server did not start')), TIMEOUT);
+  });
+  server.stderr.resume();  // its request log
+  return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
+}
+
+export function launch() {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'],
+  });
+}
+
+// A row list without its empty rows at the end.
+export function trimEnd(rows) {
+  const r = [...rows];
+  while (r.length && r[r.length - 1] === '') r.pop();
+  return r;
+}
+
+// One page of the site in its own browser context (nothing cached or shared).
+export class Tab {
+  static async open(browser, url, query = '') {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1000, height: 760 });
+    const tab = new Tab(context, page);
+    page.on('pageerror', (e) => tab.errors.push(String(e)));
+    await page.goto(url + query);
+    return tab;
+  }
+
+  constructor(context, page) {
+    this.context = context;
+    this.page = page;
+    this.errors = [];
+  }
+
+  close() {
+    return this.context.close();
+  }
+
+  // Scrollback and screen, trailing blanks and empty rows at the end removed;
+  // the 25 screen rows; the cursor (1-based); the page's state.
+  view() {
+    return this.page.evaluate(() => {
+      const { term, state } = window.numtheory;
+      const b = term.buffer.active;
+      const all = [];
+      for (let i = 0; i < b.length; i++) all.push(b.getLine(i).translateToString(true).trimEnd());
+      const screen = all.slice(b.baseY, b.baseY + term.rows);
+      while (screen.length < term.rows) screen.push('');
+      return { all, screen, column: b.cursorX + 1, row: b.cursorY + 1, state: { ...state },
+        status: document.getElementById('status').textContent };
+    }).then((v) => ({ ...v, all: trimEnd(v.all) }));
+  }
+
+  // Polls the view until `check` holds; on a timeout fails showing the view.
+  async until(check, what, timeout = TIMEOUT) {
+    const deadline = Date.now() + timeout;
+    let v;
+    for (;;) {
+      v = await this.view();
+      if (check(v)) return v;
+      if (this.errors.length) throw new Error('page error: ' + this.errors.join('; '));
+      if (Date.now() > deadline) {
+        throw new Error(`timed out waiting for ${what}; the terminal shows (cursor at ${v.column}, ${v.row}):\n` +
+          v.all.map((r) => '  |' + r).join('\n') + `\nstate ${JSON.stringify(v.state)}, status "${v.status}"`);
+      }
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+
+  // The cursor stands just after `text`, which ends its row.
+  waitingAt(text) {
+    return this.until((v) => v.screen[v.row - 1] === text.trimEnd() && v.column === text.length + 1,
+      `the question "${text}"`);
+  }
+
+  ended() {
+    return this.until((v) => !v.state.running && v.state.exitCode !== null, 'the program to end');
+  }
+
+  // Keys as a user types them, into whatever has the focus.
+  async typeLine(text) {
+    await this.page.keyboard.type(text);
+    await this.page.keyboard.press('Enter');
+  }
+
+  async press(key, modifier) {
+    if (modifier) await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key);
+    if (modifier) await this.page.keyboard.up(modifier);
+  }
+
+  async answer(prompts, answers) {
+    for (let i = 0; i < prompts.length; i++) {
+      await this.waitingAt(prompts[i]);
+      await this.typeLine(answers[i]);
+    }
+  }
+
+  // Clicks "Save text" and gives the file it downloads.
+  async savedText() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'saved-'));
+    try {
+      const cdp = await this.page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {
+        behavior: 'allow', downloadPath: dir, browserContextId: this.context.id,
+      });
+      await this.page.click('#save');
+      const deadline = Date.now() + TIMEOUT;
+      for (;;) {
+        const done = fs.readdirSync(dir).filter((f) => !f.endsWith('.crdownload'));
+        if (done.length === 1) {
+          // A download is renamed to its name when complete.
+          return { name: done[0], text: fs.readFileSync(path.join(dir, done[0]), 'utf8') };
+        }
+        if (Date.now() > deadline) throw new Error('no download from "Save text"');
+        await new Promise((r) => setTimeout(r, 20));
+      }
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  async screenshot(name) {
+    fs.mkdirSync(screens, { recursive: true });
+    const file = path.join(screens, name + '.png');
+    await this.page.screenshot({ path: file });
+    return file;
+  }
+}
+
+export const ROOTMOD_PROMPTS = ['Enter a = ', 'Enter p = '];
+export const MULWALK_PROMPTS = ['where d = ', '  a = ', '  b = ', '    m = '];
+export const PAUSE_TEXT = expected.pause_text;

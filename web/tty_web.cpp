@@ -1,0 +1,103 @@
+// The terminal in the browser: the page's xterm.js terminal, reached through
+// the host object that web/page.js hands to each run as Module.tty. Bytes
+// only, as on POSIX; the escape sequences, the key decoding and the Esc
+// deadline stay the terminal display's. The one blocking call, a read that
+// waits, suspends the program with asyncify until a key or the deadline.
+//
+// The host: write(bytes); read(capacity, timeout_ms) -> Promise of bytes;
+// take(capacity) -> bytes already there; columns, rows; program.
+#include <emscripten.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/tty.hpp"
+
+namespace {
+
+// NOLINTBEGIN: the bodies are JavaScript.
+EM_JS(void, host_write, (const char* bytes, int length), {
+    Module.tty.write(HEAPU8.slice(bytes, bytes + length));
+});
+
+EM_ASYNC_JS(int, host_read, (char* buffer, int capacity, int timeout_ms), {
+    const bytes = await Module.tty.read(capacity, timeout_ms);
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+});
+
+// Without waiting, so without suspending: the check for Ctrl-C before every
+// output stays a plain call.
+EM_JS(int, host_take, (char* buffer, int capacity), {
+    const bytes = Module.tty.take(capacity);
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+});
+
+EM_JS(int, host_size, (int* columns, int* rows), {
+    HEAP32[columns >> 2] = Module.tty.columns;
+    HEAP32[rows >> 2] = Module.tty.rows;
+    return 1;
+});
+
+EM_JS(int, host_name, (char* buffer, int capacity), {
+    return stringToUTF8(Module.tty.program, buffer, capacity);
+});
+// NOLINTEND
+
+bool opened = false;
+
+}  // namespace
+
+namespace tty {
+
+// Nothing to set up: the page's terminal is raw already (keys come as bytes,
+// Ctrl-C as byte 3), and a crash ends only this run, which the page reports.
+bool open(std::string_view) {
+    opened = true;
+    return true;
+}
+
+void close() { opened = false; }
+
+bool size(int& columns, int& rows) { return host_size(&columns, &rows) != 0; }
+
+bool write(std::string_view bytes) {
+    if (!opened) return false;
+    host_write(bytes.data(), static_cast<int>(bytes.size()));
+    return true;
+}
+
+std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
+    if (!opened || capacity == 0) return 0;
+    int n = timeout_ms == 0 ? host_take(buffer, static_cast<int>(capacity))
+                            : host_read(buffer, static_cast<int>(capacity), timeout_ms);
+    return static_cast<std::size_t>(n);
+}
+
+// No signals in a page: Ctrl-C is a byte, the size never changes, and no one
+// suspends or terminates the program from outside.
+unsigned take_events() { return 0; }
+int end_code() { return 0; }
+void suspend() {}
+
+std::string program_name() {
+    char name[64];
+    host_name(name, sizeof name);
+    return name;
+}
+
+bool output_is_terminal() { return true; }
+
+// Standard output is the terminal, which the programs expect to turn a line
+// feed into CR LF, as a terminal in its usual settings does.
+void write_output(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    host_write(out.data(), static_cast<int>(out.size()));
+}
+
+}  // namespace tty
