@@ -362,7 +362,7 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         // A rounded product beyond 64 bits by an integer: a quotient with a
         // fraction stays extended; a whole one (rare) takes the out-of-line
         // way, which gives whole values their integer form.
-        const int e = (x.b_ & 0x7FFF) - work_detail::exponent_bias;
+        const int e = static_cast<int>(x.b_ & 0x7FFF) - work_detail::exponent_bias;
         Ext80 q{};
         if (e >= 63 && e <= 126 &&
             work_detail::integral_quotient(static_cast<std::uint64_t>(x.a_),
