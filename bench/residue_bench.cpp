@@ -16,11 +16,10 @@
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"
+#include "tests/support/exact128.hpp"
 
 namespace {
 
-using i128 = __int128;
-using u128 = unsigned __int128;
 
 constexpr std::int64_t ten_9 = 1000000000LL;
 constexpr std::int64_t ten_12 = 1000000000000LL;
@@ -51,47 +50,11 @@ Operands make_operands(std::int64_t lo, std::int64_t hi, std::uint64_t seed) {
     return ops;
 }
 
-std::int64_t int128_mul_mod(std::int64_t a, std::int64_t b, std::int64_t m) {
-    return static_cast<std::int64_t>(i128(a) * b % m);
-}
-
-std::int64_t int128_pow_mod(std::int64_t a, std::int64_t e, std::int64_t m) {
-    u128 base = static_cast<u128>(a);
-    u128 y = 1;
-    for (; e > 0; e >>= 1) {
-        if ((e & 1) != 0) y = y * base % static_cast<u128>(m);
-        base = base * base % static_cast<u128>(m);
-    }
-    return static_cast<std::int64_t>(y);
-}
-
-// A prime p <= 10^18 of 60 bits with 2^20 dividing p - 1, by Miller-Rabin
-// with the bases that decide every n below 3*10^24.
-bool is_prime(std::int64_t n) {
-    if (n < 2) return false;
-    const std::int64_t bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-    for (std::int64_t q : bases) {
-        if (n % q == 0) return n == q;
-    }
-    std::int64_t d = n - 1;
-    int s = 0;
-    for (; d % 2 == 0; d /= 2) ++s;
-    for (std::int64_t q : bases) {
-        std::int64_t y = int128_pow_mod(q, d, n);
-        if (y == 1 || y == n - 1) continue;
-        bool witness = true;
-        for (int i = 1; i < s && witness; ++i) {
-            y = int128_mul_mod(y, y, n);
-            witness = y != n - 1;
-        }
-        if (witness) return false;
-    }
-    return true;
-}
-
+// The least prime c * 2^k + 1 of 60 bits with c odd, so that 2^k divides
+// p - 1 exactly.
 std::int64_t prime_with_two_power(int k) {
     std::int64_t c = (std::int64_t{1} << (59 - k)) + 1;
-    while (!is_prime((c << k) + 1)) c += 2;
+    while (!exact::is_prime(static_cast<std::uint64_t>((c << k) + 1))) c += 2;
     return (c << k) + 1;
 }
 
@@ -102,19 +65,19 @@ std::int64_t int128_sqrt_mod(std::int64_t a, std::int64_t p) {
     int k = 0;
     for (; q % 2 == 0; q /= 2) ++k;
     std::int64_t z = 10001;
-    while (int128_pow_mod(z, (p - 1) / 2, p) != p - 1) ++z;
-    std::int64_t c = int128_pow_mod(z, q, p);
-    std::int64_t t = int128_pow_mod(a, q, p);
-    std::int64_t r = int128_pow_mod(a, (q + 1) / 2, p);
+    while (exact::power(z, (p - 1) / 2, p) != p - 1) ++z;
+    std::int64_t c = exact::power(z, q, p);
+    std::int64_t t = exact::power(a, q, p);
+    std::int64_t r = exact::power(a, (q + 1) / 2, p);
     while (t != 1) {
         int i = 0;
-        for (std::int64_t s = t; s != 1; s = int128_mul_mod(s, s, p)) ++i;
+        for (std::int64_t s = t; s != 1; s = exact::product(s, s, p)) ++i;
         std::int64_t b = c;
-        for (int j = 0; j < k - i - 1; ++j) b = int128_mul_mod(b, b, p);
+        for (int j = 0; j < k - i - 1; ++j) b = exact::product(b, b, p);
         k = i;
-        c = int128_mul_mod(b, b, p);
-        t = int128_mul_mod(t, c, p);
-        r = int128_mul_mod(r, b, p);
+        c = exact::product(b, b, p);
+        t = exact::product(t, c, p);
+        r = exact::product(r, b, p);
     }
     return 2 * r < p ? r : p - r;
 }
@@ -131,7 +94,7 @@ void mul_mod_bench(benchmark::State& state, const Operands* ops) {
 void int128_mul_mod_bench(benchmark::State& state, const Operands* ops) {
     std::size_t i = 0;
     for (auto _ : state) {
-        std::int64_t r = int128_mul_mod(ops->a[i], ops->b[i], ops->m[i]);
+        std::int64_t r = exact::product(ops->a[i], ops->b[i], ops->m[i]);
         benchmark::DoNotOptimize(r);
         i = (i + 1) & (operand_count - 1);
     }
@@ -150,7 +113,7 @@ void pow_mod_bench(benchmark::State& state, const Operands* ops) {
 void int128_pow_mod_bench(benchmark::State& state, const Operands* ops) {
     std::size_t i = 0;
     for (auto _ : state) {
-        std::int64_t r = int128_pow_mod(ops->a[i], ops->b[i], ops->m[i]);
+        std::int64_t r = exact::power(ops->a[i], ops->b[i], ops->m[i]);
         benchmark::DoNotOptimize(r);
         i = (i + 1) & (operand_count - 1);
     }
@@ -199,7 +162,7 @@ constexpr std::int64_t composite_factor = 510007;
 std::int64_t int128_composite_search(std::int64_t p) {
     std::int64_t z = 10001;
     for (;; ++z) {
-        std::int64_t w = int128_pow_mod(z, (p - 1) / 2, p);
+        std::int64_t w = exact::power(z, (p - 1) / 2, p);
         if (w != 0 && w != 1) return z;
     }
 }
@@ -290,7 +253,7 @@ int main(int argc, char** argv) {
         Operands ops;
         for (std::size_t i = 0; i < operand_count; ++i) {
             std::int64_t x = uniform(rng, 1, p - 1);
-            ops.a.push_back(i < 256 ? int128_mul_mod(x, x, p) : ops.a[i % 256]);
+            ops.a.push_back(i < 256 ? exact::product(x, x, p) : ops.a[i % 256]);
             ops.b.push_back(0);
             ops.m.push_back(p);
         }
@@ -302,13 +265,13 @@ int main(int argc, char** argv) {
         return mul_mod(ops.a[i], ops.b[i], ops.m[i]).value();
     };
     auto int128_products = [](const Operands& ops, std::size_t i) {
-        return int128_mul_mod(ops.a[i], ops.b[i], ops.m[i]);
+        return exact::product(ops.a[i], ops.b[i], ops.m[i]);
     };
     auto power = [](const Operands& ops, std::size_t i) {
         return pow_mod(ops.a[i], ops.b[i], ops.m[i]).value();
     };
     auto int128_power = [](const Operands& ops, std::size_t i) {
-        return int128_pow_mod(ops.a[i], ops.b[i], ops.m[i]);
+        return exact::power(ops.a[i], ops.b[i], ops.m[i]);
     };
     auto root = [](const Operands& ops, std::size_t i) {
         return rootmod::sqrt_mod(ops.a[i], ops.m[i]).value();

@@ -15,7 +15,9 @@ namespace {
 constexpr int bias = 16383;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
-[[noreturn, gnu::cold, gnu::noinline]] void raise_at(int code, const void* where) { run_time_error(code, where); }
+[[noreturn, gnu::cold, gnu::noinline]] void raise_at(int code, const void* where) {
+    run_time_error(code, where);
+}
 
 int unbiased_exponent(std::uint16_t sign_exponent) { return (sign_exponent & 0x7FFF) - bias; }
 
@@ -53,64 +55,6 @@ Ext80 rounded_product(std::int64_t x, std::int64_t y) {
     return round_integer((x < 0) != (y < 0), wide::mul(magnitude(x), magnitude(y)));
 }
 
-// x/d correctly rounded, for an integral x with 2^63 <= |x| < 2^127 and a
-// nonzero d with |x/d| below about 2^63 (false when it is larger). With N =
-// |x| and D = |d|, N * 2^s / D has 63 or 64 bits for the s below, so one
-// 128/64 division gives them; a 63-bit quotient takes its 64th bit from the
-// remainder, and the last remainder rounds (nearest, ties to even).
-bool integral_quotient(Ext80 x, std::int64_t d, Ext80& result) {
-    const std::uint64_t divisor = magnitude(d);
-    const int n_bits = unbiased_exponent(x.sign_exponent) + 1;  // 64..127
-    const int d_bits = 64 - std::countl_zero(divisor);
-    const int s = 63 + d_bits - n_bits;
-    if (s < 0) return false;
-    // N * 2^s is the significand shifted left by d_bits - 1 (0..63).
-    const int left = d_bits - 1;
-    const wide::U128 n = {left == 0 ? 0 : x.significand >> (64 - left), x.significand << left};
-    const wide::QuotientRemainder qr = wide::div(n.hi, n.lo, divisor);
-    // A 63-bit quotient takes one more bit from the remainder; whether it has
-    // 63 bits, that bit and the rounding are all as random as the operands,
-    // so flags and masks again. r < divisor <= 2^63, so 2r fits.
-    const std::uint64_t short_by = ~qr.quotient >> 63;  // 1 for 63 bits
-    const std::uint64_t next = short_by & static_cast<std::uint64_t>(2 * qr.remainder >= divisor);
-    std::uint64_t q = (qr.quotient << short_by) | next;
-    const std::uint64_t r = (qr.remainder << short_by) - (divisor & (0 - next));
-    const std::uint64_t up = static_cast<std::uint64_t>(2 * r > divisor) |
-                             (static_cast<std::uint64_t>(2 * r == divisor) & q & 1);
-    q += up;
-    const std::uint64_t carry = static_cast<std::uint64_t>(q == 0) & up;
-    q |= carry << 63;
-    const int exponent = 63 - s - static_cast<int>(short_by) + static_cast<int>(carry);
-    const bool negative = (x.sign_exponent >> 15 != 0) != (d < 0);
-    result = {q, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (bias + exponent))};
-    return true;
-}
-
-// The nearest integer to v, ties to even, when it lies within 64 bits.
-bool nearest_integer(Ext80 v, std::int64_t& out) {
-    const bool negative = v.sign_exponent >> 15 != 0;
-    const int e = unbiased_exponent(v.sign_exponent);
-    std::uint64_t m = 0;  // the magnitude of the result
-    if (e <= -2 || v.significand == 0) {
-        m = 0;  // below 1/2
-    } else if (e == -1) {
-        m = v.significand == top_bit ? 0 : 1;  // 1/2 goes to 0
-    } else if (e <= 62) {
-        const int fraction_bits = 63 - e;
-        m = v.significand >> fraction_bits;
-        const std::uint64_t fraction = v.significand & ((std::uint64_t{1} << fraction_bits) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
-        m += static_cast<std::uint64_t>(fraction > half) | (static_cast<std::uint64_t>(fraction == half) & m & 1);
-    } else if (e == 63) {
-        m = v.significand;
-    } else {
-        return false;
-    }
-    if (m > (negative ? top_bit : top_bit - 1)) return false;
-    out = negative ? static_cast<std::int64_t>(0 - m) : static_cast<std::int64_t>(m);
-    return true;
-}
-
 // The callers take their return address (the location of a run-time error)
 // only once a fault is there: in WebAssembly it comes from a walk of the
 // stack, which costs far more than the operation.
@@ -125,7 +69,6 @@ void raise(int code) { run_time_error(code, __builtin_return_address(0)); }
 
 Work add_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, false)); }
 Work sub_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, true)); }
-Work mul_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(rounded_product(x, y)); }
 
 Work add_slow(Work x, Work y) {
     if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, false));
@@ -158,7 +101,9 @@ Work div_slow(Work x, Work y) {
         const Ext80 v = x.extended_bits();
         const int e = unbiased_exponent(v.sign_exponent);
         Ext80 q{};
-        if (e >= 63 && e <= 126 && integral_quotient(v, y.a_, q)) return Work::from_ext80(q);
+        if (e >= 63 && e <= 126 && integral_quotient(v.significand, v.sign_exponent, y.a_, q)) {
+            return Work::from_ext80(q);
+        }
     }
     Fault fault = Fault::none;
     Work r = on_backend(x, y, backend::div, fault);

@@ -28,10 +28,12 @@
 // it, which is an error either way, so nothing can observe it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
 #include "common/extended/ext80.hpp"
+#include "common/extended/wide.hpp"
 
 #if defined(WORKING_VALUES_X87)
 #include "common/extended/x87.hpp"
@@ -63,12 +65,11 @@ inline constexpr const char* backend_name = "soft";
 // The out-of-line operations, for every case the inline ones do not take.
 // Each takes its own return address, in the program's statement, as the
 // location of any error it raises.
-// Sums, differences and products of integers beyond 64 bits: separate from
-// the general ones and with the integers alone as arguments, so that the
-// inline code keeps its operands in registers.
+// Sums and differences of integers beyond 64 bits (such products are
+// inline): separate from the general ones and with the integers alone as
+// arguments, so that the inline code keeps its operands in registers.
 [[gnu::noinline]] Work add_wide(std::int64_t x, std::int64_t y);
 [[gnu::noinline]] Work sub_wide(std::int64_t x, std::int64_t y);
-[[gnu::noinline]] Work mul_wide(std::int64_t x, std::int64_t y);
 [[gnu::noinline]] Work add_slow(Work x, Work y);
 [[gnu::noinline]] Work sub_slow(Work x, Work y);
 [[gnu::noinline]] Work mul_slow(Work x, Work y);
@@ -121,6 +122,98 @@ inline std::uint64_t magnitude(std::int64_t v) {
     const std::uint64_t whole = magnitude(d);
     if (twice > whole || (twice == whole && (q & 1) != 0)) q += (n ^ d) < 0 ? -1 : 1;
     return q;
+}
+
+inline constexpr int exponent_bias = 16383;
+
+// The product of two 64-bit integers that overflowed 64 bits, rounded to 64
+// significant bits, nearest with ties to even. Its magnitude is then at
+// least 2^63 (and it is never -2^63, which fits), so below 2^64 it is exact
+// with its top bit set. Inline, as the quotient estimate of every remainder
+// of the largest moduli starts with one: a product and a count of zeros.
+// Checked against the backend's product by the tests of integer products.
+[[gnu::always_inline]] inline Ext80 overflowed_product(std::int64_t x, std::int64_t y) {
+    constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+    const wide::U128 m = wide::mul(magnitude(x), magnitude(y));
+    const unsigned sign = (x ^ y) < 0 ? 0x8000u : 0u;
+    if (m.hi == 0) return {m.lo, static_cast<std::uint16_t>(sign | (exponent_bias + 63))};
+    const int lead = std::countl_zero(m.hi);
+    std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
+    const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
+    const std::uint64_t up = static_cast<std::uint64_t>(dropped > top_bit) |
+                             (static_cast<std::uint64_t>(dropped == top_bit) & significand & 1);
+    significand += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(significand == 0) & up;  // 2^64: one binade up
+    significand |= carry << 63;
+    const auto exponent = static_cast<unsigned>(exponent_bias + 127 - lead) + static_cast<unsigned>(carry);
+    return {significand, static_cast<std::uint16_t>(sign | exponent)};
+}
+
+// x/d correctly rounded, for an integral x = significand * 2^(e - 63) with
+// 2^63 <= |x| < 2^127 and a nonzero d with |x/d| below about 2^63 (false
+// when it is larger): the rounded wide product of a remainder's quotient
+// estimate divided by the modulus. With N = |x| and D = |d|, N * 2^s / D has
+// 63 or 64 bits for the s below, so one 128/64 division gives them; a 63-bit
+// quotient takes its 64th bit from the remainder, and the last remainder
+// rounds (nearest, ties to even). Inline, as the division dominates it.
+// Checked against the backend's division by the tests of wide quotients.
+[[gnu::always_inline]] inline bool integral_quotient(std::uint64_t significand, std::uint16_t sign_exponent,
+                                                     std::int64_t d, Ext80& result) {
+    const std::uint64_t divisor = magnitude(d);
+    const int n_bits = (sign_exponent & 0x7FFF) - exponent_bias + 1;  // 64..127
+    const int d_bits = 64 - std::countl_zero(divisor);
+    const int s = 63 + d_bits - n_bits;
+    if (s < 0) return false;
+    // N * 2^s is the significand shifted left by d_bits - 1 (0..63).
+    const int left = d_bits - 1;
+    const wide::U128 n = {left == 0 ? 0 : significand >> (64 - left), significand << left};
+    const wide::QuotientRemainder qr = wide::div(n.hi, n.lo, divisor);
+    // A 63-bit quotient takes one more bit from the remainder; whether it has
+    // 63 bits, that bit and the rounding are all as random as the operands,
+    // so flags and masks. r < divisor <= 2^63, so 2r fits.
+    const std::uint64_t short_by = ~qr.quotient >> 63;  // 1 for 63 bits
+    const std::uint64_t next = short_by & static_cast<std::uint64_t>(2 * qr.remainder >= divisor);
+    std::uint64_t q = (qr.quotient << short_by) | next;
+    const std::uint64_t r = (qr.remainder << short_by) - (divisor & (0 - next));
+    const std::uint64_t up =
+        static_cast<std::uint64_t>(2 * r > divisor) | (static_cast<std::uint64_t>(2 * r == divisor) & q & 1);
+    q += up;
+    const std::uint64_t carry = static_cast<std::uint64_t>(q == 0) & up;
+    q |= carry << 63;
+    const int exponent = 63 - s - static_cast<int>(short_by) + static_cast<int>(carry);
+    const bool negative = (sign_exponent >> 15 != 0) != (d < 0);
+    result = {q, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent_bias + exponent))};
+    return true;
+}
+
+// The nearest integer to v, ties to even, when it lies in the range of a
+// Whole (false otherwise). A shift and a compare for the half: inline, since
+// every remainder's quotient estimate is stored this way. Checked against
+// the backend's rounding and conversion by the tests of stores.
+[[gnu::always_inline]] inline bool nearest_integer(Ext80 v, std::int64_t& out) {
+    constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+    const bool negative = v.sign_exponent >> 15 != 0;
+    const int e = (v.sign_exponent & 0x7FFF) - exponent_bias;
+    std::uint64_t m = 0;  // the magnitude of the result
+    if (e >= 0 && e <= 62) {
+        const int fraction_bits = 63 - e;
+        m = v.significand >> fraction_bits;
+        const std::uint64_t fraction = v.significand & ((std::uint64_t{1} << fraction_bits) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
+        m += static_cast<std::uint64_t>(fraction > half) |
+             (static_cast<std::uint64_t>(fraction == half) & m & 1);
+    } else if (e <= -2 || v.significand == 0) {
+        m = 0;  // below 1/2
+    } else if (e == -1) {
+        m = v.significand == top_bit ? 0 : 1;  // 1/2 goes to 0
+    } else if (e == 63) {
+        m = v.significand;
+    } else {
+        return false;
+    }
+    if (m > (negative ? top_bit : top_bit - 1)) return false;
+    out = negative ? static_cast<std::int64_t>(0 - m) : static_cast<std::int64_t>(m);
+    return true;
 }
 
 }  // namespace work_detail
@@ -189,7 +282,6 @@ private:
     friend class Whole;
     friend Work work_detail::add_wide(std::int64_t, std::int64_t);
     friend Work work_detail::sub_wide(std::int64_t, std::int64_t);
-    friend Work work_detail::mul_wide(std::int64_t, std::int64_t);
     friend Work work_detail::add_slow(Work, Work);
     friend Work work_detail::sub_slow(Work, Work);
     friend Work work_detail::mul_slow(Work, Work);
@@ -215,8 +307,8 @@ public:
             v_ = w.a_;
         } else if (w.is_quotient()) {
             v_ = work_detail::nearest_quotient(w.a_, w.b_);
-        } else {
-            v_ = work_detail::store_slow(w);
+        } else if (!work_detail::nearest_integer(w.extended_bits(), v_)) {
+            v_ = work_detail::store_slow(w);  // beyond the range: raises
             work_detail::not_a_tail_call();
         }
     }
@@ -255,7 +347,7 @@ inline Work::Work(Whole w) : a_(w.value()) {}
     std::int64_t r;
     if (x.is_integer() && y.is_integer()) {
         if (__builtin_expect(!__builtin_mul_overflow(x.a_, y.a_, &r), 1)) return Work(r);
-        return work_detail::mul_wide(x.a_, y.a_);
+        return Work::extended(work_detail::overflowed_product(x.a_, y.a_));
     }
     const Work slow = work_detail::mul_slow(x, y);
     work_detail::not_a_tail_call();
@@ -266,6 +358,18 @@ inline Work::Work(Whole w) : a_(w.value()) {}
     if (x.is_integer() && y.is_integer()) {
         if (y.a_ == 0) work_detail::raise(x.a_ == 0 ? 207 : 200);
         if (__builtin_expect(y.a_ > Work::extended_top, 1)) return Work(x.a_, y.a_, 0);
+    } else if (x.is_extended() && y.is_integer() && y.a_ != 0) {
+        // A rounded product beyond 64 bits by an integer: a quotient with a
+        // fraction stays extended; a whole one (rare) takes the out-of-line
+        // way, which gives whole values their integer form.
+        const int e = static_cast<int>(x.b_ & 0x7FFF) - work_detail::exponent_bias;
+        Ext80 q{};
+        if (e >= 63 && e <= 126 &&
+            work_detail::integral_quotient(static_cast<std::uint64_t>(x.a_),
+                                           static_cast<std::uint16_t>(x.b_ & 0xFFFF), y.a_, q)) {
+            const int qe = (q.sign_exponent & 0x7FFF) - work_detail::exponent_bias;
+            if (qe < 0 || (qe <= 62 && (q.significand << (qe + 1)) != 0)) return Work::extended(q);
+        }
     }
     const Work r = work_detail::div_slow(x, y);
     work_detail::not_a_tail_call();

@@ -11,7 +11,7 @@ backends=(x87 soft)
 jobs=2  # the build machine is shared
 for backend in "${backends[@]}"; do
   build="build-bench-$backend"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWORKING_VALUES="$backend" >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DWORKING_VALUES="$backend" >/dev/null
   cmake --build "$build" -j"$jobs" --target residue_bench >/dev/null
 done
 for backend in "${backends[@]}"; do

@@ -3,8 +3,6 @@
 // one by one on 80-bit values: the configured backend, and on x86 the x87
 // unit itself. Every case compares the value (a zero of either sign counts
 // as zero: its sign is never observable), the stored integer, or the error.
-#include "common/whole.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "common/program.hpp"
+#include "common/whole.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
 #include "common/extended/x87.hpp"
@@ -43,23 +42,22 @@ struct Reference {
 
 std::vector<Reference> references() {
     namespace b = work_detail::backend;
-    std::vector<Reference> refs = {{work_detail::backend_name, b::from_int64, b::from_uint64, b::add, b::sub, b::mul, b::div,
-                                    b::round_to_integral, b::to_int64, b::less, b::equal}};
+    std::vector<Reference> refs = {{work_detail::backend_name, b::from_int64, b::from_uint64, b::add, b::sub,
+                                    b::mul, b::div, b::round_to_integral, b::to_int64, b::less, b::equal}};
 #if defined(WORK_TEST_HAS_X87) && !defined(WORKING_VALUES_X87)
     namespace x = x87_ext;
-    refs.push_back({"x87", x::from_int64, x::from_uint64, x::add, x::sub, x::mul, x::div, x::round_to_integral, x::to_int64,
-                    x::less, x::equal});
+    refs.push_back({"x87", x::from_int64, x::from_uint64, x::add, x::sub, x::mul, x::div,
+                    x::round_to_integral, x::to_int64, x::less, x::equal});
 #endif
     return refs;
 }
 
-bool same_value(Ext80 x, Ext80 y) {
-    return same_bits(x, y) || (x.significand == 0 && y.significand == 0);
-}
+bool same_value(Ext80 x, Ext80 y) { return same_bits(x, y) || (x.significand == 0 && y.significand == 0); }
 
 std::string bits(Ext80 v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04x:%016llx", v.sign_exponent, static_cast<unsigned long long>(v.significand));
+    std::snprintf(text, sizeof text, "%04x:%016llx", v.sign_exponent,
+                  static_cast<unsigned long long>(v.significand));
     return text;
 }
 
@@ -73,7 +71,9 @@ long cases(long normal) {
 struct Stored {
     bool valid;
     std::int64_t value;
-    friend bool operator==(Stored x, Stored y) { return x.valid == y.valid && (!x.valid || x.value == y.value); }
+    friend bool operator==(Stored x, Stored y) {
+        return x.valid == y.valid && (!x.valid || x.value == y.value);
+    }
 };
 
 Stored reference_store(const Reference& ref, Ext80 v) {
@@ -113,7 +113,8 @@ std::int64_t any_divisor(std::mt19937_64& rng) {
     case 0: d = std::int64_t{1} << (rng() % 63); break;
     case 1: d = static_cast<std::int64_t>(rng() % 1000000000000000000ULL) + 1; break;
     case 2: {
-        const std::int64_t constants[] = {1, 2, 10, 1000000, 1000000000, 1000000000000LL, 1000000000000000000LL};
+        const std::int64_t constants[] = {
+            1, 2, 10, 1000000, 1000000000, 1000000000000LL, 1000000000000000000LL};
         d = constants[rng() % 7];
         break;
     }
@@ -132,8 +133,8 @@ std::int64_t numerator_for(std::int64_t d, std::mt19937_64& rng) {
     const u128 k = ad == 0 ? 0 : u128(rng() % static_cast<std::uint64_t>(limit / ad + 1));
     u128 n = k * ad;
     switch (rng() % 4) {
-    case 0: break;                           // exact
-    case 1: n += ad / 2; break;              // a tie for an even divisor
+    case 0: break;                               // exact
+    case 1: n += ad / 2; break;                  // a tie for an even divisor
     case 2: n += ad / 2 + rng() % 3 - 1; break;  // next to it
     default: n += rng() % (ad == 0 ? 1 : static_cast<std::uint64_t>(ad)); break;
     }
@@ -213,7 +214,8 @@ TEST(WorkIntegers, SumsDifferencesAndProductsMatchTheReference) {
             ASSERT_TRUE(same_value(to_ext80(wx - wy), ref.sub(ex, ey, fault))) << x << " - " << y;
             const Ext80 p = ref.mul(ex, ey, fault);
             const Work wp = wx * wy;
-            ASSERT_TRUE(same_value(to_ext80(wp), p)) << x << " * " << y << ": " << bits(to_ext80(wp)) << " " << bits(p);
+            ASSERT_TRUE(same_value(to_ext80(wp), p))
+                << x << " * " << y << ": " << bits(to_ext80(wp)) << " " << bits(p);
             ASSERT_EQ(wp < wx, ref.less(p, ex));
             ASSERT_EQ(work_store(wp), reference_store(ref, p)) << x << " * " << y;
             ASSERT_EQ(fault, Fault::none);
@@ -265,8 +267,10 @@ TEST(WorkWideQuotients, RoundedProductByModulusMatchesTheReference) {
             // n as a product: u * 2^k with u < 2^64, formed exactly.
             const auto u = static_cast<std::uint64_t>(top);
             const std::int64_t sign = (rng() & 1) != 0 ? -1 : 1;
-            const std::int64_t divisor = (rng() & 1) != 0 ? -static_cast<std::int64_t>(d) : static_cast<std::int64_t>(d);
-            Work numerator = Work(static_cast<unsigned long long>(u)) * Work(Whole(std::int64_t{1} << (k / 2))) *
+            const std::int64_t divisor =
+                (rng() & 1) != 0 ? -static_cast<std::int64_t>(d) : static_cast<std::int64_t>(d);
+            Work numerator = Work(static_cast<unsigned long long>(u)) *
+                             Work(Whole(std::int64_t{1} << (k / 2))) *
                              Work(Whole(std::int64_t{1} << (k - k / 2))) * Work(sign);
             Fault fault = Fault::none;
             Ext80 en = ref.from_uint64(u);
@@ -285,8 +289,8 @@ TEST(WorkWideQuotients, RoundedProductByModulusMatchesTheReference) {
             const u128 rest = (u128(u) << k) % d;
             const u128 nearest = exact + ((2 * rest > d || (2 * rest == d && (exact & 1) != 0)) ? 1 : 0);
             if (want.valid) {
-                const u128 magnitude = want.value < 0 ? u128(0) - u128(static_cast<__int128>(want.value))
-                                                      : u128(want.value);
+                const u128 magnitude =
+                    want.value < 0 ? u128(0) - u128(static_cast<__int128>(want.value)) : u128(want.value);
                 if (magnitude != nearest) ++near_half;
             }
         }
@@ -327,8 +331,9 @@ TEST(WorkMixed, ExtendedValuesThroughEveryOperation) {
 // The sign of a zero never shows: not in negative(), not in a comparison,
 // not in a store, and a division by it is the same error.
 TEST(WorkMixed, ZerosOfEitherSignBehaveAlike) {
-    const Work zeros[] = {Work(0), -Work(0), Work(0) / -5, Work(Whole(-3)) * 0, -(Work(0) / 7),
-                          Work(1) / Work(Whole(INT64_MIN)) * 0};
+    const Work zeros[] = {Work(0),        -Work(0),
+                          Work(0) / -5,   Work(Whole(-3)) * 0,
+                          -(Work(0) / 7), Work(1) / Work(Whole(INT64_MIN)) * 0};
     for (const Work& z : zeros) {
         EXPECT_FALSE(z.negative());
         EXPECT_TRUE(z == 0);
