@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/console.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"

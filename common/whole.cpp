@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/extended/wide.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 
 namespace work_detail {
 namespace {

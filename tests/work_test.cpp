@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 #include "common/whole.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64

@@ -7,7 +7,7 @@
 
 #include "common/console.hpp"
 #include "common/number_text.hpp"
-#include "common/program.hpp"
+#include "common/program_end.hpp"
 
 namespace {
 
