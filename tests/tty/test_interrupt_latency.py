@@ -34,9 +34,8 @@ def process_gone(pid):
         return True
 
 
-def interrupt_the_search(pane, delay):
-    """Starts the long search, presses Ctrl-C `delay` seconds into it, and
-    gives the seconds from the key to the end of the process."""
+def start_the_search(pane):
+    """Starts rootmod on the long search and waits until it is under way."""
     pane.start("./rootmod")
     pane.wait_for("Enter a = ")
     pane.type_line("4")
@@ -44,6 +43,12 @@ def interrupt_the_search(pane, delay):
     pane.type_line(P)
     # The line before the search ends with its line end; the search follows.
     pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
+
+
+def interrupt_the_search(pane, delay):
+    """Starts the long search, presses Ctrl-C `delay` seconds into it, and
+    gives the seconds from the key to the end of the process."""
+    start_the_search(pane)
     pid = pane.pid()
     time.sleep(delay)
     if process_gone(pid):
@@ -90,12 +95,7 @@ def test_window_too_small_during_the_search(programs):
     # the shell's command row above them kept; Ctrl-C under the notice ends
     # the program with every row there and "^C" under them.
     with Pane(80, 25, programs) as pane:
-        pane.start("./rootmod")
-        pane.wait_for("Enter a = ")
-        pane.type_line("4")
-        pane.wait_for("Enter p = ")
-        pane.type_line(P)
-        pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
+        start_the_search(pane)
         rows = pane.all_rows()
         pane.resize(80, 20)
         pane.wait_for(notice_under_the_command, "the notice under the shell's command row")
