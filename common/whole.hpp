@@ -103,8 +103,16 @@ inline std::uint64_t magnitude(std::int64_t v) {
 // by an even divisor) that came out odd goes back one. The rounding is thus
 // part of the division instead of a chain of compares after it, and the
 // rare tie is a branch. n so close to the ends of the range that moving it
-// overflows takes the remainder's way instead.
+// overflows takes the remainder's way instead. |n| <= |d| (a residue over its
+// modulus) needs no division: the quotient is 0 or +-1, 1 exactly when |n| is
+// above |d| - |n|, and a tie |n| = |d| - |n| goes to 0.
 [[gnu::always_inline]] inline std::int64_t nearest_quotient(std::int64_t n, std::int64_t d) {
+    const std::uint64_t n_size = magnitude(n);
+    const std::uint64_t d_size = magnitude(d);
+    if (n_size <= d_size) {
+        const auto away = static_cast<std::int64_t>(n_size > d_size - n_size);
+        return (n ^ d) < 0 ? -away : away;
+    }
     if (__builtin_expect(d == -1, 0)) {
         if (n == INT64_MIN) raise(207);  // 2^63 is beyond the range of a Whole
         return -n;
