@@ -103,8 +103,17 @@ inline std::uint64_t magnitude(std::int64_t v) {
 // by an even divisor) that came out odd goes back one. The rounding is thus
 // part of the division instead of a chain of compares after it, and the
 // rare tie is a branch. n so close to the ends of the range that moving it
-// overflows takes the remainder's way instead.
+// overflows takes the remainder's way instead. |n| <= |d| (a residue over its
+// modulus) needs no division: the quotient is 0 or +-1, 1 exactly when |n| is
+// above |d| - |n|, and a tie |n| = |d| - |n| goes to 0.
 [[gnu::always_inline]] inline std::int64_t nearest_quotient(std::int64_t n, std::int64_t d) {
+    const std::uint64_t n_size = magnitude(n);
+    const std::uint64_t d_size = magnitude(d);
+    // A constant divisor is a multiply already: the compare would only add to it.
+    if (!__builtin_constant_p(d) && n_size <= d_size) {
+        const auto away = static_cast<std::int64_t>(n_size > d_size - n_size);
+        return (n ^ d) < 0 ? -away : away;
+    }
     if (__builtin_expect(d == -1, 0)) {
         if (n == INT64_MIN) raise(207);  // 2^63 is beyond the range of a Whole
         return -n;
@@ -140,10 +149,14 @@ inline constexpr int exponent_bias = 16383;
     const int lead = std::countl_zero(m.hi);
     std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
     const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
-    const std::uint64_t up = static_cast<std::uint64_t>(dropped > top_bit) |
-                             (static_cast<std::uint64_t>(dropped == top_bit) & significand & 1);
-    significand += up;
-    const std::uint64_t carry = static_cast<std::uint64_t>(significand == 0) & up;  // 2^64: one binade up
+    // Rounding up is the carry out of the dropped bits plus just under a
+    // half, plus one more for an odd significand (a tie goes to even): two
+    // additions instead of a chain of compares.
+    std::uint64_t unused = 0;
+    const std::uint64_t up = static_cast<std::uint64_t>(
+        __builtin_add_overflow(dropped, (top_bit - 1) + (significand & 1), &unused));
+    // A carry out of the significand is 2^64: one binade up.
+    const auto carry = static_cast<std::uint64_t>(__builtin_add_overflow(significand, up, &significand));
     significand |= carry << 63;
     const auto exponent = static_cast<unsigned>(exponent_bias + 127 - lead) + static_cast<unsigned>(carry);
     return {significand, static_cast<std::uint16_t>(sign | exponent)};

@@ -140,6 +140,25 @@ TEST(WorkingValues, ProductsMatchTheExactReferenceRoundedTo64Bits) {
     }
 }
 
+// Products just below and above a power of two, 2^(2h) - 1 = (2^h - 1)(2^h + 1)
+// and its neighbours: rounding to 64 bits carries out of the significand
+// into the next binade, or just fails to.
+TEST(WorkingValues, ProductsNextToAPowerOfTwoCarryIntoTheNextBinade) {
+    for (int h = 32; h <= 62; ++h) {
+        const std::int64_t below = (std::int64_t{1} << h) - 1;
+        for (std::int64_t offset : {-1, 1, 3, 5}) {
+            const std::int64_t above = (std::int64_t{1} << h) + offset;
+            for (std::int64_t sign : {1, -1}) {
+                const std::int64_t a = below * sign, b = above;
+                ASSERT_TRUE(Work(Whole(a)) * Work(Whole(b)) == as_work(reference_product(a, b)))
+                    << a << " * " << b;
+                ASSERT_TRUE(Work(Whole(b)) * Work(Whole(a)) == as_work(reference_product(b, a)))
+                    << b << " * " << a;
+            }
+        }
+    }
+}
+
 TEST(WorkingValues, QuotientsAndTheirStoresMatchTheExactReference) {
     std::mt19937_64 rng(7);
     for (int i = 0; i < 1000000; ++i) {

@@ -172,6 +172,39 @@ TEST(WorkQuotients, StoreEqualsTheRoundedQuotientStored) {
     }
 }
 
+// Quotients no larger than 1 in magnitude (a residue over its modulus, and
+// the edges around it): zero, half the divisor and its neighbours, the
+// divisor itself and one past it, for even and odd divisors of every size,
+// +-1 and -2^63, with every sign.
+TEST(WorkQuotients, SmallQuotientsStoreAsTheRoundedQuotient) {
+    const std::int64_t divisors[] = {1, 2, 3, 4, 5, 1000000, 1000000007, 999999999999999999LL,
+                                     1000000000000000000LL, INT64_MAX - 1, INT64_MAX, INT64_MIN};
+    for (const Reference& ref : references()) {
+        for (std::int64_t base : divisors) {
+            for (int d_sign : {1, -1}) {
+                if (base == INT64_MIN && d_sign < 0) continue;
+                const std::int64_t d = base * d_sign;
+                const std::uint64_t size = work_detail::magnitude(d);
+                const std::uint64_t half = size / 2;
+                const std::uint64_t sizes[] = {0, 1, 2, half - 1, half, half + 1, size - 1, size, size + 1};
+                for (std::uint64_t n_size : sizes) {
+                    if (n_size > (std::uint64_t{1} << 63) || n_size > size + 1) continue;
+                    for (int n_sign : {1, -1}) {
+                        if (n_sign > 0 && n_size == std::uint64_t{1} << 63) continue;
+                        const auto n = static_cast<std::int64_t>(n_sign > 0 ? n_size : 0 - n_size);
+                        Fault fault = Fault::none;
+                        const Stored want =
+                            reference_store(ref, ref.div(ref.from_int64(n), ref.from_int64(d), fault));
+                        ASSERT_EQ(fault, Fault::none);
+                        ASSERT_EQ(work_store(Work(Whole(n)) / Work(Whole(d))), want)
+                            << ref.name << ": " << n << " / " << d;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A quotient used other than by a store is the rounded 80-bit quotient:
 // compared, added to, negated.
 TEST(WorkQuotients, UsedUnstoredTheyAreTheRoundedQuotient) {
