@@ -21,41 +21,46 @@
 namespace tty {
 namespace {
 
-int fd = -1;
-termios saved{};       // the settings open() found, put back by close() and suspend()
-termios raw{};         // ours
-char crash_bytes[64];  // what on_crash writes
-std::size_t crash_length = 0;
-
-// One flag for each Event, set by the handler.
-volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
-volatile std::sig_atomic_t ending = 0;  // the signal that ends the program, 0 while none
-
 const int flag_signals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT};
 const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction old_flag_actions[std::size(flag_signals)];
-struct sigaction old_crash_actions[std::size(crash_signals)];
+
+// Everything the POSIX terminal layer knows, from open() to close().
+struct Posix {
+    int fd = -1;             // /dev/tty, -1 while closed
+    termios saved{};         // the settings open() found, put back by close() and suspend()
+    termios raw{};           // ours
+    char crash_bytes[64]{};  // what on_crash writes before putting the settings back
+    std::size_t crash_length = 0;
+    // One flag for each Event, set by the handler, cleared by take_events().
+    volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
+    volatile std::sig_atomic_t ending = 0;  // the signal that ends the program, 0 while none
+    // The actions found at open(), put back by close().
+    struct sigaction old_flag_actions[std::size(flag_signals)]{};
+    struct sigaction old_crash_actions[std::size(crash_signals)]{};
+};
+
+Posix state;
 
 void on_signal(int sig) {
     switch (sig) {
-    case SIGWINCH: resized = 1; break;
-    case SIGINT: interrupted = 1; break;
-    case SIGTSTP: stopped = 1; break;
+    case SIGWINCH: state.resized = 1; break;
+    case SIGINT: state.interrupted = 1; break;
+    case SIGTSTP: state.stopped = 1; break;
     case SIGCONT:
-        resumed = 1;
-        resized = 1;
+        state.resumed = 1;
+        state.resized = 1;
         break;
-    default: ending = sig;
+    default: state.ending = sig;
     }
 }
 
 // Only async-signal-safe calls: the terminal is put back, and the default
 // action finishes the job.
 void on_crash(int sig) {
-    if (fd >= 0) {
-        ssize_t ignored = ::write(fd, crash_bytes, crash_length);
+    if (state.fd >= 0) {
+        ssize_t ignored = ::write(state.fd, state.crash_bytes, state.crash_length);
         (void)ignored;
-        tcsetattr(fd, TCSANOW, &saved);
+        tcsetattr(state.fd, TCSANOW, &state.saved);
     }
     raise(sig);  // SA_RESETHAND has put the default action back
 }
@@ -67,19 +72,19 @@ void install_handlers() {
     for (std::size_t i = 0; i < std::size(flag_signals); ++i) {
         struct sigaction use = sa;
         if (flag_signals[i] == SIGPIPE) use.sa_handler = SIG_IGN;
-        sigaction(flag_signals[i], &use, &old_flag_actions[i]);
+        sigaction(flag_signals[i], &use, &state.old_flag_actions[i]);
     }
     sa.sa_handler = on_crash;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (std::size_t i = 0; i < std::size(crash_signals); ++i)
-        sigaction(crash_signals[i], &sa, &old_crash_actions[i]);
+        sigaction(crash_signals[i], &sa, &state.old_crash_actions[i]);
 }
 
 void restore_handlers() {
     for (std::size_t i = 0; i < std::size(flag_signals); ++i)
-        sigaction(flag_signals[i], &old_flag_actions[i], nullptr);
+        sigaction(flag_signals[i], &state.old_flag_actions[i], nullptr);
     for (std::size_t i = 0; i < std::size(crash_signals); ++i)
-        sigaction(crash_signals[i], &old_crash_actions[i], nullptr);
+        sigaction(crash_signals[i], &state.old_crash_actions[i], nullptr);
 }
 
 bool write_all(int to, std::string_view data) {
@@ -103,50 +108,53 @@ bool open(std::string_view on_crash) {
         if (f >= 0) ::close(f);
         return false;
     }
-    fd = f;
-    saved = found;
-    crash_length = std::min(on_crash.size(), sizeof crash_bytes);
-    std::memcpy(crash_bytes, on_crash.data(), crash_length);
-    for (volatile std::sig_atomic_t* flag : {&interrupted, &resized, &stopped, &resumed}) *flag = 0;
-    ending = 0;
+    state.fd = f;
+    state.saved = found;
+    state.crash_length = std::min(on_crash.size(), sizeof state.crash_bytes);
+    std::memcpy(state.crash_bytes, on_crash.data(), state.crash_length);
+    for (volatile std::sig_atomic_t* flag :
+         {&state.interrupted, &state.resized, &state.stopped, &state.resumed})
+        *flag = 0;
+    state.ending = 0;
     install_handlers();
 
-    raw = found;
-    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_oflag &= ~OPOST;
-    raw.c_cflag = (raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
-    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSADRAIN, &raw);
+    state.raw = found;
+    state.raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    state.raw.c_oflag &= ~OPOST;
+    state.raw.c_cflag = (state.raw.c_cflag & ~(CSIZE | PARENB)) | CS8;
+    state.raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
+    state.raw.c_cc[VMIN] = 1;
+    state.raw.c_cc[VTIME] = 0;
+    tcsetattr(state.fd, TCSADRAIN, &state.raw);
     return true;
 }
 
 void close() {
-    if (fd < 0) return;
-    tcsetattr(fd, TCSADRAIN, &saved);
+    if (state.fd < 0) return;
+    tcsetattr(state.fd, TCSADRAIN, &state.saved);
     restore_handlers();
-    ::close(fd);
-    fd = -1;
+    ::close(state.fd);
+    state.fd = -1;
 }
 
 bool size(int& columns, int& rows) {
     winsize ws{};
-    if (fd < 0 || ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+    if (state.fd < 0 || ioctl(state.fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return false;
     columns = ws.ws_col, rows = ws.ws_row;
     return true;
 }
 
-bool write(std::string_view bytes) { return fd >= 0 && write_all(fd, bytes); }
+bool write(std::string_view bytes) { return state.fd >= 0 && write_all(state.fd, bytes); }
 
 std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
-    if (fd < 0) return 0;
-    pollfd p{fd, POLLIN, 0};
+    if (state.fd < 0) return 0;
+    pollfd p{state.fd, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return 0;
-    ssize_t n = ::read(fd, buffer, capacity);
+    ssize_t n = ::read(state.fd, buffer, capacity);
     if (n > 0) return static_cast<std::size_t>(n);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-    ending = SIGHUP;  // end of file or an error: the terminal hung up
+    state.ending = SIGHUP;  // end of file or an error: the terminal hung up
     return 0;
 }
 
@@ -158,17 +166,17 @@ unsigned take_events() {
         flag = 0;
         taken |= event;
     };
-    take(interrupted, interrupt);
-    take(resized, resize);
-    take(stopped, stop);
-    take(resumed, resume);
+    take(state.interrupted, interrupt);
+    take(state.resized, resize);
+    take(state.stopped, stop);
+    take(state.resumed, resume);
     return taken;
 }
 
-int end_code() { return ending ? 128 + ending : 0; }
+int end_code() { return state.ending ? 128 + state.ending : 0; }
 
 void suspend() {
-    if (fd < 0) return;
+    if (state.fd < 0) return;
     // The shell may have taken the terminal already (a stop sent to the whole
     // job): restore it all the same instead of stopping on SIGTTOU unrestored.
     struct sigaction ignore {
@@ -176,7 +184,7 @@ void suspend() {
     sigemptyset(&ignore.sa_mask);
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTTOU, &ignore, &ttou);
-    tcsetattr(fd, TCSADRAIN, &saved);
+    tcsetattr(state.fd, TCSADRAIN, &state.saved);
     sigaction(SIGTTOU, &ttou, nullptr);
     // Stop as the default action would; the handler comes back on continuing.
     struct sigaction stop {
@@ -191,16 +199,17 @@ void suspend() {
     raise(SIGTSTP);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
-    // Continued: raw mode again (the settings to restore at the end stay
+    // Continued: state.raw mode again (the settings to restore at the end stay
     // those found at the start).
-    tcsetattr(fd, TCSADRAIN, &raw);
+    tcsetattr(state.fd, TCSADRAIN, &state.raw);
 }
 
 namespace {
 
 bool names_utf8(const char* name) {
     std::string lower;
-    for (const char* c = name; *c != '\0'; ++c) lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
+    for (const char* c = name; *c != '\0'; ++c)
+        lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 

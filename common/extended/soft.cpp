@@ -1,8 +1,8 @@
 // 80-bit extended arithmetic in software. A value's magnitude is
 // significand * 2^(exponent - 16383 - 63); exponent field 0 stands for
 // exponent 1 with the integer bit clear (subnormals and zeros). Internally an
-// operation works on an unbiased-free "exponent, 64-bit significand with its
-// top bit set, 64 more bits below" triple and hands it to round_pack, the one
+// operation works on a triple of unbiased exponent, 64-bit significand with
+// its top bit set and 64 more bits below, and hands it to round_pack, the one
 // place that rounds, denormalises and detects overflow.
 //
 // Everything here is 64-bit integer arithmetic: no long double (it is a
