@@ -22,6 +22,8 @@ import traceback
 
 PROMPT = "$ "
 TIMEOUT = 15.0  # seconds; generous, as ctest runs several scripts at once
+# The pause line as it stands on the screen (its trailing blank is cut).
+PAUSE = "                         Press any key to continue ..."
 
 RUN_SCRIPT = r"""#!/bin/sh
 # ./r program [arguments]: runs the program, recording the terminal settings
@@ -258,6 +260,30 @@ class Pane:
         self.wait_for(lambda p: os.path.exists(p.file("rc")), "the program to end", timeout)
         self.wait_for(lambda p: p.at_prompt(), "the shell's prompt after the program", timeout)
         return int(self.read_file("rc"))
+
+    def answer_pauses(self):
+        """Presses Enter at every pause until the program ends; gives how many
+        pauses there were."""
+        pauses = 0
+        while True:
+            self.wait_for(lambda p: os.path.exists(p.file("rc")) or
+                          p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
+            if os.path.exists(self.file("rc")):
+                return pauses
+            before = self.all_rows()
+            pauses += 1
+            self.send_key("Enter")
+            self.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+
+    def record_output(self):
+        """From now on every byte written to the terminal goes to a file too."""
+        self.tmux("pipe-pane", "-o", "-t", "main", "cat >>'%s'" % self.file("written"))
+
+    def recorded_output(self):
+        """Ends the recording; gives the bytes written since record_output()."""
+        self.tmux("pipe-pane", "-t", "main")  # closes the pipe, which flushes the file
+        with open(self.file("written"), "rb") as f:
+            return f.read()
 
     def expect_still_running(self, seconds=0.3):
         """The program still waits after a while (for a key it must not have had)."""

@@ -4,12 +4,10 @@ and the pause line, shown at every pause and erased after its key. The escape
 sequences, line ends and cursor moves around the text may add at most 30% to
 it. Typing is one key at a time, each echoed before the next, as a user types."""
 
-import os
 import sys
 
-from harness import Failure, Pane, expect_equal, run_tests
+from harness import PAUSE, Failure, Pane, expect_equal, run_tests
 
-PAUSE = "                         Press any key to continue ..."
 # (d, a, b, m): a long loop, g = 3 and 18-digit values; a short one, with
 # typing a larger share of the whole.
 RUNS = [("9", "-98765432109876543", "31415926535897932", "271828182845904523"),
@@ -31,29 +29,17 @@ def run_recorded(programs, answers):
     bytes written; gives them, the rows left in the terminal by the run and
     the number of pauses."""
     with Pane(80, 25, programs) as pane:
-        record = pane.file("written")
-        pane.tmux("pipe-pane", "-o", "-t", "main", "cat >>'%s'" % record)
+        pane.record_output()
         pane.start("./mulwalk")
         for prompt, value in zip(("where d = ", "  a = ", "  b = ", "    m = "), answers):
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(), "%r" % prompt)
             type_slowly(pane, value)
-        pauses = 0
-        while True:
-            pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                          p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-            if os.path.exists(pane.file("rc")):
-                break
-            before = pane.all_rows()
-            pauses += 1
-            pane.send_key("Enter")
-            pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+        pauses = pane.answer_pauses()
         expect_equal(0, pane.wait_exit(), "exit code")
         if pauses < 4:
             raise Failure("only %d pauses: not the reduction loop\n%s" % (pauses, pane.dump()))
         rows = pane.all_rows()
-        pane.tmux("pipe-pane", "-t", "main")  # closes the pipe, which flushes the file
-        with open(record, "rb") as f:
-            written = f.read()
+        written = pane.recorded_output()
         return written, rows, pauses
 
 

@@ -3,11 +3,9 @@ LC_ALL=C, LC_CTYPE=C) every glyph goes out as one ASCII byte, so each row
 keeps its columns: the run leaves the same rows as under UTF-8 with each glyph
 replaced by its stand-in, and nothing written is outside ASCII."""
 
-import os
 
 from harness import Failure, Pane, expect_equal, expect_rows, run_tests
 
-PAUSE = "                         Press any key to continue ..."
 STAND_INS = {"≤": "<", "≡": "=", "│": "|", "²": "2", "±": "+", "∙": "*"}
 # The program, its answers in turn, and the glyphs its rows must hold.
 RUNS = [("mulwalk", ["2", "1234", "-5678", "97"], "≡²"),
@@ -22,27 +20,17 @@ def run(programs, command, answers):
     the rows it left (from its command row down to the next prompt) and the
     bytes written to the terminal meanwhile."""
     with Pane(80, 25, programs) as pane:
-        record = pane.file("written")
-        pane.tmux("pipe-pane", "-o", "-t", "main", "cat >>'%s'" % record)
+        pane.record_output()
         pane.start(command)
         for value in answers:
             # Each question ends with "= " and waits just after it.
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1].endswith(" =") and
                           p.cursor()[0] == len(p.screen_rows()[p.cursor()[1] - 1]) + 2, "a question")
             pane.type_line(value)
-        while True:
-            pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                          p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-            if os.path.exists(pane.file("rc")):
-                break
-            before = pane.all_rows()
-            pane.send_key("Enter")
-            pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+        pane.answer_pauses()
         expect_equal(0, pane.wait_exit(), "exit code of %s" % command)
         pane.expect_restored()
-        pane.tmux("pipe-pane", "-t", "main")
-        with open(record, "rb") as f:
-            written = f.read()
+        written = pane.recorded_output()
         rows = pane.all_rows()
         return rows[rows.index("$ ./r " + command) + 1:], written
 
