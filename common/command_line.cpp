@@ -36,6 +36,12 @@ const std::string_view help_terminal = R"(TERMINAL
 
 )";
 
+const std::string_view help_error_report =
+    R"(  A run-time error is reported on the last row as "Runtime error NNN at
+  XXXX:XXXX." (on standard output), where NNN is the exit status and the
+  eight hexadecimal digits locate the failing statement in the program.
+)";
+
 namespace {
 
 void write_out(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
@@ -89,8 +95,8 @@ int program_main(const ProgramInfo& program, int argc, char** argv) {
             if (arg == "--") {
                 options_done = true;
             } else if (arg == "--help" || arg == "-h") {
-                for (std::string_view part :
-                     {program.about, help_numbers, program.keys, help_terminal, program.exit_status})
+                for (std::string_view part : {program.about, help_numbers, program.keys, help_terminal,
+                                              program.exit_status, help_error_report})
                     write_out(stdout, part);
                 return 0;
             } else if (arg == "--version" || arg == "-V") {

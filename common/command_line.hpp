@@ -9,7 +9,8 @@ struct ProgramInfo {
     std::string_view usage;  // the synopsis after the name: "A P"
     int answers;             // how many arguments print mode takes
     // The --help text, as the manual page has it, is these three with the
-    // shared sections below: about, help_numbers, keys, help_terminal, exit_status.
+    // shared sections below: about, help_numbers, keys, help_terminal,
+    // exit_status, help_error_report.
     std::string_view about;        // name, usage, description, print mode
     std::string_view keys;         // the KEYS section
     std::string_view exit_status;  // the EXIT STATUS section
@@ -19,6 +20,7 @@ struct ProgramInfo {
 // The sections of --help that both programs share.
 extern const std::string_view help_numbers;
 extern const std::string_view help_terminal;
+extern const std::string_view help_error_report;  // ends the EXIT STATUS section
 
 // main for a program: gives the exit status.
 int program_main(const ProgramInfo& program, int argc, char** argv);

@@ -4,8 +4,8 @@
 namespace {
 
 // Kept in step with man/rootmod.1 (tests/cli/test_manual.py holds them together).
-// The parts of --help that are this program's own; help_numbers and
-// help_terminal (common/command_line.hpp) go between them.
+// The parts of --help that are this program's own; the shared sections of
+// common/command_line.hpp go between and after them.
 constexpr std::string_view about = R"(rootmod - a square root modulo a prime, step by step
 
 USAGE
@@ -58,9 +58,6 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
        a whole number (beyond 9223372036854775807 in magnitude) or 0/0
        (a = 0 and p = 0)
   255  ended by Ctrl-C
-  A run-time error is reported on the last row as "Runtime error NNN at
-  XXXX:XXXX." (on standard output), where NNN is the exit status and the
-  eight hexadecimal digits locate the failing statement in the program.
 )";
 
 }  // namespace
