@@ -3,7 +3,6 @@
 // other extended value, on the configured backend.
 #include "common/whole.hpp"
 
-#include <bit>
 #include <cstdint>
 
 #include "common/extended/wide.hpp"
@@ -12,48 +11,13 @@
 namespace work_detail {
 namespace {
 
-constexpr int bias = 16383;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 
 [[noreturn, gnu::cold, gnu::noinline]] void raise_at(int code, const void* where) {
     run_time_error(code, where);
 }
 
-int unbiased_exponent(std::uint16_t sign_exponent) { return (sign_exponent & 0x7FFF) - bias; }
-
-// hi*2^64 + lo (below 2^128), with its sign, rounded to 64 significant bits,
-// nearest with ties to even. Exact below 2^64, which covers every sum and
-// difference of two 64-bit integers; products are rounded. The rounding
-// itself is flags and masks: its direction is as random as the operands.
-Ext80 round_integer(bool negative, wide::U128 m) {
-    const unsigned sign = negative ? 0x8000u : 0u;
-    if (m.hi == 0) {
-        if (m.lo == 0) return {0, static_cast<std::uint16_t>(sign)};
-        const int lead = std::countl_zero(m.lo);
-        return {m.lo << lead, static_cast<std::uint16_t>(sign | static_cast<unsigned>(bias + 63 - lead))};
-    }
-    const int lead = std::countl_zero(m.hi);
-    std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
-    const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
-    const std::uint64_t up = static_cast<std::uint64_t>(dropped > top_bit) |
-                             (static_cast<std::uint64_t>(dropped == top_bit) & significand & 1);
-    significand += up;
-    const std::uint64_t carry = static_cast<std::uint64_t>(significand == 0) & up;  // 2^64: one binade up
-    significand |= carry << 63;
-    const auto exponent = static_cast<unsigned>(bias + 127 - lead) + static_cast<unsigned>(carry);
-    return {significand, static_cast<std::uint16_t>(sign | exponent)};
-}
-
-Ext80 exact_sum(std::int64_t x, std::int64_t y, bool subtract) {
-    // |x +- y| < 2^64 in two's complement of 65 bits: carry it in 128 bits.
-    const __int128 s = subtract ? static_cast<__int128>(x) - y : static_cast<__int128>(x) + y;
-    const auto u = static_cast<unsigned __int128>(s < 0 ? -s : s);
-    return round_integer(s < 0, {static_cast<std::uint64_t>(u >> 64), static_cast<std::uint64_t>(u)});
-}
-
-Ext80 rounded_product(std::int64_t x, std::int64_t y) {
-    return round_integer((x < 0) != (y < 0), wide::mul(magnitude(x), magnitude(y)));
-}
+int unbiased_exponent(std::uint16_t sign_exponent) { return (sign_exponent & 0x7FFF) - exponent_bias; }
 
 // The callers take their return address (the location of a run-time error)
 // only once a fault is there: in WebAssembly it comes from a walk of the
@@ -67,11 +31,13 @@ Work on_backend(Work x, Work y, Operation op, Fault& fault) {
 
 void raise(int code) { run_time_error(code, __builtin_return_address(0)); }
 
-Work add_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, false)); }
-Work sub_wide(std::int64_t x, std::int64_t y) { return Work::from_ext80(exact_sum(x, y, true)); }
+Work overflowed_sum(std::int64_t x, std::int64_t y) {
+    std::uint64_t lo = 0;
+    const bool carry = __builtin_add_overflow(magnitude(x), magnitude(y), &lo);
+    return Work::from_ext80(round_wide(x < 0, {static_cast<std::uint64_t>(carry), lo}));
+}
 
 Work add_slow(Work x, Work y) {
-    if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, false));
     Fault fault = Fault::none;
     Work r = on_backend(x, y, backend::add, fault);
     if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
@@ -79,7 +45,6 @@ Work add_slow(Work x, Work y) {
 }
 
 Work sub_slow(Work x, Work y) {
-    if (x.is_integer() && y.is_integer()) return Work::from_ext80(exact_sum(x.a_, y.a_, true));
     Fault fault = Fault::none;
     Work r = on_backend(x, y, backend::sub, fault);
     if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
@@ -87,7 +52,6 @@ Work sub_slow(Work x, Work y) {
 }
 
 Work mul_slow(Work x, Work y) {
-    if (x.is_integer() && y.is_integer()) return Work::from_ext80(rounded_product(x.a_, y.a_));
     Fault fault = Fault::none;
     Work r = on_backend(x, y, backend::mul, fault);
     if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
@@ -95,16 +59,6 @@ Work mul_slow(Work x, Work y) {
 }
 
 Work div_slow(Work x, Work y) {
-    // A rounded product beyond 64 bits divided by an integer (the quotient
-    // estimate of a remainder) is common enough for its own path.
-    if (x.is_extended() && y.is_integer() && y.a_ != 0) {
-        const Ext80 v = x.extended_bits();
-        const int e = unbiased_exponent(v.sign_exponent);
-        Ext80 q{};
-        if (e >= 63 && e <= 126 && integral_quotient(v.significand, v.sign_exponent, y.a_, q)) {
-            return Work::from_ext80(q);
-        }
-    }
     Fault fault = Fault::none;
     Work r = on_backend(x, y, backend::div, fault);
     if (fault != Fault::none) raise_at(static_cast<int>(fault), __builtin_return_address(0));
@@ -112,7 +66,7 @@ Work div_slow(Work x, Work y) {
 }
 
 Work negate_slow(Work x) {
-    if (x.is_integer()) return Work::extended({top_bit, bias + 63});  // -(-2^63)
+    if (x.is_integer()) return Work::extended({top_bit, exponent_bias + 63});  // -(-2^63)
     if (x.is_quotient()) {
         if (x.a_ != INT64_MIN) return Work(-x.a_, x.b_, 0);
         if (x.b_ != INT64_MIN && -x.b_ > Work::extended_top) return Work(x.a_, -x.b_, 0);

@@ -65,11 +65,13 @@ inline constexpr const char* backend_name = "soft";
 // The out-of-line operations, for every case the inline ones do not take.
 // Each takes its own return address, in the program's statement, as the
 // location of any error it raises.
-// Sums and differences of integers beyond 64 bits (such products are
-// inline): separate from the general ones and with the integers alone as
-// arguments, so that the inline code keeps its operands in registers.
-[[gnu::noinline]] Work add_wide(std::int64_t x, std::int64_t y);
-[[gnu::noinline]] Work sub_wide(std::int64_t x, std::int64_t y);
+// x + y or x - y for 64-bit integers whose result overflowed 64 bits (such
+// products are inline): then x and the term added (y, or -y) have the same
+// sign, and the magnitude is |x| + |y|, at most 2^64, which 64 significant
+// bits hold exactly. Separate from the general operations and with the
+// integers alone as arguments, so that the inline code keeps its operands in
+// registers.
+[[gnu::noinline]] Work overflowed_sum(std::int64_t x, std::int64_t y);
 [[gnu::noinline]] Work add_slow(Work x, Work y);
 [[gnu::noinline]] Work sub_slow(Work x, Work y);
 [[gnu::noinline]] Work mul_slow(Work x, Work y);
@@ -135,23 +137,22 @@ inline std::uint64_t magnitude(std::int64_t v) {
 
 inline constexpr int exponent_bias = 16383;
 
-// The product of two 64-bit integers that overflowed 64 bits, rounded to 64
-// significant bits, nearest with ties to even. Its magnitude is then at
-// least 2^63 (and it is never -2^63, which fits), so below 2^64 it is exact
-// with its top bit set. Inline, as the quotient estimate of every remainder
-// of the largest moduli starts with one: a product and a count of zeros.
-// Checked against the backend's product by the tests of integer products.
-[[gnu::always_inline]] inline Ext80 overflowed_product(std::int64_t x, std::int64_t y) {
+// A magnitude m = hi*2^64 + lo with 2^63 <= m < 2^128, and its sign, rounded
+// to 64 significant bits, nearest with ties to even: what a 64-bit integer
+// sum or product that overflowed 64 bits becomes. Below 2^64 it is exact with
+// its top bit set. Rounding up is the carry out of the dropped bits plus just
+// under a half, plus one more for an odd significand (a tie goes to even):
+// two additions instead of a chain of compares. Inline, as the quotient
+// estimate of every remainder of the largest moduli starts with a rounded
+// product. Checked against the backend's sums and products by the tests of
+// integers beyond 64 bits.
+[[gnu::always_inline]] inline Ext80 round_wide(bool negative, wide::U128 m) {
     constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
-    const wide::U128 m = wide::mul(magnitude(x), magnitude(y));
-    const unsigned sign = (x ^ y) < 0 ? 0x8000u : 0u;
+    const unsigned sign = negative ? 0x8000u : 0u;
     if (m.hi == 0) return {m.lo, static_cast<std::uint16_t>(sign | (exponent_bias + 63))};
     const int lead = std::countl_zero(m.hi);
     std::uint64_t significand = (m.hi << lead) | ((m.lo >> 1) >> (63 - lead));
     const std::uint64_t dropped = m.lo << lead;  // the bits below, left-aligned
-    // Rounding up is the carry out of the dropped bits plus just under a
-    // half, plus one more for an odd significand (a tie goes to even): two
-    // additions instead of a chain of compares.
     std::uint64_t unused = 0;
     const std::uint64_t up = static_cast<std::uint64_t>(
         __builtin_add_overflow(dropped, (top_bit - 1) + (significand & 1), &unused));
@@ -293,8 +294,6 @@ private:
     }
 
     friend class Whole;
-    friend Work work_detail::add_wide(std::int64_t, std::int64_t);
-    friend Work work_detail::sub_wide(std::int64_t, std::int64_t);
     friend Work work_detail::add_slow(Work, Work);
     friend Work work_detail::sub_slow(Work, Work);
     friend Work work_detail::mul_slow(Work, Work);
@@ -338,7 +337,7 @@ inline Work::Work(Whole w) : a_(w.value()) {}
     std::int64_t r;
     if (x.is_integer() && y.is_integer()) {
         if (__builtin_expect(!__builtin_add_overflow(x.a_, y.a_, &r), 1)) return Work(r);
-        return work_detail::add_wide(x.a_, y.a_);
+        return work_detail::overflowed_sum(x.a_, y.a_);
     }
     const Work slow = work_detail::add_slow(x, y);
     work_detail::not_a_tail_call();
@@ -349,7 +348,7 @@ inline Work::Work(Whole w) : a_(w.value()) {}
     std::int64_t r;
     if (x.is_integer() && y.is_integer()) {
         if (__builtin_expect(!__builtin_sub_overflow(x.a_, y.a_, &r), 1)) return Work(r);
-        return work_detail::sub_wide(x.a_, y.a_);
+        return work_detail::overflowed_sum(x.a_, y.a_);
     }
     const Work slow = work_detail::sub_slow(x, y);
     work_detail::not_a_tail_call();
@@ -360,7 +359,8 @@ inline Work::Work(Whole w) : a_(w.value()) {}
     std::int64_t r;
     if (x.is_integer() && y.is_integer()) {
         if (__builtin_expect(!__builtin_mul_overflow(x.a_, y.a_, &r), 1)) return Work(r);
-        return Work::extended(work_detail::overflowed_product(x.a_, y.a_));
+        return Work::extended(work_detail::round_wide(
+            (x.a_ ^ y.a_) < 0, wide::mul(work_detail::magnitude(x.a_), work_detail::magnitude(y.a_))));
     }
     const Work slow = work_detail::mul_slow(x, y);
     work_detail::not_a_tail_call();
@@ -373,8 +373,8 @@ inline Work::Work(Whole w) : a_(w.value()) {}
         if (__builtin_expect(y.a_ > Work::extended_top, 1)) return Work(x.a_, y.a_, 0);
     } else if (x.is_extended() && y.is_integer() && y.a_ != 0) {
         // A rounded product beyond 64 bits by an integer: a quotient with a
-        // fraction stays extended; a whole one (rare) takes the out-of-line
-        // way, which gives whole values their integer form.
+        // fraction stays extended; a whole one (rare) is given its integer
+        // form out of line.
         const int e = static_cast<int>(x.b_ & 0x7FFF) - work_detail::exponent_bias;
         Ext80 q{};
         if (e >= 63 && e <= 126 &&
@@ -382,6 +382,7 @@ inline Work::Work(Whole w) : a_(w.value()) {}
                                            static_cast<std::uint16_t>(x.b_ & 0xFFFF), y.a_, q)) {
             const int qe = (q.sign_exponent & 0x7FFF) - work_detail::exponent_bias;
             if (qe < 0 || (qe <= 62 && (q.significand << (qe + 1)) != 0)) return Work::extended(q);
+            return Work::from_ext80(q);
         }
     }
     const Work r = work_detail::div_slow(x, y);
