@@ -17,6 +17,7 @@
 #include "rootmod/rootmod.hpp"
 #include "common/whole.hpp"
 #include "tests/support/exact128.hpp"
+#include "tests/support/recording.hpp"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
@@ -54,12 +53,6 @@ void open(Display& display, int column = 1, int row = 1);
 // Ends the session: the report, if any, is written at the cursor with a line
 // end where the display wants it there, then the display is closed.
 void close(const std::string& report);
-
-// Kept for bench/residue_bench.cpp until it includes
-// tests/support/recording.hpp, where these are declared and defined (library
-// test_support): a scripted session, and what it showed.
-void open_scripted(std::string keys);
-std::vector<std::string> transcript();
 
 // The slow path of poll_break.
 void poll_break_now();

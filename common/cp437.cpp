@@ -84,11 +84,8 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 namespace {
-bool utf8_out = true;
-}  // namespace
 
-void set_utf8_output(bool utf8) { utf8_out = utf8; }
-bool utf8_output() { return utf8_out; }
+bool utf8_out = true;
 
 char stand_in(unsigned char code) {
     if (code >= 32 && code < 127) return static_cast<char>(code);
@@ -104,6 +101,10 @@ char stand_in(unsigned char code) {
     default: return '?';
     }
 }
+
+}  // namespace
+
+void set_utf8_output(bool utf8) { utf8_out = utf8; }
 
 void append_cell_text(std::string& out, unsigned char code) {
     if (utf8_out)

@@ -29,12 +29,8 @@ void append_utf8(std::string& out, char32_t c);
 // locale's character set is not UTF-8, each as a one-byte ASCII stand-in, so
 // that every glyph still takes one column.
 void set_utf8_output(bool utf8);
-bool utf8_output();
 
-// The one-byte ASCII stand-in for a cell code: ASCII itself; for the glyphs
-// of the screen texts ≤ '<', ≡ '=', │ '|', ² '2', ± '+', ∙ '*'; a blank for
-// 0 and 255; '?' for every other glyph.
-char stand_in(unsigned char code);
-
-// Appends what shows a cell code: its glyph in UTF-8, or its stand-in.
+// Appends what shows a cell code: its glyph in UTF-8, or its one-byte ASCII
+// stand-in: ASCII itself; for the glyphs of the screen texts ≤ '<', ≡ '=',
+// │ '|', ² '2', ± '+', ∙ '*'; a blank for 0 and 255; '?' for every other.
 void append_cell_text(std::string& out, unsigned char code);
