@@ -150,16 +150,24 @@ void glyph(State& t, unsigned char code) {
 
 bool blank(unsigned char code) { return code == ' ' || code == 0; }
 
-unsigned char cell(const State& t, int column, int row) { return t.cells[row - 1][column - 1]; }
+// How many cells of a row to draw: up to its last that is not blank.
+int used_columns(const unsigned char* cells) {
+    int end = screen_columns;
+    while (end > 0 && blank(cells[end - 1])) --end;
+    return end;
+}
+
+// Draws one row of cells at terminal row r, down to its last non-blank.
+void draw_cells(State& t, int r, const unsigned char* cells) {
+    const int end = used_columns(cells);
+    if (end == 0) return;
+    move_to(t, 1, r);
+    for (int column = 1; column <= end; ++column) glyph(t, cells[column - 1]);
+}
 
 // Draws a screen row that has just come into view (and so is blank) from the model.
 void redraw(State& t, int row) {
-    if (row < 1 || row > screen_rows) return;
-    int last = screen_columns;
-    while (last > 0 && blank(cell(t, last, row))) --last;
-    if (last == 0) return;
-    move_to(t, 1, row + t.off);
-    for (int column = 1; column <= last; ++column) glyph(t, cell(t, column, row));
+    if (row >= 1 && row <= screen_rows) draw_cells(t, row + t.off, t.cells[row - 1]);
 }
 
 // The terminal's rows have moved down by n (up when negative).
@@ -169,10 +177,13 @@ void rows_moved(State& t, int n) {
         if (*r > 0) *r = std::clamp(*r + n, 0, t.height);
 }
 
-bool blank_row(const State& t, int row) {
-    for (int column = 1; column <= screen_columns; ++column)
-        if (!blank(cell(t, column, row))) return false;
-    return true;
+bool blank_row(const State& t, int row) { return used_columns(t.cells[row - 1]) == 0; }
+
+// The model's last row that is not blank; 0 when every row is.
+int last_used_row(const State& t) {
+    int last = screen_rows;
+    while (last > 0 && blank_row(t, last)) --last;
+    return last;
 }
 
 // Brings screen row `row` into the terminal's view. Downwards by line feeds on
@@ -421,21 +432,7 @@ constexpr int min_rows = 24;
 bool fits(const State& t) { return t.width >= screen_columns && t.height >= min_rows; }
 
 // The rows from the model's top down to the last one in use (text or the cursor).
-int rows_in_use(const State& t) {
-    int last = t.model_row;
-    for (int row = screen_rows; row > last; --row)
-        if (!blank_row(t, row)) return row;
-    return last;
-}
-
-// Draws one row of cells at terminal row r, down to its last non-blank.
-void draw_cells(State& t, int r, const unsigned char* cells) {
-    int end = screen_columns;
-    while (end > 0 && blank(cells[end - 1])) --end;
-    if (end == 0) return;
-    move_to(t, 1, r);
-    for (int column = 1; column <= end; ++column) glyph(t, cells[column - 1]);
-}
+int rows_in_use(const State& t) { return std::max(t.model_row, last_used_row(t)); }
 
 // Draws afresh from terminal row `top` down, as at the start under a shell
 // prompt, the rows from number `from` on: first those that left the model
@@ -752,9 +749,7 @@ void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char
     if (erased) {
         t.out += "\x1b[K";
         // The rows in use may now end higher up.
-        int last = screen_rows;
-        while (last > 0 && blank_row(t, last)) --last;
-        t.lowest = std::max(t.shell_rows, std::clamp(last + t.off, 0, t.height));
+        t.lowest = std::max(t.shell_rows, std::clamp(last_used_row(t) + t.off, 0, t.height));
         return;
     }
     for (int column = from; column <= to; ++column) {
@@ -769,8 +764,7 @@ void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char
 void TerminalDisplay::cleared() {
     State& t = *s_;
     // The rows in use go off the top, into the scrollback.
-    int last = screen_rows;
-    while (last > 0 && blank_row(t, last)) --last;
+    const int last = last_used_row(t);
     if (t.too_small)
         for (int row = 1; row <= last; ++row) keep_unshown(t, row);
     t.scrolls += last;
@@ -866,11 +860,9 @@ void TerminalDisplay::close(const std::string& report) {
         // No screen to leave: the notice goes, and every row the model has
         // comes out as plain lines for the terminal to wrap as it can.
         send_move(t, "\r\x1b[K");
-        int last = rows_in_use(t);
-        while (last > 0 && blank_row(t, last)) --last;
+        const int last = last_used_row(t);
         auto line = [&t](const unsigned char* cells) {
-            int end = screen_columns;
-            while (end > 0 && blank(cells[end - 1])) --end;
+            const int end = used_columns(cells);
             for (int column = 1; column <= end; ++column) append_cell_text(t.out, cells[column - 1]);
             t.out += "\r\n";
         };
