@@ -9,17 +9,31 @@
 #                                  the GoogleTest sources, with the build,
 #                                  real-terminal and manual-page tools
 #                                  (scripts/cross-test.sh)
+#   scripts/ensure-deps.sh web     emscripten with node-acorn, node with npm,
+#                                  python3 and CMake (scripts/web.sh)
+#   scripts/ensure-deps.sh browser also Chromium for the page's tests
+#                                  (scripts/web-test.sh)
 # It uses sudo only when it is not root, and only when something is missing.
 set -euo pipefail
 purpose="${1:-test}"
 case "$purpose" in
-  build|test|cross) ;;
-  *) echo "usage: scripts/ensure-deps.sh build|test|cross" >&2; exit 2 ;;
+  build|test|cross|web|browser) ;;
+  *) echo "usage: scripts/ensure-deps.sh build|test|cross|web|browser" >&2; exit 2 ;;
 esac
 
 missing=()
+if [ "$purpose" = web ] || [ "$purpose" = browser ]; then
+  # The page is built by emscripten's compiler, not the machine's.
+  command -v emcc >/dev/null || missing+=(emscripten)
+  [ -d /usr/share/nodejs/acorn ] || missing+=(node-acorn)
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+  command -v python3 >/dev/null || missing+=(python3)
+  if [ "$purpose" = browser ]; then
+    command -v chromium >/dev/null || missing+=(chromium)
+  fi
 # The compiler CMake will pick: $CXX when it is set, else c++ or g++.
-if [ -n "${CXX:-}" ]; then
+elif [ -n "${CXX:-}" ]; then
   command -v "$CXX" >/dev/null || case "$CXX" in
     clang++*) missing+=(clang) ;;
     *) missing+=(g++) ;;

@@ -11,12 +11,7 @@ if [ ! -x "$NATIVE/rootmod" ] || [ ! -x "$NATIVE/mulwalk" ]; then
     cmake -S . -B "$NATIVE" >/dev/null
     cmake --build "$NATIVE" -j"${JOBS:-2}" --target mulwalk rootmod
 fi
-command -v chromium >/dev/null || {
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq chromium
-}
+scripts/ensure-deps.sh browser
 scripts/web.sh --build-only
 export SITE="${BUILD_DIR:-build-web}/site" SCREENS="${BUILD_DIR:-build-web}/screens"
 node --test --test-concurrency=1 tests/web/

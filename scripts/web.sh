@@ -4,8 +4,9 @@
 # Python's http.server; another port as the one argument. --build-only stops
 # after the build. Any static file server will do for the site.
 #
-# Needs Debian's emscripten (with node-acorn) and node with npm; installs
-# them when missing. BUILD_DIR names the build folder (default build-web).
+# Needs Debian's emscripten (with node-acorn) and node with npm;
+# scripts/ensure-deps.sh installs them when missing. BUILD_DIR names the
+# build folder (default build-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=0
@@ -19,20 +20,7 @@ for arg in "$@"; do
 done
 build="${BUILD_DIR:-build-web}"
 
-missing=()
-command -v emcc >/dev/null || missing+=(emscripten)
-[ -d /usr/share/nodejs/acorn ] || missing+=(node-acorn)
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
-command -v python3 >/dev/null || missing+=(python3)
-command -v cmake >/dev/null || missing+=(cmake)
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing: ${missing[*]}" >&2
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+scripts/ensure-deps.sh web
 # Debian's emscripten finds acorn through Debian's node folder, which another
 # node does not search by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
