@@ -45,6 +45,14 @@ def expect_as_found(pane):
         raise Failure("the cursor is hidden while the program is stopped\n" + pane.dump())
 
 
+def stop_and_continue(pane, pid):
+    """SIGTSTP, the terminal as found while stopped, then SIGCONT."""
+    os.kill(pid, signal.SIGTSTP)
+    wait_state(pid, "T", "stop")
+    expect_as_found(pane)
+    os.kill(pid, signal.SIGCONT)
+
+
 def answer(pane, prompt, value):
     pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(), "%r" % prompt)
     pane.type_line(value)
@@ -124,10 +132,7 @@ def test_stop_at_a_pause_and_continue(programs):
         before = pane.all_rows()
         screen = pane.screen_rows()
         pid = pane.pid()
-        os.kill(pid, signal.SIGTSTP)
-        wait_state(pid, "T", "stop")
-        expect_as_found(pane)
-        os.kill(pid, signal.SIGCONT)
+        stop_and_continue(pane, pid)
         pane.wait_rows(before + screen, "the screen drawn again below the one left", rows=lambda p: p.all_rows())
         expect_equal((len(PAUSE) + 2, 25), pane.cursor(), "the cursor after the continue")
         pane.send_key("Enter")
@@ -153,10 +158,7 @@ def test_stop_during_a_long_computation(programs):
         pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
         rows = pane.all_rows()
         pid = pane.pid()
-        os.kill(pid, signal.SIGTSTP)
-        wait_state(pid, "T", "stop")
-        expect_as_found(pane)
-        os.kill(pid, signal.SIGCONT)
+        stop_and_continue(pane, pid)
         again = rows + [""] + rows[rows.index("$ ./r ./rootmod") + 1:]
         pane.wait_rows(again, "the screen drawn again under the rows left", rows=lambda p: p.all_rows())
         if state(pid) not in ("R", "S"):
