@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "common/console.hpp"
-#include "common/display.hpp"
-#include "common/whole.hpp"
+#include "common/console/console.hpp"
+#include "common/console/display.hpp"
+#include "common/numbers/whole.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "tests/support/recording.hpp"
 

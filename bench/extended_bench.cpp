@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "common/extended/soft.hpp"
+#include "common/numbers/extended/soft.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/ends/program_end.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/recording.hpp"
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "common/console.hpp"
-#include "common/number_text.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/numbers/number_text.hpp"
+#include "common/ends/program_end.hpp"
 #include "mulwalk/walkthrough.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace mulwalk {
 

@@ -1,11 +1,11 @@
-#include "common/command_line.hpp"
+#include "common/program/command_line.hpp"
 #include "mulwalk/walkthrough.hpp"
 
 namespace {
 
 // Kept in step with man/mulwalk.1 (tests/cli/test_manual.py holds them together).
 // The parts of --help that are this program's own; the shared sections of
-// common/command_line.hpp go between and after them.
+// common/program/command_line.hpp go between and after them.
 constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, as a machine of 2d digits does
 
 USAGE

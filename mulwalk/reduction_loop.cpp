@@ -4,10 +4,10 @@
 // a' = 0.
 #include <cstdint>
 
-#include "common/console.hpp"
-#include "common/number_text.hpp"
+#include "common/console/console.hpp"
+#include "common/numbers/number_text.hpp"
 #include "mulwalk/walkthrough.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace mulwalk {
 

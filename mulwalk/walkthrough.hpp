@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace mulwalk {
 

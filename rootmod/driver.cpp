@@ -1,10 +1,10 @@
 // The dialogue of rootmod: ask for a and p, find the root with its work shown,
 // and state the answer as a congruence.
-#include "common/console.hpp"
-#include "common/number_text.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/numbers/number_text.hpp"
+#include "common/ends/program_end.hpp"
 #include "rootmod/rootmod.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace rootmod {
 

@@ -1,11 +1,11 @@
-#include "common/command_line.hpp"
+#include "common/program/command_line.hpp"
 #include "rootmod/rootmod.hpp"
 
 namespace {
 
 // Kept in step with man/rootmod.1 (tests/cli/test_manual.py holds them together).
 // The parts of --help that are this program's own; the shared sections of
-// common/command_line.hpp go between and after them.
+// common/program/command_line.hpp go between and after them.
 constexpr std::string_view about = R"(rootmod - a square root modulo a prime, step by step
 
 USAGE

@@ -1,7 +1,7 @@
 // The square root modulo p by the Tonelli-Shanks method, with its trace.
 #pragma once
 
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace rootmod {
 

@@ -4,12 +4,12 @@
 // of 1) and says so when p fails one of them.
 #include <cstdint>
 
-#include "common/console.hpp"
-#include "common/number_text.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/numbers/number_text.hpp"
+#include "common/ends/program_end.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace rootmod {
 

@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
 build="${BUILD_DIR:-build}"
 [ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
-mapfile -t sources < <(git ls-files 'common/*.cpp' 'mulwalk/*.cpp' 'rootmod/*.cpp' 'rootmod/residue/*.cpp')
+# The page's platform layer needs Emscripten's headers: its own build checks it.
+mapfile -t sources < <(git ls-files 'common/*.cpp' 'mulwalk/*.cpp' 'rootmod/*.cpp' ':!common/platform/web/*')
 clang-tidy -p "$build" --quiet "${sources[@]}" 2> >(grep -v "warnings generated" >&2)

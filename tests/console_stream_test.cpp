@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
-#include "common/display.hpp"
-#include "common/program_end.hpp"
-#include "common/runner.hpp"
+#include "common/console/console.hpp"
+#include "common/console/display.hpp"
+#include "common/ends/program_end.hpp"
+#include "common/program/runner.hpp"
 #include "tests/support/recording.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The screen model and the keyboard of a scripted session: wrap and scroll,
 // the control codes, cursor addressing, the line editor, the extended keys,
 // Ctrl-Break and the code page 437 glyphs.
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.hpp"
-#include "common/program_end.hpp"
+#include "common/console/cp437.hpp"
+#include "common/ends/program_end.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <string>
 #include <utility>
 
-#include "common/extended/soft.hpp"
-#include "common/extended/wide.hpp"
+#include "common/numbers/extended/soft.hpp"
+#include "common/numbers/extended/wide.hpp"
 #include "tests/support/extended_cases.hpp"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 #include "tests/mulwalk_script.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
 #include "mulwalk/walkthrough.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 
 namespace mulwalk_script {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 #include "tests/mulwalk_script.hpp"
 #include "tests/support/scripted.hpp"
 #include "mulwalk/walkthrough.hpp"

@@ -1,14 +1,14 @@
 // Reading numbers from the keyboard line and writing them on the screen.
-#include "common/number_text.hpp"
+#include "common/numbers/number_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 #include "tests/support/scripted.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The plain display: the text a whole run leaves, page by page, and its keys
 // given in advance.
-#include "common/plain_display.hpp"
+#include "common/displays/plain_display.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "common/console.hpp"
-#include "common/cp437.hpp"
-#include "common/runner.hpp"
+#include "common/console/console.hpp"
+#include "common/console/cp437.hpp"
+#include "common/program/runner.hpp"
 
 namespace {
 

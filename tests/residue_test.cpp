@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 namespace {
 

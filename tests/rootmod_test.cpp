@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
+#include "common/console/console.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The working-value model against an exact software reference: products and
 // quotients of 64-bit integers rounded to a 64-bit significand (nearest, ties
 // to even), and stores rounded to the nearest integer (ties to even).
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "common/console.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/ends/program_end.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "common/program_end.hpp"
-#include "common/whole.hpp"
+#include "common/ends/program_end.hpp"
+#include "common/numbers/whole.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
-#include "common/extended/x87.hpp"
+#include "common/numbers/extended/x87.hpp"
 #define WORK_TEST_HAS_X87 1
 #endif
 

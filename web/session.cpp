@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "common/display.hpp"
-#include "common/plain_display.hpp"
-#include "common/runner.hpp"
-#include "common/terminal_display.hpp"
+#include "common/displays/both_displays.hpp"
+#include "common/displays/plain_display.hpp"
+#include "common/program/runner.hpp"
+#include "common/displays/terminal/terminal_display.hpp"
 
 namespace {
 
@@ -16,42 +16,6 @@ namespace {
 EM_JS(void, host_transcript, (const char* text, int length), {
     Module.tty.transcript(UTF8ToString(text, length));
 });
-
-// Every change of the screen to both displays; the keys from the terminal.
-// The run-time error report is drawn on the screen (both show it, as a
-// terminal would where the report comes out at its cursor), so the terminal
-// closes without writing it again.
-class BothDisplays final : public Display {
-public:
-    BothDisplays(TerminalDisplay& terminal, PlainDisplay& plain) : terminal_(terminal), plain_(plain) {}
-
-    void row_changed(int row, int from, int to, const unsigned char* cells, bool erased) override {
-        terminal_.row_changed(row, from, to, cells, erased);
-        plain_.row_changed(row, from, to, cells, erased);
-    }
-    void scrolled() override {
-        terminal_.scrolled();
-        plain_.scrolled();
-    }
-    void cleared() override {
-        terminal_.cleared();
-        plain_.cleared();
-    }
-    void bell() override { terminal_.bell(); }
-    void cursor(int column, int row) override { terminal_.cursor(column, row); }
-    int read_key(KeyFor purpose, int timeout_ms) override { return terminal_.read_key(purpose, timeout_ms); }
-    bool break_typed() override { return terminal_.break_typed(); }
-    bool report_on_screen() const override { return true; }
-    bool asks_again() const override { return terminal_.asks_again(); }
-    void close(const std::string& report) override {
-        terminal_.close("");
-        plain_.close(report);
-    }
-
-private:
-    TerminalDisplay& terminal_;
-    PlainDisplay& plain_;
-};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // One run of a program on the page: the real terminal display (over
-// web/tty_web.cpp) with a plain display alongside it, whose text, exactly what
+// common/platform/web/tty.cpp) with a plain display alongside it, whose text, exactly what
 // print mode writes for the same answers, the page offers as "Save text".
 #pragma once
 

@@ -5,9 +5,9 @@
 // quotients are rounded, and the remainder it ends with is exact.
 #include "rootmod/residue/residue.hpp"
 
-#include "common/console.hpp"
-#include "common/number_text.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/numbers/number_text.hpp"
+#include "common/ends/program_end.hpp"
 
 namespace {
 

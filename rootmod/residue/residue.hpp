@@ -1,7 +1,7 @@
 // Residue arithmetic modulo m up to 10^18 with the working-value model alone.
 #pragma once
 
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 // The least non-negative residue of a*b modulo m, for 1 <= m <= 10^18; a
 // larger modulus stops the program with its message.

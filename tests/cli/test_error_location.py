@@ -37,7 +37,7 @@ def test_addr2line_names_the_failing_statement(programs):
         ("rootmod", ["abc", "17"], 106, ["rootmod::run()", "rootmod/driver.cpp"]),
         ("rootmod", ["5", "abc"], 106, ["rootmod::run()", "rootmod/driver.cpp"]),
         ("rootmod", ["5", "0"], 200, ["operator/", "rootmod::sqrt_mod", "rootmod/sqrt_mod.cpp"]),
-        ("mulwalk", ["x", "1", "1", "1"], 106, ["mulwalk::enter_bounded", "mulwalk/entry.cpp"]),
+        ("mulwalk", ["x", "1", "1", "1"], 106, ["mulwalk::enter_bounded", "mulwalk/prompts.cpp"]),
     ]
     offsets = {}
     for name, answers, code, names in cases:

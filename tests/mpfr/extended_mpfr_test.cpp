@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/extended/soft.hpp"
+#include "common/numbers/extended/soft.hpp"
 #include "tests/support/extended_cases.hpp"
 
 namespace {

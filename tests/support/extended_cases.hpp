@@ -19,8 +19,8 @@
 #include <string>
 #include <utility>
 
-#include "common/extended/ext80.hpp"
-#include "common/extended/soft.hpp"
+#include "common/numbers/extended/ext80.hpp"
+#include "common/numbers/extended/soft.hpp"
 
 namespace extended_cases {
 

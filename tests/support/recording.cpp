@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "common/console.hpp"
-#include "common/cp437.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/console/cp437.hpp"
+#include "common/ends/program_end.hpp"
 
 namespace {
 

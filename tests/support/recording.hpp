@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/display.hpp"
+#include "common/console/display.hpp"
 
 class RecordingDisplay final : public Display {
 public:

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/runner.hpp"
+#include "common/program/runner.hpp"
 
 int run_scripted(const std::function<void()>& body, std::string keys) {
     recording().start(std::move(keys));

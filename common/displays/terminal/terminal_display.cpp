@@ -35,7 +35,7 @@
 //                          (ESC ESC, and ESC before a control key but CR, Tab,
 //                          BS and DEL: two keys)
 //   CR, CR LF, LF          Enter;  DEL, BS  Backspace;  UTF-8  the glyph's code
-#include "common/terminal_display.hpp"
+#include "common/displays/terminal/terminal_display.hpp"
 
 #include <algorithm>
 #include <array>
@@ -47,10 +47,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
-#include "common/cp437.hpp"
-#include "common/program_end.hpp"
-#include "common/tty.hpp"
+#include "common/console/console.hpp"
+#include "common/console/cp437.hpp"
+#include "common/ends/program_end.hpp"
+#include "common/platform/process.hpp"
+#include "common/platform/tty.hpp"
 
 // Everything the terminal display knows.
 struct TerminalDisplay::State {
@@ -699,7 +700,7 @@ int TerminalDisplay::start_row() const { return s_->start_row; }
 
 std::string TerminalDisplay::open() {
     State& t = *s_;
-    std::string name = tty::program_name();
+    std::string name = process::program_name();
     // Should the program crash: the cursor shown, on a fresh line.
     if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
     read_size(t);
@@ -852,10 +853,10 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
 void TerminalDisplay::close(const std::string& report) {
     State& t = *s_;
     if (!t.open) {
-        if (!report.empty()) tty::write_output(report + "\n");
+        if (!report.empty()) process::write_output(report + "\n");
         return;
     }
-    bool report_here = !report.empty() && tty::output_is_terminal() && !t.too_small;
+    bool report_here = !report.empty() && process::output_is_terminal() && !t.too_small;
     if (t.too_small) {
         // No screen to leave: the notice goes, and every row the model has
         // comes out as plain lines for the terminal to wrap as it can.
@@ -880,11 +881,11 @@ void TerminalDisplay::close(const std::string& report) {
     else if (!t.broken)
         tty::write("\x1b[?25h");
     tty::close();  // the settings as found, before the report goes out
-    if (!report.empty()) tty::write_output(report + "\n");
+    if (!report.empty()) process::write_output(report + "\n");
     if (report_here) {
         pass_rows_below(t, report.size());
         // After tty::close: the terminal is written through standard output.
-        if (!t.out.empty()) tty::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
+        if (!t.out.empty()) process::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
         t.out.clear();
     }
     t.open = false;

@@ -7,12 +7,12 @@
 //
 // Everything here is 64-bit integer arithmetic: no long double (it is a
 // software type of its own on some targets) and no other floating point.
-#include "common/extended/soft.hpp"
+#include "common/numbers/extended/soft.hpp"
 
 #include <bit>
 #include <cstdint>
 
-#include "common/extended/wide.hpp"
+#include "common/numbers/extended/wide.hpp"
 
 namespace soft_ext {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/command_line.hpp"
+#include "common/program/command_line.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
-#include "common/cp437.hpp"
-#include "common/plain_display.hpp"
-#include "common/runner.hpp"
-#include "common/tty.hpp"
+#include "common/console/console.hpp"
+#include "common/console/cp437.hpp"
+#include "common/displays/plain_display.hpp"
+#include "common/program/runner.hpp"
+#include "common/displays/terminal/terminal_display.hpp"
+#include "common/platform/process.hpp"
 
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
@@ -66,7 +67,7 @@ bool is_option(std::string_view arg) {
 int print_program(const ProgramInfo& program, const std::vector<std::string_view>& answers) {
     std::string keys;
     for (std::string_view answer : answers) keys.append(answer).push_back('\r');
-    set_utf8_output(tty::locale_is_utf8());
+    set_utf8_output(process::locale_is_utf8());
     PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
     std::string text;
     plain.write_to(&text);
@@ -81,6 +82,22 @@ int print_program(const ProgramInfo& program, const std::vector<std::string_view
         std::fprintf(stderr, "%s: cannot write the text: %s\n", name.c_str(), std::strerror(errno));
         return 1;
     }
+    return end.code;
+}
+
+// The dialogue on the real terminal, glyphs as the locale allows: the
+// program's own exit code, or 1 (with one line on standard error) when no
+// usable terminal is there.
+int dialogue(const ProgramInfo& program) {
+    set_utf8_output(process::locale_is_utf8());
+    TerminalDisplay terminal;
+    std::string problem = terminal.open();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    ProgramEnd end = run_on(terminal, program.body, terminal.start_column(), terminal.start_row());
+    if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
     return end.code;
 }
 
@@ -113,7 +130,7 @@ int program_main(const ProgramInfo& program, int argc, char** argv) {
         }
         answers.push_back(arg);
     }
-    if (answers.empty()) return run_program(program.body);
+    if (answers.empty()) return dialogue(program);
     if (static_cast<int>(answers.size()) != program.answers) {
         usage(program, stderr);
         return 2;

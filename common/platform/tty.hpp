@@ -1,12 +1,13 @@
 // The platform under the terminal display: the one place that knows how to
-// reach the user's terminal (POSIX: /dev/tty, termios, poll, signals, ioctl;
-// common/tty_posix.cpp). Bytes only: the escape sequences and the key
-// decoding are the terminal display's (common/terminal_display.cpp), so that
-// another platform implements just these few functions.
+// reach the user's terminal (POSIX: /dev/tty, termios, poll, signals, ioctl,
+// in posix/tty.cpp; the page's terminal in web/tty.cpp). Bytes only: the
+// escape sequences and the key decoding are the terminal display's
+// (common/displays/terminal/), so that another platform implements just these
+// few functions. The facts of the process that print mode needs as well are
+// in process.hpp.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace tty {
@@ -50,19 +51,5 @@ int end_code();
 // Stops the program for job control, the terminal settings restored as
 // open() found them; returns once it is continued, in raw mode again.
 void suspend();
-
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) has UTF-8 as its
-// character set; where it does not, glyphs go out as one-byte stand-ins.
-bool locale_is_utf8();
-
-// The program's name, for the one-line messages on standard error.
-std::string program_name();
-
-// Whether standard output is this terminal (the same session's), so that
-// text written there appears at the terminal's cursor.
-bool output_is_terminal();
-
-// Writes the text to standard output.
-void write_output(std::string_view text);
 
 }  // namespace tty

@@ -1,13 +1,13 @@
 // The real terminal as a display: the screen model's changes drawn inline,
 // under the shell prompt like the output of any command, and the keyboard
 // decoded into console key codes. Portable: the bytes go through the platform
-// layer of common/tty.hpp.
+// layer of common/platform/tty.hpp.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "common/display.hpp"
+#include "common/console/display.hpp"
 
 class TerminalDisplay final : public Display {
 public:
@@ -38,7 +38,7 @@ public:
     // open() found it.
     void close(const std::string& report) override;
 
-    struct State;  // common/terminal_display.cpp
+    struct State;  // common/displays/terminal/terminal_display.cpp
 
 private:
     std::unique_ptr<State> s_;

@@ -1,4 +1,4 @@
-#include "common/cp437.hpp"
+#include "common/console/cp437.hpp"
 
 namespace {
 

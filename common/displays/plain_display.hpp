@@ -8,14 +8,14 @@
 // by a line holding only a form feed. Rows that scrolled off the top come
 // first, then at a clear the rows in use, at the end the rows down to the
 // last one that is not blank. Glyphs as the locale's character set allows
-// (common/cp437.hpp). No escape sequences.
+// (common/console/cp437.hpp). No escape sequences.
 #pragma once
 
 #include <string>
 
-#include "common/console.hpp"
-#include "common/display.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/console/display.hpp"
+#include "common/ends/program_end.hpp"
 
 class PlainDisplay final : public Display {
 public:

@@ -1,10 +1,10 @@
-// What shows the 80x25 screen model: a display. The console (common/console.cpp)
+// What shows the 80x25 screen model: a display. The console (common/console/console.cpp)
 // keeps the model and hands each change to the one display chosen at start;
 // a display never calls back, so one that needs the cells later (to redraw, to
 // print) keeps its own copy of what it was handed.
 //
-// Displays: the real terminal (common/terminal_display.hpp), plain text
-// (common/plain_display.hpp), and the recording one of the tests
+// Displays: the real terminal (common/displays/terminal/terminal_display.hpp), plain text
+// (common/displays/plain_display.hpp), and the recording one of the tests
 // (tests/support/recording.hpp).
 #pragma once
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/extended/ext80.hpp"
+#include "common/numbers/extended/ext80.hpp"
 
 namespace soft_ext {
 

@@ -1,4 +1,4 @@
-#include "common/program_end.hpp"
+#include "common/ends/program_end.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "common/plain_display.hpp"
+#include "common/displays/plain_display.hpp"
 
 #include <cstring>
 #include <utility>
 
-#include "common/cp437.hpp"
+#include "common/console/cp437.hpp"
 
 PlainDisplay::PlainDisplay(std::string answers, ProgramEnd out_of_answers, bool asks_again)
     : answers_(std::move(answers)), out_of_answers_(std::move(out_of_answers)), asks_again_(asks_again) {

@@ -1,11 +1,11 @@
-#include "common/number_text.hpp"
+#include "common/numbers/number_text.hpp"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "common/console.hpp"
-#include "common/program_end.hpp"
+#include "common/console/console.hpp"
+#include "common/ends/program_end.hpp"
 
 std::string whole_to_text(Work v) {
     Work magnitude = v.negative() ? -v : v;

@@ -1,7 +1,6 @@
 // The terminal on POSIX: /dev/tty in raw mode, poll for the key wait, and
 // signals turned into events that the terminal display takes in when it can.
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,14 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
-#include "common/tty.hpp"
+#include "common/platform/tty.hpp"
 
 namespace tty {
 namespace {
@@ -203,52 +201,5 @@ void suspend() {
     // those found at the start).
     tcsetattr(state.fd, TCSADRAIN, &state.raw);
 }
-
-namespace {
-
-bool names_utf8(const char* name) {
-    std::string lower;
-    for (const char* c = name; *c != '\0'; ++c)
-        lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
-}  // namespace
-
-bool locale_is_utf8() {
-    // Only asked, not kept: the programs run in the "C" locale throughout.
-    const char* was = std::setlocale(LC_CTYPE, nullptr);
-    std::string before = was ? was : "C";
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        const char* set = nl_langinfo(CODESET);
-        utf8 = set != nullptr && names_utf8(set);
-    } else {
-        // Named but not installed (common in containers): judged by its name.
-        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = std::getenv(variable);
-            if (value != nullptr && *value != '\0') {
-                utf8 = names_utf8(value);
-                break;
-            }
-        }
-    }
-    std::setlocale(LC_CTYPE, before.c_str());
-    return utf8;
-}
-
-// glibc names it as a variable; the BSDs and macOS through getprogname().
-#if defined(__GLIBC__)
-std::string program_name() { return program_invocation_short_name; }
-#else
-std::string program_name() { return getprogname(); }
-#endif
-
-// /dev/tty is a device of its own, so ask whether standard output is our
-// controlling terminal: only that one answers for its foreground group.
-// (Not tcgetsid: qemu-user answers TIOCGSID wrongly.)
-bool output_is_terminal() { return isatty(1) && tcgetpgrp(1) != -1; }
-
-void write_output(std::string_view text) { write_all(1, text); }
 
 }  // namespace tty

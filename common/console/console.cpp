@@ -1,15 +1,15 @@
 // The console: an 80x25 screen model that is the truth about the screen, and
 // the keyboard. Each change of the model is handed to the display chosen at
-// start (common/display.hpp) as it happens; keys come from it too.
-#include "common/console.hpp"
+// start (common/console/display.hpp) as it happens; keys come from it too.
+#include "common/console/console.hpp"
 
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
 
-#include "common/cp437.hpp"
-#include "common/display.hpp"
-#include "common/program_end.hpp"
+#include "common/console/cp437.hpp"
+#include "common/console/display.hpp"
+#include "common/ends/program_end.hpp"
 
 namespace {
 

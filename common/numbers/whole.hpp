@@ -32,13 +32,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/extended/ext80.hpp"
-#include "common/extended/wide.hpp"
+#include "common/numbers/extended/ext80.hpp"
+#include "common/numbers/extended/wide.hpp"
 
 #if defined(WORKING_VALUES_X87)
-#include "common/extended/x87.hpp"
+#include "common/numbers/extended/x87.hpp"
 #elif defined(WORKING_VALUES_SOFT)
-#include "common/extended/soft.hpp"
+#include "common/numbers/extended/soft.hpp"
 #else
 #error "the build chooses the working-value backend: define WORKING_VALUES_X87 or WORKING_VALUES_SOFT"
 #endif

@@ -5,13 +5,13 @@
 // waits, suspends the program with asyncify until a key or the deadline.
 //
 // The host: write(bytes); read(capacity, timeout_ms) -> Promise of bytes;
-// take(capacity) -> bytes already there; columns, rows; program.
+// take(capacity) -> bytes already there; columns, rows.
 #include <emscripten.h>
 
 #include <cstring>
 #include <string>
 
-#include "common/tty.hpp"
+#include "common/platform/tty.hpp"
 
 namespace {
 
@@ -40,9 +40,6 @@ EM_JS(int, host_size, (int* columns, int* rows), {
     return 1;
 });
 
-EM_JS(int, host_name, (char* buffer, int capacity), {
-    return stringToUTF8(Module.tty.program, buffer, capacity);
-});
 // NOLINTEND
 
 bool opened = false;
@@ -80,24 +77,5 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
 unsigned take_events() { return 0; }
 int end_code() { return 0; }
 void suspend() {}
-
-std::string program_name() {
-    char name[64];
-    host_name(name, sizeof name);
-    return name;
-}
-
-bool output_is_terminal() { return true; }
-
-// Standard output is the terminal, which the programs expect to turn a line
-// feed into CR LF, as a terminal in its usual settings does.
-void write_output(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    host_write(out.data(), static_cast<int>(out.size()));
-}
 
 }  // namespace tty

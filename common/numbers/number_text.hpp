@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 // Writes the number text of v at the cursor, right-aligned in a field of
 // `width` characters; a longer text is written whole. The text is "-" for a

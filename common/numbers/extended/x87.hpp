@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/extended/ext80.hpp"
+#include "common/numbers/extended/ext80.hpp"
 
 #if !defined(__i386__) && !defined(__x86_64__)
 #error "the x87 backend needs an x86 target"

@@ -1,12 +1,12 @@
 // The working values that the inline operations of whole.hpp do not take:
 // integers beyond 64 bits, quotients used other than by a store, and every
 // other extended value, on the configured backend.
-#include "common/whole.hpp"
+#include "common/numbers/whole.hpp"
 
 #include <cstdint>
 
-#include "common/extended/wide.hpp"
-#include "common/program_end.hpp"
+#include "common/numbers/extended/wide.hpp"
+#include "common/ends/program_end.hpp"
 
 namespace work_detail {
 namespace {

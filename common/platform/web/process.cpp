@@ -1,0 +1,48 @@
+// The process in the browser: the program's name comes from the page's host
+// object (Module.tty.program), standard output is the page's terminal, and
+// the page always shows UTF-8.
+#include <emscripten.h>
+
+#include <string>
+
+#include "common/platform/process.hpp"
+
+namespace {
+
+// NOLINTBEGIN: the body is JavaScript.
+EM_JS(int, host_name, (char* buffer, int capacity), {
+    return stringToUTF8(Module.tty.program, buffer, capacity);
+});
+// NOLINTEND
+
+// Writes to the terminal as web/tty.cpp does.
+EM_JS(void, host_write_output, (const char* bytes, int length), {
+    Module.tty.write(HEAPU8.slice(bytes, bytes + length));
+});
+
+}  // namespace
+
+namespace process {
+
+bool locale_is_utf8() { return true; }
+
+std::string program_name() {
+    char name[64];
+    host_name(name, sizeof name);
+    return name;
+}
+
+bool output_is_terminal() { return true; }
+
+// Standard output is the terminal, which the programs expect to turn a line
+// feed into CR LF, as a terminal in its usual settings does.
+void write_output(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    host_write_output(out.data(), static_cast<int>(out.size()));
+}
+
+}  // namespace process

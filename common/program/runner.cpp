@@ -1,0 +1,17 @@
+#include "common/program/runner.hpp"
+
+#include "common/console/console.hpp"
+#include "common/numbers/whole.hpp"
+
+ProgramEnd run_on(Display& display, const std::function<void()>& body, int column, int row) {
+    establish_evaluation_settings();
+    console::open(display, column, row);
+    ProgramEnd end;
+    try {
+        body();
+    } catch (const ProgramEnd& e) {
+        end = e;
+    }
+    console::close(end.report);
+    return end;
+}
