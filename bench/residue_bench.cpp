@@ -6,21 +6,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/whole.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
-#include "common/numbers/whole.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/recording.hpp"
 
 namespace {
-
 
 constexpr std::int64_t ten_9 = 1000000000LL;
 constexpr std::int64_t ten_12 = 1000000000000LL;
@@ -296,7 +295,8 @@ int main(int argc, char** argv) {
     // The composite stop, with the factor that ends the search.
     if (int128_composite_search(composite_p) != composite_factor || !composite_search_stops() ||
         console::transcript().empty()) {
-        std::fprintf(stderr, "the composite search does not end at %lld\n", static_cast<long long>(composite_factor));
+        std::fprintf(stderr, "the composite search does not end at %lld\n",
+                     static_cast<long long>(composite_factor));
         return 1;
     }
 

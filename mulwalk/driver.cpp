@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/console/console.hpp"
-#include "common/numbers/number_text.hpp"
 #include "common/ends/program_end.hpp"
-#include "mulwalk/walkthrough.hpp"
+#include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
+#include "mulwalk/walkthrough.hpp"
 
 namespace mulwalk {
 

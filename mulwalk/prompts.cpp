@@ -3,10 +3,10 @@
 #include <string>
 
 #include "common/console/console.hpp"
-#include "common/numbers/number_text.hpp"
 #include "common/ends/program_end.hpp"
-#include "mulwalk/walkthrough.hpp"
+#include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
+#include "mulwalk/walkthrough.hpp"
 
 namespace mulwalk {
 
@@ -23,7 +23,8 @@ namespace {
     while (!prompt.empty() && prompt.back() == ' ') prompt.remove_suffix(1);
     std::string bounds = hint.empty() ? "" : " with " + std::string(hint);
     while (!bounds.empty() && bounds.back() == ' ') bounds.pop_back();
-    throw ProgramEnd{2, {}, "answer refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
+    throw ProgramEnd{
+        2, {}, "answer refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "common/console/console.hpp"
 #include "common/numbers/number_text.hpp"
-#include "mulwalk/walkthrough.hpp"
 #include "common/numbers/whole.hpp"
+#include "mulwalk/walkthrough.hpp"
 
 namespace mulwalk {
 

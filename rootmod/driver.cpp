@@ -1,10 +1,10 @@
 // The dialogue of rootmod: ask for a and p, find the root with its work shown,
 // and state the answer as a congruence.
 #include "common/console/console.hpp"
-#include "common/numbers/number_text.hpp"
 #include "common/ends/program_end.hpp"
-#include "rootmod/rootmod.hpp"
+#include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
+#include "rootmod/rootmod.hpp"
 
 namespace rootmod {
 

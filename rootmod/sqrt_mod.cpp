@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "common/console/console.hpp"
-#include "common/numbers/number_text.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/number_text.hpp"
+#include "common/numbers/whole.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
-#include "common/numbers/whole.hpp"
 
 namespace rootmod {
 

@@ -167,7 +167,8 @@ TEST(ConsoleStream, DisplaysFollowTheModel) {
     }
     console::close("");
     ASSERT_EQ(by_mirror.size(), by_recording.size());
-    for (std::size_t i = 0; i < by_mirror.size(); ++i) EXPECT_TRUE(by_mirror[i] == by_recording[i]) << steps[i].name;
+    for (std::size_t i = 0; i < by_mirror.size(); ++i)
+        EXPECT_TRUE(by_mirror[i] == by_recording[i]) << steps[i].name;
     EXPECT_EQ(recording().bells(), 1);
 }
 

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "common/console/console.hpp"
+#include "common/numbers/whole.hpp"
+#include "mulwalk/walkthrough.hpp"
 #include "tests/mulwalk_script.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
-#include "mulwalk/walkthrough.hpp"
-#include "common/numbers/whole.hpp"
 
 namespace {
 

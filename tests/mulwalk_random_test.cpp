@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "mulwalk/walkthrough.hpp"
 #include "tests/mulwalk_script.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
-#include "mulwalk/walkthrough.hpp"
 
 namespace {
 
@@ -24,7 +24,6 @@ std::int64_t power_of_ten(int n) {
     for (int i = 0; i < n; ++i) p *= 10;
     return p;
 }
-
 
 struct Bounds {
     std::int64_t limit, root, max_m;

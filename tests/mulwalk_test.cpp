@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "mulwalk/walkthrough.hpp"
 #include "tests/mulwalk_script.hpp"
 #include "tests/support/scripted.hpp"
-#include "mulwalk/walkthrough.hpp"
 
 namespace {
 

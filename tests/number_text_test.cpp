@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/console/console.hpp"
-#include "tests/support/scripted.hpp"
 #include "common/numbers/whole.hpp"
+#include "tests/support/scripted.hpp"
 
 namespace {
 

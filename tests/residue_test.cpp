@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "common/numbers/whole.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
-#include "common/numbers/whole.hpp"
 
 namespace {
 

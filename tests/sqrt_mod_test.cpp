@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "common/numbers/whole.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
-#include "common/numbers/whole.hpp"
 
 namespace {
 
@@ -35,7 +35,9 @@ u64 power(u64 base, u64 e, u64 n) {
 
 using exact::is_prime;
 
-u64 reduce(std::int64_t a, u64 p) { return static_cast<u64>(exact::residue(a, static_cast<std::int64_t>(p))); }
+u64 reduce(std::int64_t a, u64 p) {
+    return static_cast<u64>(exact::residue(a, static_cast<std::int64_t>(p)));
+}
 
 // ---- One call of sqrt_mod, run as a program of its own so that a stop ends
 // only this call.

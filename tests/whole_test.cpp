@@ -311,8 +311,8 @@ TEST(RunTimeErrors, EachPathNamesTheStatementThatFailed) {
         int code;
     } pairs[] = {
         // An integer division by zero, raised inline.
-        {[] { (void)Whole(Work(huge_whole) / zero_whole); }, [] { (void)Whole(Work(zero_whole) - 1 / zero_whole); },
-         200},
+        {[] { (void)Whole(Work(huge_whole) / zero_whole); },
+         [] { (void)Whole(Work(zero_whole) - 1 / zero_whole); }, 200},
         // An extended value divided by zero, on the backend.
         {[] { (void)Whole(Work(huge_whole) * huge_whole / zero_whole); },
          [] { (void)Whole(Work(huge_whole) / 3 / zero_whole); }, 200},
@@ -328,8 +328,10 @@ TEST(RunTimeErrors, EachPathNamesTheStatementThatFailed) {
          205},
         // Stores beyond the range of a Whole: an extended value, a wide
         // product by a modulus, and -2^63 / -1 inline.
-        {[] { (void)Whole(Work(huge_whole) * 4); }, [] { (void)Whole(Work(huge_whole) * huge_whole / 2); }, 207},
-        {[] { (void)Whole(Work(Whole(INT64_MIN)) / -1); }, [] { (void)Whole(Work(zero_whole) / zero_whole); }, 207},
+        {[] { (void)Whole(Work(huge_whole) * 4); }, [] { (void)Whole(Work(huge_whole) * huge_whole / 2); },
+         207},
+        {[] { (void)Whole(Work(Whole(INT64_MIN)) / -1); }, [] { (void)Whole(Work(zero_whole) / zero_whole); },
+         207},
     };
     for (const Pair& pair : pairs) {
         EXPECT_EQ(run_body(pair.first), pair.code);

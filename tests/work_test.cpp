@@ -177,8 +177,18 @@ TEST(WorkQuotients, StoreEqualsTheRoundedQuotientStored) {
 // divisor itself and one past it, for even and odd divisors of every size,
 // +-1 and -2^63, with every sign.
 TEST(WorkQuotients, SmallQuotientsStoreAsTheRoundedQuotient) {
-    const std::int64_t divisors[] = {1, 2, 3, 4, 5, 1000000, 1000000007, 999999999999999999LL,
-                                     1000000000000000000LL, INT64_MAX - 1, INT64_MAX, INT64_MIN};
+    const std::int64_t divisors[] = {1,
+                                     2,
+                                     3,
+                                     4,
+                                     5,
+                                     1000000,
+                                     1000000007,
+                                     999999999999999999LL,
+                                     1000000000000000000LL,
+                                     INT64_MAX - 1,
+                                     INT64_MAX,
+                                     INT64_MIN};
     for (const Reference& ref : references()) {
         for (std::int64_t base : divisors) {
             for (int d_sign : {1, -1}) {

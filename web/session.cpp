@@ -7,15 +7,14 @@
 
 #include "common/displays/both_displays.hpp"
 #include "common/displays/plain_display.hpp"
-#include "common/program/runner.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
+#include "common/program/runner.hpp"
 
 namespace {
 
 // NOLINTNEXTLINE: the body is JavaScript.
-EM_JS(void, host_transcript, (const char* text, int length), {
-    Module.tty.transcript(UTF8ToString(text, length));
-});
+EM_JS(void, host_transcript, (const char* text, int length),
+      { Module.tty.transcript(UTF8ToString(text, length)); });
 
 }  // namespace
 

@@ -66,9 +66,7 @@ void draw(unsigned char code) {
 
 void put_code(unsigned char code) {
     switch (code) {
-    case 7:
-        display->bell();
-        break;
+    case 7: display->bell(); break;
     case 8:
         if (column > 1) --column;
         break;
@@ -152,7 +150,6 @@ int read_key() {
     if (!scan_code && code == 3) do_break();  // a scan code of 3 is a key (Ctrl-2)
     return code;
 }
-
 
 void write_text(std::string_view text) {
     check_break();

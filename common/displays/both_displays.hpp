@@ -41,4 +41,3 @@ private:
     Display& first_;
     Display& second_;
 };
-

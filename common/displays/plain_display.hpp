@@ -46,7 +46,7 @@ private:
     std::size_t next_ = 0;
     ProgramEnd out_of_answers_;
     bool asks_again_;
-    std::string done_;      // the text of rows gone off the screen and of pages before
+    std::string done_;    // the text of rows gone off the screen and of pages before
     bool shown_ = false;  // some row has gone into done_
     unsigned char cells_[screen_rows][screen_columns];
     std::string* to_string_ = nullptr;

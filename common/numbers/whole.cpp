@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "common/numbers/extended/wide.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/extended/wide.hpp"
 
 namespace work_detail {
 namespace {

@@ -10,9 +10,9 @@
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
 #include "common/displays/plain_display.hpp"
-#include "common/program/runner.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/platform/process.hpp"
+#include "common/program/runner.hpp"
 
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"

@@ -14,5 +14,3 @@
 // program ended (code 0 when the body returned). The caller writes its
 // `error`, if any, to standard error.
 ProgramEnd run_on(Display& display, const std::function<void()>& body, int column = 1, int row = 1);
-
-

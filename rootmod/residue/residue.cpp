@@ -6,8 +6,8 @@
 #include "rootmod/residue/residue.hpp"
 
 #include "common/console/console.hpp"
-#include "common/numbers/number_text.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/number_text.hpp"
 
 namespace {
 

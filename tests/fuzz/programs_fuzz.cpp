@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "mulwalk/walkthrough.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/scripted.hpp"
-#include "mulwalk/walkthrough.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -61,7 +61,9 @@ inline Ext80 div(Ext80 x, Ext80 y, Fault& fault) {
     }
     return checked(native(x) / d, fault);
 }
-inline Ext80 negate(Ext80 v) { return {v.significand, static_cast<std::uint16_t>(v.sign_exponent ^ 0x8000u)}; }
+inline Ext80 negate(Ext80 v) {
+    return {v.significand, static_cast<std::uint16_t>(v.sign_exponent ^ 0x8000u)};
+}
 inline bool equal(Ext80 x, Ext80 y) { return native(x) == native(y); }
 inline bool less(Ext80 x, Ext80 y) { return native(x) < native(y); }
 

@@ -1,5 +1,7 @@
 // The process on POSIX: the locale's character set, the program's name and
 // standard output.
+#include "common/platform/process.hpp"
+
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -7,8 +9,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
-
-#include "common/platform/process.hpp"
 
 namespace process {
 namespace {

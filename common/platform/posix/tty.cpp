@@ -1,5 +1,7 @@
 // The terminal on POSIX: /dev/tty in raw mode, poll for the key wait, and
 // signals turned into events that the terminal display takes in when it can.
+#include "common/platform/tty.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,8 +15,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-
-#include "common/platform/tty.hpp"
 
 namespace tty {
 namespace {

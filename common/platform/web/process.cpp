@@ -1,24 +1,22 @@
 // The process in the browser: the program's name comes from the page's host
 // object (Module.tty.program), standard output is the page's terminal, and
 // the page always shows UTF-8.
+#include "common/platform/process.hpp"
+
 #include <emscripten.h>
 
 #include <string>
 
-#include "common/platform/process.hpp"
-
 namespace {
 
 // NOLINTBEGIN: the body is JavaScript.
-EM_JS(int, host_name, (char* buffer, int capacity), {
-    return stringToUTF8(Module.tty.program, buffer, capacity);
-});
+EM_JS(int, host_name, (char* buffer, int capacity),
+      { return stringToUTF8(Module.tty.program, buffer, capacity); });
 // NOLINTEND
 
 // Writes to the terminal as web/tty.cpp does.
-EM_JS(void, host_write_output, (const char* bytes, int length), {
-    Module.tty.write(HEAPU8.slice(bytes, bytes + length));
-});
+EM_JS(void, host_write_output, (const char* bytes, int length),
+      { Module.tty.write(HEAPU8.slice(bytes, bytes + length)); });
 
 }  // namespace
 

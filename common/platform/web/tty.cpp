@@ -6,19 +6,18 @@
 //
 // The host: write(bytes); read(capacity, timeout_ms) -> Promise of bytes;
 // take(capacity) -> bytes already there; columns, rows.
+#include "common/platform/tty.hpp"
+
 #include <emscripten.h>
 
 #include <cstring>
 #include <string>
 
-#include "common/platform/tty.hpp"
-
 namespace {
 
 // NOLINTBEGIN: the bodies are JavaScript.
-EM_JS(void, host_write, (const char* bytes, int length), {
-    Module.tty.write(HEAPU8.slice(bytes, bytes + length));
-});
+EM_JS(void, host_write, (const char* bytes, int length),
+      { Module.tty.write(HEAPU8.slice(bytes, bytes + length)); });
 
 EM_ASYNC_JS(int, host_read, (char* buffer, int capacity, int timeout_ms), {
     const bytes = await Module.tty.read(capacity, timeout_ms);
