@@ -3,7 +3,7 @@
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
 #                                  python3, groff, mandoc, clang with its fuzzer
-#                                  runtime, clang-tidy and GNU MPFR
+#                                  runtime, clang-tidy, clang-format and GNU MPFR
 #                                  (scripts/test.sh, .ci/run)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
 #                                  the GoogleTest sources, with the build,
@@ -50,6 +50,7 @@ if [ "$purpose" = test ]; then
   command -v groff >/dev/null || missing+=(groff-base)
   command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages
   command -v clang-tidy >/dev/null || missing+=(clang-tidy)
+  command -v clang-format >/dev/null || missing+=(clang-format)
   if command -v clang++ >/dev/null; then
     # The fuzzer runtime that belongs to the clang found, whatever its version.
     version="$(clang++ -dumpversion | cut -d. -f1)"
