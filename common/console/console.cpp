@@ -9,6 +9,7 @@
 
 #include "common/console/cp437.hpp"
 #include "common/console/display.hpp"
+#include "common/console/keys.hpp"
 #include "common/ends/program_end.hpp"
 
 namespace {
@@ -146,8 +147,8 @@ int read_key() {
     bool scan_code = scan_code_next;
     if (!scan_code && display->break_typed()) do_break();
     int code = display->read_key(in_line ? Display::KeyFor::line : Display::KeyFor::pause, -1);
-    scan_code_next = !scan_code && code == 0;
-    if (!scan_code && code == 3) do_break();  // a scan code of 3 is a key (Ctrl-2)
+    scan_code_next = !scan_code && code == key::extended;
+    if (!scan_code && code == key::ctrl_break) do_break();  // a scan code of 3 is a key (Ctrl-2)
     return code;
 }
 
@@ -180,25 +181,25 @@ std::string read_line() {
     for (;;) {
         int key = read_key();
         switch (key) {
-        case 0: read_key(); break;  // an extended key: its scan code is no character
-        case 13:
+        case key::extended: read_key(); break;  // its scan code is no character
+        case key::enter:
             end_line();
             previous_line = line;
             return line + "\r\n";
-        case 8:
-        case 19:
+        case key::backspace:
+        case key::ctrl_s:
             if (!line.empty()) rub_out(line);
             break;
-        case 27:
-        case 1:
+        case key::esc:
+        case key::ctrl_a:
             while (!line.empty()) rub_out(line);
             break;
         // The previous line's characters from the current position on. It
         // holds at most 126, so these never overrun the limit.
-        case 4:
+        case key::ctrl_d:
             if (line.size() < previous_line.size()) take(line, previous_line[line.size()]);
             break;
-        case 6:
+        case key::ctrl_f:
             while (line.size() < previous_line.size()) take(line, previous_line[line.size()]);
             break;
         default:
