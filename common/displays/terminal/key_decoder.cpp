@@ -120,7 +120,8 @@ void KeyDecoder::csi(std::string_view params, char final) {
     int count = 0;
     for (char c : params) {
         if (c >= '0' && c <= '9' && count < 2) {
-            if (n[count] < 100000) n[count] = n[count] * 10 + (c - '0');  // no overflow from a flood of digits
+            if (n[count] < 100000)
+                n[count] = n[count] * 10 + (c - '0');  // no overflow from a flood of digits
         } else if (c == ';') {
             ++count;
         }
@@ -143,10 +144,10 @@ void KeyDecoder::csi(std::string_view params, char final) {
         return extended(key::f3);
     case '~': {
         static constexpr int tilde[] = {
-            0,           key::home,  key::insert, key::del, key::end, key::page_up, key::page_down,  // 0..6
-            key::home,   key::end,   0,           0,        key::f1,  key::f2,      key::f3,         // 7..13
-            key::f4,     key::f5,    0,           key::f6,  key::f7,  key::f8,      key::f9,         // 14..20
-            key::f10,    0,          key::f11,    key::f12,                                          // 21..24
+            0,         key::home, key::insert, key::del, key::end, key::page_up, key::page_down,  // 0..6
+            key::home, key::end,  0,           0,        key::f1,  key::f2,      key::f3,         // 7..13
+            key::f4,   key::f5,   0,           key::f6,  key::f7,  key::f8,      key::f9,         // 14..20
+            key::f10,  0,         key::f11,    key::f12,                                          // 21..24
         };
         if (n[0] >= 0 && n[0] < static_cast<int>(std::size(tilde)) && tilde[n[0]] != 0) extended(tilde[n[0]]);
         return;
@@ -211,8 +212,8 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
         if (in[i + 1] == 'O') {
             if (left == 2) return complete ? left : 0;
             static constexpr std::string_view ss3 = "ABCDHFPQRS";
-            static constexpr int scan[] = {key::up,   key::down, key::right, key::left, key::home,
-                                           key::end,  key::f1,   key::f2,    key::f3,   key::f4};
+            static constexpr int scan[] = {key::up,  key::down, key::right, key::left, key::home,
+                                           key::end, key::f1,   key::f2,    key::f3,   key::f4};
             std::size_t k = ss3.find(in[i + 2]);
             if (k != std::string_view::npos) extended(scan[k]);
             return 3;

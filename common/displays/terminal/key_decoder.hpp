@@ -83,9 +83,9 @@ public:
     void clear();
 
 private:
-    std::string in_;           // bytes not yet decoded
-    Clock::time_point last_;   // when the latest of them came
-    std::deque<int> keys_;     // decoded, not yet taken
+    std::string in_;          // bytes not yet decoded
+    Clock::time_point last_;  // when the latest of them came
+    std::deque<int> keys_;    // decoded, not yet taken
     std::optional<CursorReport> report_;
 
     void decode(bool complete);

@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -93,17 +92,6 @@ void glyph(State& t, unsigned char code) {
     if (++t.at_column > screen_columns) t.at_column = 0;
 }
 
-bool blank(unsigned char code) { return code == ' ' || code == 0; }
-
-// How many cells of a row to draw: up to its last that is not blank.
-int used_columns(const unsigned char* cells) {
-    int end = screen_columns;
-    while (end > 0 && blank(cells[end - 1])) --end;
-    return end;
-}
-
-bool blank_row(const State& t, int row) { return used_columns(t.cells[row - 1]) == 0; }
-
 }  // namespace
 
 void draw_cells(State& t, int r, const unsigned char* cells) {
@@ -117,7 +105,7 @@ namespace {
 
 // Draws a screen row that has just come into view (and so is blank) from the model.
 void redraw(State& t, int row) {
-    if (row >= 1 && row <= screen_rows) draw_cells(t, row + t.off, t.cells[row - 1]);
+    if (row >= 1 && row <= screen_rows) draw_cells(t, row + t.off, t.cells.row(row));
 }
 
 }  // namespace
@@ -126,12 +114,6 @@ void rows_moved(State& t, int n) {
     t.off += n;
     for (int* r : {&t.lowest, &t.shell_rows})
         if (*r > 0) *r = std::clamp(*r + n, 0, t.height);
-}
-
-int last_used_row(const State& t) {
-    int last = screen_rows;
-    while (last > 0 && blank_row(t, last)) --last;
-    return last;
 }
 
 // Downwards by line feeds on the terminal's bottom row, which send its top
@@ -163,7 +145,7 @@ void place_cursor(State& t) {
 void fresh_line(State& t) {
     int last = 0;
     for (int row = t.model_row; row <= screen_rows; ++row)
-        if (!blank_row(t, row)) last = row;
+        if (!t.cells.blank_row(row)) last = row;
     if (t.model_column == 1 && last == 0) return place_cursor(t);
     int row = std::max(last, t.model_row);
     show_row(t, row);
@@ -204,7 +186,7 @@ void pass_rows_below(State& t, std::size_t report_length) {
     if (end + t.off >= t.height) return;  // its line end scrolled: nothing is below
     int last = 0;
     for (int row = end + 1; row <= screen_rows; ++row)
-        if (!blank_row(t, row)) last = row;
+        if (!t.cells.blank_row(row)) last = row;
     if (last == 0) return;
     t.at_column = t.at_row = 0;
     if (last + t.off < t.height) {
@@ -216,11 +198,7 @@ void pass_rows_below(State& t, std::size_t report_length) {
 }
 
 // Keeps screen row `row` for the redraw: it leaves the model unshown.
-void keep_unshown(State& t, int row) {
-    State::Kept kept{t.scrolls + row, {}};
-    std::memcpy(kept.cells.data(), t.cells[row - 1], screen_columns);
-    t.unshown.push_back(kept);
-}
+void keep_unshown(State& t, int row) { t.unshown.push_back({t.scrolls + row, t.cells.row_cells(row)}); }
 
 }  // namespace
 
@@ -228,9 +206,7 @@ void keep_unshown(State& t, int row) {
 
 using namespace terminal;
 
-TerminalDisplay::TerminalDisplay() : s_(std::make_unique<State>()) {
-    std::memset(s_->cells, ' ', sizeof s_->cells);
-}
+TerminalDisplay::TerminalDisplay() : s_(std::make_unique<State>()) {}
 
 TerminalDisplay::~TerminalDisplay() {
     if (s_->open) close("");
@@ -257,7 +233,6 @@ std::string TerminalDisplay::open() {
     t = State{};
     t.open = true;
     t.name = name;
-    std::memset(t.cells, ' ', sizeof t.cells);
     read_size(t);
 
     int r = 0, c = 0;
@@ -284,14 +259,14 @@ std::string TerminalDisplay::open() {
 
 void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char* cells, bool erased) {
     State& t = *s_;
-    std::memcpy(t.cells[row - 1], cells, screen_columns);
+    t.cells.set_row(row, cells);
     if (t.too_small) return;
     show_row(t, row);
     move_to(t, from, row + t.off);
     if (erased) {
         t.out += "\x1b[K";
         // The rows in use may now end higher up.
-        t.lowest = std::max(t.shell_rows, std::clamp(last_used_row(t) + t.off, 0, t.height));
+        t.lowest = std::max(t.shell_rows, std::clamp(t.cells.last_used_row() + t.off, 0, t.height));
         return;
     }
     for (int column = from; column <= to; ++column) {
@@ -306,11 +281,11 @@ void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char
 void TerminalDisplay::cleared() {
     State& t = *s_;
     // The rows in use go off the top, into the scrollback.
-    const int last = last_used_row(t);
+    const int last = t.cells.last_used_row();
     if (t.too_small)
         for (int row = 1; row <= last; ++row) keep_unshown(t, row);
     t.scrolls += last;
-    std::memset(t.cells, ' ', sizeof t.cells);
+    t.cells.clear();
     if (t.too_small) return;
     // Nothing above is erased: the rows in use go into the scrollback first.
     move_to(t, 1, t.height);
@@ -324,8 +299,7 @@ void TerminalDisplay::scrolled() {
     State& t = *s_;
     if (t.too_small) keep_unshown(t, 1);
     ++t.scrolls;
-    std::memmove(t.cells[0], t.cells[1], sizeof t.cells - sizeof t.cells[0]);
-    std::memset(t.cells[screen_rows - 1], ' ', screen_columns);
+    t.cells.scroll_up();
     if (t.too_small) return;
     ++t.off;
     if (screen_rows + t.off > t.height) {
@@ -404,16 +378,11 @@ void TerminalDisplay::close(const std::string& report) {
         // No screen to leave: the notice goes, and every row the model has
         // comes out as plain lines for the terminal to wrap as it can.
         send_move(t, "\r\x1b[K");
-        const int last = last_used_row(t);
-        auto line = [&t](const unsigned char* cells) {
-            const int end = used_columns(cells);
-            for (int column = 1; column <= end; ++column) append_cell_text(t.out, cells[column - 1]);
-            t.out += "\r\n";
-        };
+        const int last = t.cells.last_used_row();
         for (const State::Kept& kept : t.unshown)
-            if (kept.number >= t.first_unshown) line(kept.cells.data());
+            if (kept.number >= t.first_unshown) t.out += row_text(kept.cells.data()) + "\r\n";
         for (int row = 1; row <= last; ++row)
-            if (t.scrolls + row >= t.first_unshown) line(t.cells[row - 1]);
+            if (t.scrolls + row >= t.first_unshown) t.out += t.cells.text(row) + "\r\n";
         t.unshown.clear();
     } else if (report_here)
         place_cursor(t);  // the report goes at the cursor, its line end makes the fresh line

@@ -3,12 +3,12 @@
 // (window.cpp) use too. Not for use outside common/displays/terminal/.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "common/console/grid.hpp"
 #include "common/displays/terminal/key_decoder.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 
@@ -46,11 +46,11 @@ struct TerminalDisplay::State {
     long first_unshown = 0;
     struct Kept {
         long number;
-        std::array<unsigned char, screen_columns> cells;
+        GridRow cells;
     };
     std::vector<Kept> unshown;
-    std::string name;                                  // the program's, for the notice
-    unsigned char cells[screen_rows][screen_columns];  // the model as handed over
+    std::string name;  // the program's, for the notice
+    Grid cells;        // the model as handed over
 };
 
 namespace terminal {
@@ -75,7 +75,5 @@ void place_cursor(State& t);
 // Leaves the terminal's cursor at the start of a row under everything from the
 // cursor down, so that what follows (the shell prompt) comes after the last line.
 void fresh_line(State& t);
-// The model's last row that is not blank; 0 when every row is.
-int last_used_row(const State& t);
 
 }  // namespace terminal

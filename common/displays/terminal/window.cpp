@@ -17,7 +17,7 @@ namespace terminal {
 namespace {
 
 // The rows from the model's top down to the last one in use (text or the cursor).
-int rows_in_use(const State& t) { return std::max(t.model_row, last_used_row(t)); }
+int rows_in_use(const State& t) { return std::max(t.model_row, t.cells.last_used_row()); }
 
 // Draws afresh from terminal row `top` down, as at the start under a shell
 // prompt, the rows from number `from` on: first those that left the model
@@ -39,7 +39,7 @@ void draw_from(State& t, int top, long from) {
         show_row(t, row, true);
         int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
         const unsigned char* cells =
-            row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells[row - 1];
+            row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells.row(row);
         draw_cells(t, row + t.off, cells);
     }
     t.unshown.clear();
