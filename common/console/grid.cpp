@@ -27,8 +27,8 @@ std::string trimmed_text(const unsigned char* cells, Append append) {
 std::string row_text(const unsigned char* cells) { return trimmed_text(cells, append_cell_text); }
 
 std::string row_utf8(const unsigned char* cells) {
-    return trimmed_text(cells,
-                        [](std::string& text, unsigned char code) { append_utf8(text, cp437_to_unicode(code)); });
+    return trimmed_text(
+        cells, [](std::string& text, unsigned char code) { append_utf8(text, cp437_to_unicode(code)); });
 }
 
 void Grid::clear() {
@@ -40,7 +40,9 @@ void Grid::scroll_up() {
     cells_.back().fill(' ');
 }
 
-void Grid::set_row(int row, const unsigned char* cells) { std::memcpy(this->row(row), cells, screen_columns); }
+void Grid::set_row(int row, const unsigned char* cells) {
+    std::memcpy(this->row(row), cells, screen_columns);
+}
 
 void Grid::erase_from(int column, int row) {
     std::fill(this->row(row) + column - 1, this->row(row) + screen_columns, ' ');
