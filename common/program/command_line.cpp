@@ -8,7 +8,9 @@
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
+#include "common/console/keys.hpp"
 #include "common/displays/plain_display.hpp"
+#include "common/displays/terminal/key_decoder.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/platform/process.hpp"
 #include "common/program/runner.hpp"
@@ -98,12 +100,29 @@ bool is_option(std::string_view arg) {
     return c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The keys of an answer as the dialogue reads the same bytes typed in one
+// go: through the terminal's own decoder (UTF-8 as the screen's characters,
+// DEL a Backspace, an escape sequence its key), nothing more coming after
+// them, then Enter. Ctrl-Z asks the dialogue to suspend, which is no key,
+// and print mode has nothing to suspend.
+void append_keys(std::string& keys, std::string_view answer) {
+    KeyDecoder decoder;
+    const KeyDecoder::Clock::time_point typed{};
+    decoder.take(answer, typed);
+    decoder.take({}, typed + KeyDecoder::wait);  // a lone Esc is the Esc key, and so on
+    while (decoder.has_key()) {
+        int code = decoder.next_key();
+        if (code != KeyDecoder::suspend) keys.push_back(static_cast<char>(code));
+    }
+    keys.push_back(static_cast<char>(key::enter));
+}
+
 // Print mode: each answer typed in turn and ended with Enter, every pause
 // answered at once, and the screens on standard output. A run that cannot go
 // on (an answer refused or missing) writes only its one line on stderr.
 int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers) {
-    std::string keys;
-    for (std::string_view answer : answers) keys.append(answer).push_back('\r');
+    std::string keys;  // one key code a byte, as the plain display reads them
+    for (std::string_view answer : answers) append_keys(keys, answer);
     PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
     std::string text;
     plain.write_to(&text);
