@@ -11,9 +11,8 @@ import re
 import subprocess
 import tempfile
 
-from cli import Failure, expect, run, run_tests
+from cli import SOURCE, Failure, ProgramTest, expect, run
 
-SOURCE = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 QUESTIONS = {"rootmod": ["a", "p"], "mulwalk": ["d", "a", "b", "m"]}
 COMMAND = r"(?:rootmod|mulwalk)(?: [^`\n]*)?"
 
@@ -123,65 +122,64 @@ CHECKS = [
 ]
 
 
-def test_every_command_example_does_what_the_readme_says(programs):
-    text = readme()
-    claimed = set()
-    for pattern, check, in_prose in CHECKS:
-        found = list(re.finditer(pattern, prose(text) if in_prose else text, re.M | re.S))
-        expect(found, "the README has an example for %s" % check.__name__)
-        for m in found:
-            check(programs, m)
-            claimed.add(m.group(0))
-    sessions = re.findall(r"^```\n\$ (rootmod|mulwalk) ", text, re.M)
-    expect(set(sessions) == set(QUESTIONS), "the README has an example session of each program")
-    examples = set(re.findall(r"`(%s)`" % COMMAND, prose(text)))
-    examples = {e for e in examples if " " in e}
-    for e in examples:
-        if not any("`%s`" % e in c for c in claimed):
-            raise Failure("the README's example `%s` is checked by nothing here: give it a check" % e)
+class ReadmeExamples(ProgramTest):
+    """The README's commands and answers."""
 
+    def test_every_command_example_does_what_the_readme_says(self):
+        programs = self.programs
+        text = readme()
+        claimed = set()
+        for pattern, check, in_prose in CHECKS:
+            found = list(re.finditer(pattern, prose(text) if in_prose else text, re.M | re.S))
+            expect(found, "the README has an example for %s" % check.__name__)
+            for m in found:
+                check(programs, m)
+                claimed.add(m.group(0))
+        sessions = re.findall(r"^```\n\$ (rootmod|mulwalk) ", text, re.M)
+        expect(set(sessions) == set(QUESTIONS), "the README has an example session of each program")
+        examples = set(re.findall(r"`(%s)`" % COMMAND, prose(text)))
+        examples = {e for e in examples if " " in e}
+        for e in examples:
+            if not any("`%s`" % e in c for c in claimed):
+                raise Failure("the README's example `%s` is checked by nothing here: give it a check" % e)
 
-def test_the_answers_in_the_readme_give_what_it_says(programs):
-    text = readme()
-    numbers = section(text, "Numbers")
-    # "So `12`, `-8`, ... are numbers": none is refused as text.
-    listed = re.search(r"So (`.*?`) (?:\(10\^10\) )?are numbers", numbers, re.S)
-    expect(listed, "the README lists numbers")
-    answers = re.findall(r"`([^`]+)`", listed.group(1))
-    expect(len(answers) >= 8, "the list of numbers: %r" % answers)
-    for answer in answers:
-        r = run([programs["rootmod"], answer, "17"])
-        expect(r.code != 106 and "Runtime error" not in r.out, "`%s` is a number" % answer, r)
-    # "`12.7` gives 13": rounded when stored.
-    gives = re.findall(r"`([^`]+)` gives (-?\d+)", numbers)
-    expect(len(gives) >= 3, "the README's roundings: %r" % gives)
-    for typed, value in gives:
-        expect_typed_as(programs, typed, value)
-    # The exit-status table: the texts that are no number, the divisions by
-    # zero, the invalid operations, the line of a lost write.
-    table = collections.defaultdict(str)
-    table.update(re.findall(r"^\| (\d+) \| (.*) \|$", section(text, "Exit status and run-time errors"), re.M))
-    texts = [t for t in re.findall(r"`([^`]+)`", table["106"]) if not t.startswith("Runtime error")]
-    expect(len(texts) >= 4, "the README's texts that are no number: %r" % texts)
-    cases = [(106, [t, "17"]) for t in texts]
-    for code in ("200", "207"):
-        for a, p in re.findall(r"`rootmod` with (?:a = (\S+) and )?p = (\d+)", table[code]):
-            cases.append((int(code), [a or "2", p]))
-    if "twenty nines" in table["207"]:
-        cases.append((207, ["9" * 20, "17"]))
-    expect(len(cases) >= 7, "the README's run-time errors")
-    for code, answers in cases:
-        r = run([programs["rootmod"]] + answers)
-        expect(r.code == code and lines(r.out)[-1].startswith("Runtime error %d at " % code),
-               "rootmod %s: run-time error %d" % (answers, code), r)
-    line = re.search(r"`(rootmod: cannot write the text: [^`]*)`", table["74"])
-    expect(line, "the README shows the line of a lost write")
-    with open("/dev/full", "wb") as full:
-        result = subprocess.run([programs["rootmod"], "2", "17"], stdout=full, stderr=subprocess.PIPE)
-    expect((result.returncode, result.stderr.decode()) == (74, line.group(1) + "\n"),
-           "rootmod 2 17 > /dev/full: %r" % (result,))
-
-
-if __name__ == "__main__":
-    run_tests([test_every_command_example_does_what_the_readme_says,
-               test_the_answers_in_the_readme_give_what_it_says])
+    def test_the_answers_in_the_readme_give_what_it_says(self):
+        programs = self.programs
+        text = readme()
+        numbers = section(text, "Numbers")
+        # "So `12`, `-8`, ... are numbers": none is refused as text.
+        listed = re.search(r"So (`.*?`) (?:\(10\^10\) )?are numbers", numbers, re.S)
+        expect(listed, "the README lists numbers")
+        answers = re.findall(r"`([^`]+)`", listed.group(1))
+        expect(len(answers) >= 8, "the list of numbers: %r" % answers)
+        for answer in answers:
+            r = run([programs["rootmod"], answer, "17"])
+            expect(r.code != 106 and "Runtime error" not in r.out, "`%s` is a number" % answer, r)
+        # "`12.7` gives 13": rounded when stored.
+        gives = re.findall(r"`([^`]+)` gives (-?\d+)", numbers)
+        expect(len(gives) >= 3, "the README's roundings: %r" % gives)
+        for typed, value in gives:
+            expect_typed_as(programs, typed, value)
+        # The exit-status table: the texts that are no number, the divisions by
+        # zero, the invalid operations, the line of a lost write.
+        table = collections.defaultdict(str)
+        table.update(re.findall(r"^\| (\d+) \| (.*) \|$", section(text, "Exit status and run-time errors"), re.M))
+        texts = [t for t in re.findall(r"`([^`]+)`", table["106"]) if not t.startswith("Runtime error")]
+        expect(len(texts) >= 4, "the README's texts that are no number: %r" % texts)
+        cases = [(106, [t, "17"]) for t in texts]
+        for code in ("200", "207"):
+            for a, p in re.findall(r"`rootmod` with (?:a = (\S+) and )?p = (\d+)", table[code]):
+                cases.append((int(code), [a or "2", p]))
+        if "twenty nines" in table["207"]:
+            cases.append((207, ["9" * 20, "17"]))
+        expect(len(cases) >= 7, "the README's run-time errors")
+        for code, answers in cases:
+            r = run([programs["rootmod"]] + answers)
+            expect(r.code == code and lines(r.out)[-1].startswith("Runtime error %d at " % code),
+                   "rootmod %s: run-time error %d" % (answers, code), r)
+        line = re.search(r"`(rootmod: cannot write the text: [^`]*)`", table["74"])
+        expect(line, "the README shows the line of a lost write")
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([programs["rootmod"], "2", "17"], stdout=full, stderr=subprocess.PIPE)
+        expect((result.returncode, result.stderr.decode()) == (74, line.group(1) + "\n"),
+               "rootmod 2 17 > /dev/full: %r" % (result,))

@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from cli import Run, expect, run_tests
+from cli import SOURCE, ProgramTest, Run, expect
 
 LOST = 74
 BIG = ["9", "123456789012345678", "5", "333333333333333333"]  # 38 188 bytes of text
@@ -53,67 +53,6 @@ def writers(programs):
             ([programs["rootmod"], "2", "0"], 200), ([programs["rootmod"], "abc", "17"], 106),
             ([programs["rootmod"], "--help"], 0), ([programs["mulwalk"], "-h"], 0),
             ([programs["rootmod"], "--version"], 0)]
-
-
-def test_a_lost_write_gives_status_74_and_says_why(programs):
-    for args, _ in writers(programs):
-        name = os.path.basename(args[0])
-        with open("/dev/full", "wb") as full:
-            r = run_with(args, stdout=full)
-        expect((r.code, r.err) == (LOST, lost_line(name, errno.ENOSPC)), "%r > /dev/full" % args[1:], r)
-        r = run_with(args, close_stdout=True)
-        expect((r.code, r.err) == (LOST, lost_line(name, errno.EBADF)), "%r >&-" % args[1:], r)
-    # Standard error lost: the usage, a refused answer, a missing one.
-    for args in ([programs["rootmod"], "--bogus"], [programs["rootmod"], "1"],
-                 [programs["mulwalk"], "1", "999", "1", "9"], [programs["rootmod"], "", "17"]):
-        with open("/dev/full", "wb") as full:
-            r = run_with(args, stdout=subprocess.DEVNULL, stderr=full)
-        expect(r.code == LOST, "%r 2> /dev/full" % args[1:], r)
-
-
-def test_a_full_file_system_is_a_lost_write(programs):
-    folder = tempfile.mkdtemp(prefix="writes-")
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", folder],
-                             capture_output=True).returncode == 0
-    if not mounted:
-        print("skipped: no tmpfs can be mounted here (only root can); /dev/full stands for it")
-        os.rmdir(folder)
-        return
-    try:
-        path = os.path.join(folder, "text")
-        with open(path, "wb") as file:
-            r = run_with([programs["mulwalk"]] + BIG, stdout=file)
-        expect((r.code, r.err) == (LOST, lost_line("mulwalk", errno.ENOSPC)), "mulwalk > a full file", r)
-        expect(0 < os.path.getsize(path) < 38188, "the file holds only the part that fitted", r)
-        os.remove(path)
-        # A small text fits: no error.
-        with open(path, "wb") as file:
-            r = run_with([programs["rootmod"], "2", "17"], stdout=file)
-        expect((r.code, r.err) == (0, ""), "rootmod 2 17 > a file with room", r)
-    finally:
-        subprocess.run(["umount", folder], check=True)
-        os.rmdir(folder)
-
-
-def test_a_reader_that_closed_early_ends_the_program_quietly(programs):
-    for args, _ in writers(programs):
-        # Whether or not the parent left SIGPIPE ignored.
-        for ignored in (False, True):
-            pipe = closed_pipe()
-            try:
-                r = run_with(args, stdout=pipe, ignore_sigpipe=ignored)
-            finally:
-                os.close(pipe)
-            expect((r.code, r.err) == (-signal.SIGPIPE, ""),
-                   "%r | (reader gone)%s: ended by SIGPIPE, nothing said" % (
-                       args[1:], ", SIGPIPE ignored" if ignored else ""), r)
-    pipe = closed_pipe()
-    try:
-        r = run_with([programs["rootmod"], "--bogus"], stdout=subprocess.DEVNULL, stderr=pipe,
-                     ignore_sigpipe=True)
-    finally:
-        os.close(pipe)
-    expect(r.code == -signal.SIGPIPE, "the usage to a reader gone", r)
 
 
 def dialogue(program, keys, stdout):
@@ -166,35 +105,93 @@ def dialogue(program, keys, stdout):
     return Run([program, "(dialogue)", keys, "stdout " + stdout], code, seen.decode("utf-8", "replace"), err)
 
 
-def test_the_dialogues_report_is_written_or_said_to_be_lost(programs):
-    rootmod = programs["rootmod"]
-    # The reader has gone (rootmod | true): the report is lost quietly, the
-    # status is the program's own.
-    r = dialogue(rootmod, b"abc\r", "closed pipe")
-    expect((r.code, r.err) == (106, ""), "rootmod | true, answer abc: status 106, nothing said", r)
-    for stdout, code in (("full", errno.ENOSPC), ("closed", errno.EBADF)):
-        r = dialogue(rootmod, b"abc\r", stdout)
-        expect((r.code, r.err) == (LOST, lost_line("rootmod", code)),
-               "answer abc, the report to %s stdout: status 74 and why" % stdout, r)
-        # Nothing for standard output, nothing lost.
-        r = dialogue(rootmod, b"2\r17\r", stdout)
-        expect((r.code, r.err) == (0, ""), "a dialogue that writes no report, %s stdout" % stdout, r)
+class Writes(ProgramTest):
+    """Lost writes, readers gone, and the statuses that say so."""
+
+    def test_a_lost_write_gives_status_74_and_says_why(self):
+        programs = self.programs
+        for args, _ in writers(programs):
+            name = os.path.basename(args[0])
+            with open("/dev/full", "wb") as full:
+                r = run_with(args, stdout=full)
+            expect((r.code, r.err) == (LOST, lost_line(name, errno.ENOSPC)), "%r > /dev/full" % args[1:], r)
+            r = run_with(args, close_stdout=True)
+            expect((r.code, r.err) == (LOST, lost_line(name, errno.EBADF)), "%r >&-" % args[1:], r)
+        # Standard error lost: the usage, a refused answer, a missing one.
+        for args in ([programs["rootmod"], "--bogus"], [programs["rootmod"], "1"],
+                     [programs["mulwalk"], "1", "999", "1", "9"], [programs["rootmod"], "", "17"]):
+            with open("/dev/full", "wb") as full:
+                r = run_with(args, stdout=subprocess.DEVNULL, stderr=full)
+            expect(r.code == LOST, "%r 2> /dev/full" % args[1:], r)
+
+    def test_a_full_file_system_is_a_lost_write(self):
+        programs = self.programs
+        folder = tempfile.mkdtemp(prefix="writes-")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", folder],
+                                 capture_output=True).returncode == 0
+        if not mounted:
+            os.rmdir(folder)
+            self.skipTest("no tmpfs can be mounted here (only root can); /dev/full stands for it")
+        try:
+            path = os.path.join(folder, "text")
+            with open(path, "wb") as file:
+                r = run_with([programs["mulwalk"]] + BIG, stdout=file)
+            expect((r.code, r.err) == (LOST, lost_line("mulwalk", errno.ENOSPC)), "mulwalk > a full file", r)
+            expect(0 < os.path.getsize(path) < 38188, "the file holds only the part that fitted", r)
+            os.remove(path)
+            # A small text fits: no error.
+            with open(path, "wb") as file:
+                r = run_with([programs["rootmod"], "2", "17"], stdout=file)
+            expect((r.code, r.err) == (0, ""), "rootmod 2 17 > a file with room", r)
+        finally:
+            subprocess.run(["umount", folder], check=True)
+            os.rmdir(folder)
+
+    def test_a_reader_that_closed_early_ends_the_program_quietly(self):
+        programs = self.programs
+        for args, _ in writers(programs):
+            # Whether or not the parent left SIGPIPE ignored.
+            for ignored in (False, True):
+                pipe = closed_pipe()
+                try:
+                    r = run_with(args, stdout=pipe, ignore_sigpipe=ignored)
+                finally:
+                    os.close(pipe)
+                expect((r.code, r.err) == (-signal.SIGPIPE, ""),
+                       "%r | (reader gone)%s: ended by SIGPIPE, nothing said" % (
+                           args[1:], ", SIGPIPE ignored" if ignored else ""), r)
+        pipe = closed_pipe()
+        try:
+            r = run_with([programs["rootmod"], "--bogus"], stdout=subprocess.DEVNULL, stderr=pipe,
+                         ignore_sigpipe=True)
+        finally:
+            os.close(pipe)
+        expect(r.code == -signal.SIGPIPE, "the usage to a reader gone", r)
 
 
-def test_the_statuses_are_documented(programs):
-    source = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
-    for code in ("74", "141"):
-        expect(re.search(r"^\| %s \| \S" % code, readme, re.M), "the README's table has status %s" % code)
-        for name, path in programs.items():
-            help_text = subprocess.run([path, "--help"], capture_output=True).stdout.decode()
-            section = help_text.split("\nEXIT STATUS\n", 1)[1]
-            expect(re.search(r"^  %s  +\S" % code, section, re.M),
-                   "%s --help's EXIT STATUS has %s" % (name, code))
+    def test_the_dialogues_report_is_written_or_said_to_be_lost(self):
+        programs = self.programs
+        rootmod = programs["rootmod"]
+        # The reader has gone (rootmod | true): the report is lost quietly, the
+        # status is the program's own.
+        r = dialogue(rootmod, b"abc\r", "closed pipe")
+        expect((r.code, r.err) == (106, ""), "rootmod | true, answer abc: status 106, nothing said", r)
+        for stdout, code in (("full", errno.ENOSPC), ("closed", errno.EBADF)):
+            r = dialogue(rootmod, b"abc\r", stdout)
+            expect((r.code, r.err) == (LOST, lost_line("rootmod", code)),
+                   "answer abc, the report to %s stdout: status 74 and why" % stdout, r)
+            # Nothing for standard output, nothing lost.
+            r = dialogue(rootmod, b"2\r17\r", stdout)
+            expect((r.code, r.err) == (0, ""), "a dialogue that writes no report, %s stdout" % stdout, r)
 
-
-if __name__ == "__main__":
-    run_tests([test_a_lost_write_gives_status_74_and_says_why, test_a_full_file_system_is_a_lost_write,
-               test_a_reader_that_closed_early_ends_the_program_quietly,
-               test_the_dialogues_report_is_written_or_said_to_be_lost, test_the_statuses_are_documented])
+    def test_the_statuses_are_documented(self):
+        programs = self.programs
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for code in ("74", "141"):
+            expect(re.search(r"^\| %s \| \S" % code, readme, re.M), "the README's table has status %s" % code)
+            for name, path in programs.items():
+                help_text = subprocess.run([path, "--help"], capture_output=True).stdout.decode()
+                section = help_text.split("\nEXIT STATUS\n", 1)[1]
+                expect(re.search(r"^  %s  +\S" % code, section, re.M),
+                       "%s --help's EXIT STATUS has %s" % (name, code))
