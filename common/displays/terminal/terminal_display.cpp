@@ -14,18 +14,23 @@
 //   ESC [ H  ESC [ J       clear: home, blank to the end of the screen
 //   ESC [ J                blank from the cursor down (never from the top left
 //                          cell but for a clear: tmux takes that for a clear)
-//   ESC [ n L              insert n rows at the top (a jump above a short window)
+//   ESC [ n L              insert n rows at the top (a jump above a short window,
+//                          rows missing after a resize)
 //   ESC [ 999 B            to the bottom row (no answer to the cursor query)
 //   ESC [ 6 n              where is the cursor?
 //   ESC [ ? 25 l / h       hide the cursor while a batch positions it more than
 //                          once / show it
+//   ESC [ ? 7 l / h        no wrap after the last column while the notice goes
+//                          out / wrap again
 //   CR, CR LF              column 1 of this row, of the next (instead of ESC [ H
 //                          as text flows, not after the last column)
 //   LF, BEL                down a row (scrolling at the bottom), bell
 //   UTF-8 text             the glyphs; one ASCII stand-in each outside UTF-8 locales
-// ESC [ 6 n, ESC [ 999 B, the notice and the redraws after a resize or a
-// continue are sent by window.cpp, which follows the window; the keys are
-// decoded by key_decoder.cpp, which lists what it decodes.
+// ESC [ 6 n, ESC [ 999 B, ESC [ ? 7 l / h, the notice and the redraws after a
+// resize or a continue (line feeds at the bottom that put rows the terminal
+// brought back into its scrollback again) are sent by window.cpp, which
+// follows the window; the keys are decoded by key_decoder.cpp, which lists
+// what it decodes.
 #include "common/displays/terminal/terminal_display.hpp"
 
 #include <algorithm>
@@ -286,6 +291,7 @@ void TerminalDisplay::cleared() {
     if (t.too_small)
         for (int row = 1; row <= last; ++row) keep_unshown(t, row);
     t.scrolls += last;
+    t.page_top = t.scrolls + 1;
     t.cells.clear();
     if (t.too_small) return;
     // Nothing above is erased: the rows in use go into the scrollback first.

@@ -38,6 +38,10 @@ struct TerminalDisplay::State {
     // scrolls + y, where scrolls counts the rows gone off its top (a clear
     // sends the rows in use off too).
     long scrolls = 0;
+    // The number of the screen's first row after the last clear; 0 before
+    // any. From a clear on, the window holds nothing older: only the rows
+    // from page_top on may stand above the screen's in view.
+    long page_top = 0;
     // The window is under 80x24: a notice stands in place of the screen and
     // nothing else is drawn. The rows from number first_unshown on are not in
     // the terminal's scrollback: those that leave the model meanwhile wait in

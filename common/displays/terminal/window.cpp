@@ -58,14 +58,17 @@ void erase_from_row(State& t, int r) {
 }
 
 // Writes the notice that stands for the screen at terminal row r, cut to the
-// window's width, and leaves the cursor at its start.
+// window's width, and leaves the cursor at its start. The terminal does not
+// wrap it meanwhile: in a storm of sizes the window may already be narrower
+// than the one it was cut for, and a wrapped notice would leave its start on
+// a row above the cursor, where no redraw looks for it.
 void write_notice(State& t, int r) {
     erase_from_row(t, r);
     move_to(t, 1, r);
     std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
                          std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
     notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
-    t.out += notice + "\r";
+    t.out += "\x1b[?7l" + notice + "\r\x1b[?7h";
     t.at_column = 1;
     write_out(t);
 }
@@ -107,14 +110,59 @@ int follow_notice(State& t) {
     return r;
 }
 
-// Back to a window large enough: the notice gives way to the rows it stood for.
-void become_large_enough(State& t) {
-    int r = follow_notice(t);
-    t.too_small = false;
-    t.at_column = t.at_row = 0;
-    if (r == 0) r = 1;
-    erase_from_row(t, r);
-    draw_from(t, r, t.first_unshown);
+// Scrolls the window's rows up by n (down when negative), as the terminal
+// moves them: up by line feeds on its bottom row, which put its top rows
+// into the scrollback; down by inserting blank rows at its top.
+void shift_rows(State& t, int n) {
+    if (n > 0) {
+        move_to(t, 1, t.height);
+        send_move(t, std::string(static_cast<std::size_t>(n), '\n'));
+        rows_moved(t, -n);
+    } else if (n < 0) {
+        n = std::min(-n, t.height);
+        move_to(t, 1, 1);
+        send_move(t, "\x1b[" + std::to_string(n) + "L");
+        rows_moved(t, n);
+    }
+}
+
+// The first screen row that is the program's own: the rows above it hold
+// what the shell wrote before the start (none after a clear).
+int own_top(const State& t) { return t.shell_rows > 0 ? std::max(1, t.shell_rows - t.off + 1) : 1; }
+
+// The window is large enough after a resize. The terminal's cursor is on
+// terminal row r and stands for the row numbered `anchor`: the model's
+// cursor, or the notice's row; the shell's rows are above it as the terminal
+// has moved them. The terminal has moved the screen's rows too: into its
+// scrollback when it shrank, back out of it when it grew, and when it
+// narrowed it has cut them (xterm) or rewrapped them (tmux), so that the
+// rows above the cursor may not be those drawn there. The screen is drawn
+// anew, row for row: where the cursor puts it, unless that leaves rows in
+// use out of view or shows rows older than the last clear above it; rows
+// the terminal brought back from its scrollback beyond that go back into it
+// (line feeds at the bottom), missing ones come in at the top. Then every
+// row of the program's own in view is drawn afresh, and the rows that left
+// the screen unseen are drawn on their way into the scrollback.
+void redraw_exactly(State& t, int r, long anchor) {
+    const long a = anchor - t.scrolls;  // its screen row; under 1 when it has left the screen
+    t.off = static_cast<int>(std::min<long>(r - a, t.height));  // screen row 1, were nothing cut or rewrapped
+    const int top = own_top(t), last = rows_in_use(t);
+    // Since the last clear only the rows that went off the screen's top may
+    // stand above it; before any, whatever the terminal shows there.
+    const long newer = t.page_top > 0 ? t.scrolls + 1 - t.page_top : t.height;
+    // Where screen row 1 goes: where the terminal has put it, but with the
+    // program's own rows in view when they fit, its rows in use in view,
+    // nothing older than the last clear above it, and the cursor in view.
+    const long lo = std::min(1 - top, t.height - last), hi = std::min<long>(t.height - last, newer);
+    const long want = std::max(std::min(std::max(r - a, lo), hi), 1L - t.model_row);
+    // The anchor to its row, or to the top row when it goes into the scrollback.
+    const int row = static_cast<int>(std::max(a + want, 1L));
+    shift_rows(t, r - row);
+    erase_from_row(t, std::clamp(top + t.off, 1, row));
+    for (int y = std::max(top, 1 - t.off); y < std::min<long>(a, screen_rows + 1); ++y)
+        draw_cells(t, y + t.off, t.cells.row(y));
+    draw_from(t, row, anchor);
+    shift_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
 }
 
 // Where the terminal's cursor is now, or (1, its bottom row) when it does not say.
@@ -216,17 +264,20 @@ void resynchronise(State& t) {
         }
         return;
     }
+    // The cursor stands at the notice's start, or at the model's cursor.
+    long anchor = t.too_small ? t.first_unshown : t.scrolls + t.model_row;
+    int r = 0;
     if (t.too_small) {
-        become_large_enough(t);
-    } else {
-        int row = 0, column = 0;
-        if (ask_cursor(t, row, column)) {
-            rows_moved(t, row - (t.model_row + t.off));
-            t.at_row = row, t.at_column = column;
-        } else {
-            t.at_row = t.at_column = 0;
-        }
+        r = follow_notice(t);
+    } else if ((r = cursor_row_now(t)) > 0) {
+        rows_moved(t, r - (t.model_row + t.off));  // the shell's rows with it
     }
+    if (r == 0) {  // the terminal does not say: where it was
+        t.at_column = t.at_row = 0;
+        r = t.too_small ? 1 : std::clamp(t.model_row + t.off, 1, t.height);
+    }
+    t.too_small = false;
+    redraw_exactly(t, r, anchor);
     place_cursor(t);
     write_out(t);
 }
