@@ -1,0 +1,181 @@
+"""Exact redraws: after any sequence of window sizes that ends at 80x24 or
+larger, the window shows mulwalk's screen exactly, row for row, with nothing
+of the too-small notice left, and the dialogue goes on in the right rows.
+Under 80x24 the terminal moves the rows: tmux rewraps them when it narrows,
+xterm cuts them, and both pull rows back from the scrollback when they grow.
+Each sequence runs at a pause and while an answer is being typed, here in
+tmux and in test_redraw_xterm.py in xterm."""
+
+import os
+import random
+
+from harness import MULWALK_QUESTIONS, PAUSE, ROOTMOD_QUESTIONS, Pane, TerminalTest, waiting_at
+
+ANSWERS = ["2", "1234", "5678", "997"]
+RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay.py")
+# The rows the clear sends into the scrollback, the questions for d.
+PREVIOUS_PAGE = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,", "where d = 2"]
+# mulwalk 2 1234 5678 997 at its first pause, and at the next one.
+FIRST_PAGE = ["Will find a*b (mod m) where", "  a = 1234", "  b = 5678", "    m = 997",
+              "We first reduce a and b (mod m),",
+              "a ≡ a' (mod m)   1234 ≡ 237 (mod 997),",
+              "b ≡ b' (mod m)   5678 ≡ 693 (mod 997)."] + [""] * 17 + [PAUSE]
+NEXT_PAGE = FIRST_PAGE[:7] + ["",
+                              "We now continue with a' and b' in place of a and b.",
+                              "We can perform integer arithmetic on numbers up to 10000.",
+                              "We set g = [10000/m], so that g*m ≤ 10000.",
+                              "   g = 10",
+                              "   g*m = 10*997 = 9970",
+                              "                ≤ 10000.",
+                              "We seek to evaluate a*b + s (mod m), where initially s = 0."] + [""] * 9 + [PAUSE]
+# Half of a typed: 12, and the bound under the question.
+TYPED = ["Will find a*b (mod m) where", "  a = 12", "│a│ ≤ 10000"] + [""] * 22
+
+
+def storm(seed, last):
+    """Thirty sizes from 20x5 to 300x100, drawn with a fixed seed, then `last`."""
+    rng = random.Random(seed)
+    return [(rng.randint(20, 300), rng.randint(5, 100)) for _ in range(30)] + [last]
+
+
+SEQUENCES = [
+    ("20x5 and back", [(20, 5), (80, 25)]),
+    ("40x10 and back", [(40, 10), (80, 25)]),
+    # The rows go into the scrollback at full width and come back narrow.
+    ("300x5, 20x100 and back", [(300, 5), (20, 100), (80, 25)]),
+    ("a storm, then 80x25", storm(1, (80, 25))),
+    ("a storm, then 80x24", storm(2, (80, 24))),
+    ("a storm, then 120x40", storm(3, (120, 40))),
+]
+
+
+def in_view(screen, height):
+    """The 25 rows of a screen as a window `height` rows high shows them, row
+    for row: from its top, or down to its last row in use when that is lower."""
+    used = max(k + 1 for k, row in enumerate(screen) if row)
+    rows = screen[max(used - height, 0):]
+    return (rows + [""] * height)[:height]
+
+
+def in_order(expected, actual):
+    """Every expected row is among the actual ones, in order; others may come between."""
+    rows = iter(actual)
+    return all(any(row == have for have in rows) for row in expected)
+
+
+def waiting(term, text):
+    """The cursor waits just after `text`, which ends its row; where the
+    cursor's place cannot be read (xterm), some row is `text`."""
+    if term.cursor() is not None:
+        return waiting_at(text)
+    return lambda t: text.rstrip() in t.screen_rows()
+
+
+class RedrawCases:
+    """The cases, on self.terminal (a harness Pane or an xterm.Xterm)."""
+
+    terminal = Pane
+
+    def resize_through(self, term, sizes):
+        """Every size but the last at once, as a storm comes; then the last,
+        waited for."""
+        for width, height in sizes[:-1]:
+            term.resize(width, height, wait=False)
+        term.resize(*sizes[-1])
+
+    def expect_page(self, term, page, what, text):
+        term.wait_rows(in_view(page, term.height), what)
+        term.wait_for(waiting(term, text), "the cursor after %r at %s" % (text, what))
+
+    def start(self, term, answers):
+        term.start("./mulwalk")
+        for question, answer in zip(MULWALK_QUESTIONS, answers):
+            term.wait_for(waiting(term, question), "the question %r" % question)
+            term.type_line(answer)
+
+    def expect_previous_page_kept(self, term, what):
+        if term.cursor() is not None:  # tmux: its rewrapping keeps the scrollback's rows whole
+            term.wait_for(lambda t: in_order(PREVIOUS_PAGE, t.all_rows()),
+                          "the rows before the clear still in the scrollback, in order, " + what)
+
+    def test_at_a_pause(self):
+        for name, sizes in SEQUENCES:
+            with self.subTest(name), self.terminal(80, 25, self.programs) as term:
+                self.start(term, ANSWERS)
+                self.expect_page(term, FIRST_PAGE, "the first pause", PAUSE + " ")
+                self.resize_through(term, sizes)
+                self.expect_page(term, FIRST_PAGE, "the first pause after " + name, PAUSE + " ")
+                term.send_key("Enter")
+                self.expect_page(term, NEXT_PAGE, "the next pause after " + name, PAUSE + " ")
+                self.expect_previous_page_kept(term, "after " + name)
+
+    def test_notice_cut_for_a_wider_window(self):
+        # Over a slow link the program learns of a size late, and its notice,
+        # cut for a window of 300 columns, reaches one of 50: nothing of it
+        # may stay behind (above the cursor, where the next notice does not
+        # go) once the window is large enough again. mulwalk at its first
+        # pause (after its clear: the screen is the whole window) and rootmod
+        # while a is typed (under the shell's rows, which stay).
+        for name in ("mulwalk", "rootmod"):
+            with self.subTest(name), self.terminal(80, 25, self.programs) as term:
+                link = term.file("link")
+                os.mkfifo(link)
+
+                def tell(command):
+                    with open(link, "w") as f:
+                        f.write(command + "\n")
+                # A command row short enough for xterm not to cut it at 50 columns.
+                os.symlink(RELAY, term.file("relay.py"))
+                term.type_line("python3 relay.py link ./" + name)
+                if name == "mulwalk":
+                    for question, answer in zip(MULWALK_QUESTIONS, ANSWERS):
+                        term.wait_for(waiting(term, question), "the question %r" % question)
+                        term.type_line(answer)
+                    self.expect_page(term, FIRST_PAGE, "the first pause", PAUSE + " ")
+                else:
+                    term.wait_for(waiting(term, ROOTMOD_QUESTIONS[0]), "the question for a")
+                    term.send_text("12")
+                    term.wait_for(waiting(term, "Enter a = 12"), "12 typed")
+                before = term.screen_rows()
+                tell("hold")
+                term.resize(300, 5)
+                tell("size 300 5")
+                term.wait_for(lambda t: os.path.exists(link + ".held"), "the notice for 300x5 on its way")
+                term.resize(50, 5)
+                tell("release")
+                term.wait_for(name + ": the window is 300x5")
+                tell("size 50 5")
+                term.wait_for(name + ": the window is 50x5")
+                term.resize(80, 25)
+                tell("size 80 25")
+                term.wait_rows(before, "the window after 300x5 late, 50x5 and back")
+                if name == "mulwalk":
+                    term.send_key("Enter")
+                    self.expect_page(term, NEXT_PAGE, "the next pause", PAUSE + " ")
+                else:
+                    term.send_text("3")
+                    term.wait_rows([row.replace("Enter a = 12", "Enter a = 123") for row in before],
+                                   "a key typed after the redraw")
+                    term.wait_for(waiting(term, "Enter a = 123"), "the cursor after 123")
+
+    def test_during_a_typed_answer(self):
+        for name, sizes in SEQUENCES:
+            with self.subTest(name), self.terminal(80, 25, self.programs) as term:
+                self.start(term, ANSWERS[:1])
+                term.wait_for(waiting(term, MULWALK_QUESTIONS[1]), "the question for a")
+                term.send_text("12")
+                self.expect_page(term, TYPED, "a = 12 typed", "  a = 12")
+                self.resize_through(term, sizes)
+                self.expect_page(term, TYPED, "a = 12 typed, after " + name, "  a = 12")
+                term.type_line("34")
+                for question, answer in zip(MULWALK_QUESTIONS[2:], ANSWERS[2:]):
+                    term.wait_for(waiting(term, question), "the question %r" % question)
+                    term.type_line(answer)
+                self.expect_page(term, FIRST_PAGE, "the first pause after " + name, PAUSE + " ")
+                term.send_key("Enter")
+                self.expect_page(term, NEXT_PAGE, "the next pause after " + name, PAUSE + " ")
+                self.expect_previous_page_kept(term, "after " + name)
+
+
+class RedrawsInTmux(RedrawCases, TerminalTest):
+    terminal = Pane
