@@ -8,8 +8,9 @@ tmux and in test_redraw_xterm.py in xterm."""
 
 import os
 import random
+import time
 
-from harness import MULWALK_QUESTIONS, PAUSE, ROOTMOD_QUESTIONS, Pane, TerminalTest, waiting_at
+from harness import MULWALK_QUESTIONS, PAUSE, QUESTIONS, ROOTMOD_QUESTIONS, Pane, TerminalTest, waiting_at
 
 ANSWERS = ["2", "1234", "5678", "997"]
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay.py")
@@ -175,6 +176,60 @@ class RedrawCases:
                 term.send_key("Enter")
                 self.expect_page(term, NEXT_PAGE, "the next pause after " + name, PAUSE + " ")
                 self.expect_previous_page_kept(term, "after " + name)
+
+    def test_beside_a_window_never_resized(self):
+        # A second window of the same size runs the same dialogue with no
+        # resize at all: after the sizes, and at every pause after them to
+        # the end, the two show the same. mulwalk's loop in 40 rows, where
+        # the rows that went off the screen's top since its clear stand above
+        # it; rootmod while p is typed, under the shell's rows (it never
+        # clears).
+        cases = [("mulwalk", 40, ["1", "12", "5", "13"], None, 4, storm(4, (80, 40))),
+                 ("rootmod", 25, ["2", "17"], "1", 0, [(20, 5), (80, 25)])]
+        for name, height, answers, half, pause, sizes in cases:
+            with self.subTest(name), self.terminal(80, height, self.programs) as alone, \
+                    self.terminal(80, height, self.programs) as term:
+                questions = QUESTIONS[name]
+                for t in (alone, term):
+                    t.start("./" + name)
+                    for question, answer in zip(questions, answers[:-1] if half else answers):
+                        t.wait_for(waiting(t, question), "the question %r" % question)
+                        t.type_line(answer)
+                    if half:
+                        t.wait_for(waiting(t, questions[len(answers) - 1]), "the last question")
+                        t.send_text(half)
+                pauses, resized = 0, False
+                while True:
+                    shown = steady(alone)
+                    if pauses == pause and not resized:
+                        term.wait_rows(shown, "%s before the sizes" % name)
+                        self.resize_through(term, sizes)
+                        resized = True
+                        if half:
+                            term.wait_rows(shown, "%s with %r typed, after the sizes" % (name, half))
+                            for t in (alone, term):
+                                t.type_line(answers[-1][len(half):])
+                            continue
+                    if resized:
+                        term.wait_rows(shown, "%s at pause %d, the sizes at pause %d" % (name, pauses, pause))
+                    if os.path.exists(alone.file("rc")):
+                        break
+                    for t in (alone, term):
+                        t.send_key("Enter")
+                    pauses += 1
+                self.assertEqual(0, term.wait_exit(), "%s's exit code" % name)
+
+
+def steady(term, quiet=0.15):
+    """The window's rows once they have not changed for a while: the
+    program waits for a key, or has ended."""
+    rows, since = term.screen_rows(), time.monotonic()
+    while time.monotonic() - since < quiet:
+        time.sleep(0.03)
+        now = term.screen_rows()
+        if now != rows:
+            rows, since = now, time.monotonic()
+    return rows
 
 
 class RedrawsInTmux(RedrawCases, TerminalTest):

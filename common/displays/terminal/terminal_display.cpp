@@ -205,6 +205,12 @@ void pass_rows_below(State& t, std::size_t report_length) {
 // Keeps screen row `row` for the redraw: it leaves the model unshown.
 void keep_unshown(State& t, int row) { t.unshown.push_back({t.scrolls + row, t.cells.row_cells(row)}); }
 
+// Keeps the screen's top row, which is going off it, for the redraws.
+void keep_gone(State& t) {
+    t.gone.push_back({t.scrolls + 1, t.cells.row_cells(1)});
+    if (t.gone.size() > State::gone_kept) t.gone.pop_front();
+}
+
 }  // namespace
 
 }  // namespace terminal
@@ -258,6 +264,7 @@ std::string TerminalDisplay::open() {
     t.at_column = c, t.at_row = r;
     // A cursor in column 1 stands on a fresh row: the shell's text ends above it.
     t.lowest = t.shell_rows = c > 1 ? r : r - 1;
+    t.first_own = c > 1 ? t.start_row + 1 : t.start_row;
     t.model_column = t.start_column, t.model_row = t.start_row;
     write_out(t);
     return "";
@@ -292,6 +299,7 @@ void TerminalDisplay::cleared() {
         for (int row = 1; row <= last; ++row) keep_unshown(t, row);
     t.scrolls += last;
     t.page_top = t.scrolls + 1;
+    t.gone.clear();
     t.cells.clear();
     if (t.too_small) return;
     // Nothing above is erased: the rows in use go into the scrollback first.
@@ -305,6 +313,7 @@ void TerminalDisplay::cleared() {
 void TerminalDisplay::scrolled() {
     State& t = *s_;
     if (t.too_small) keep_unshown(t, 1);
+    keep_gone(t);
     ++t.scrolls;
     t.cells.scroll_up();
     if (t.too_small) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct TerminalDisplay::State {
     // any. From a clear on, the window holds nothing older: only the rows
     // from page_top on may stand above the screen's in view.
     long page_top = 0;
+    // The number of the first row that is the program's alone: those before
+    // it hold what the shell wrote (the start row too, when the program
+    // began after text on it).
+    long first_own = 1;
     // The window is under 80x24: a notice stands in place of the screen and
     // nothing else is drawn. The rows from number first_unshown on are not in
     // the terminal's scrollback: those that leave the model meanwhile wait in
@@ -53,6 +58,11 @@ struct TerminalDisplay::State {
         GridRow cells;
     };
     std::vector<Kept> unshown;
+    // The latest rows that went off the screen's top since the last clear
+    // (at most gone_kept), oldest first: in a window taller than the screen
+    // they stand above it, and a redraw draws them again.
+    static constexpr std::size_t gone_kept = 256;
+    std::deque<Kept> gone;
     // The errno of a failed write of the report (close()), 0 when none.
     int report_error = 0;
     std::string name;  // the program's, for the notice

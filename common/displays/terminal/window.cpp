@@ -126,9 +126,12 @@ void shift_rows(State& t, int n) {
     }
 }
 
-// The first screen row that is the program's own: the rows above it hold
-// what the shell wrote before the start (none after a clear).
-int own_top(const State& t) { return t.shell_rows > 0 ? std::max(1, t.shell_rows - t.off + 1) : 1; }
+// Draws at terminal row r the row numbered n, which has gone off the
+// screen's top, if it is the program's and still kept.
+void draw_gone(State& t, int r, long n) {
+    if (n < t.first_own || t.gone.empty() || n < t.gone.front().number || n > t.gone.back().number) return;
+    draw_cells(t, r, t.gone[static_cast<std::size_t>(n - t.gone.front().number)].cells.data());
+}
 
 // The window is large enough after a resize. The terminal's cursor is on
 // terminal row r and stands for the row numbered `anchor`: the model's
@@ -137,30 +140,42 @@ int own_top(const State& t) { return t.shell_rows > 0 ? std::max(1, t.shell_rows
 // scrollback when it shrank, back out of it when it grew, and when it
 // narrowed it has cut them (xterm) or rewrapped them (tmux), so that the
 // rows above the cursor may not be those drawn there. The screen is drawn
-// anew, row for row: where the cursor puts it, unless that leaves rows in
-// use out of view or shows rows older than the last clear above it; rows
-// the terminal brought back from its scrollback beyond that go back into it
-// (line feeds at the bottom), missing ones come in at the top. Then every
-// row of the program's own in view is drawn afresh, and the rows that left
-// the screen unseen are drawn on their way into the scrollback.
+// anew, row for row: after a clear where a window of its size would have it,
+// before any where the cursor puts it; rows the terminal brought back from
+// its scrollback beyond that go back into it (line feeds at the bottom),
+// missing ones come in at the top (inserted, drawn again). Then every
+// row of the program's own in view is drawn afresh, those above the screen
+// in a tall window too, and the rows that left the screen unseen are drawn
+// on their way into the scrollback.
 void redraw_exactly(State& t, int r, long anchor) {
-    const long a = anchor - t.scrolls;  // its screen row; under 1 when it has left the screen
-    t.off = static_cast<int>(std::min<long>(r - a, t.height));  // screen row 1, were nothing cut or rewrapped
-    const int top = own_top(t), last = rows_in_use(t);
-    // Since the last clear only the rows that went off the screen's top may
-    // stand above it; before any, whatever the terminal shows there.
-    const long newer = t.page_top > 0 ? t.scrolls + 1 - t.page_top : t.height;
-    // Where screen row 1 goes: where the terminal has put it, but with the
-    // program's own rows in view when they fit, its rows in use in view,
-    // nothing older than the last clear above it, and the cursor in view.
-    const long lo = std::min(1 - top, t.height - last), hi = std::min<long>(t.height - last, newer);
-    const long want = std::max(std::min(std::max(r - a, lo), hi), 1L - t.model_row);
+    const long a = anchor - t.scrolls;         // its screen row; under 1 when it has left the screen
+    const long own = t.first_own - t.scrolls;  // the screen row of the program's first
+    // Screen row 1 goes to terminal row 1 + want. All of the screen in view
+    // (its rows in use when the window is shorter), and after a clear, as a
+    // window of this size would show it: with the rows that went off its top
+    // since above it as far as there is room. Before any, where the terminal
+    // has put it, so long as the program's rows are in view. The cursor in
+    // view whatever else.
+    const long bottom = t.height - std::max(rows_in_use(t), std::min(t.height, screen_rows));
+    long want = t.page_top > 0 ? std::min(bottom, t.scrolls + 1 - t.page_top)
+                               : std::min(std::max(r - a, 1 - std::max(own, 1L)), bottom);
+    want = std::max(want, 1L - t.model_row);
     // The anchor to its row, or to the top row when it goes into the scrollback.
     const int row = static_cast<int>(std::max(a + want, 1L));
+    t.off = static_cast<int>(std::clamp<long>(r - a, -t.height, t.height));  // were nothing cut or rewrapped
     shift_rows(t, r - row);
-    erase_from_row(t, std::clamp(top + t.off, 1, row));
-    for (int y = std::max(top, 1 - t.off); y < std::min<long>(a, screen_rows + 1); ++y)
-        draw_cells(t, y + t.off, t.cells.row(y));
+    // Every row of the program's own above the anchor, from the screen or
+    // from those gone off its top.
+    const int first = static_cast<int>(std::clamp<long>(own + t.off, 1, row));
+    erase_from_row(t, first);
+    for (int k = first; k < row; ++k) {
+        int y = k - t.off;
+        if (y > screen_rows) break;
+        if (y >= 1)
+            draw_cells(t, k, t.cells.row(y));
+        else
+            draw_gone(t, k, t.scrolls + y);
+    }
     draw_from(t, row, anchor);
     shift_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
 }
@@ -181,6 +196,7 @@ void take_again(State& t) {
     t.resized = false;
     read_size(t);
     long from = t.too_small ? t.first_unshown : t.scrolls + 1;
+    t.first_own = from;  // what was drawn before is above the shell's rows now
     int row = 0, column = 0;
     find_cursor(t, row, column);
     if (column > 1) {
