@@ -59,12 +59,11 @@ export async function startServer() {
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
 }
 
+// Chromium's sandbox refuses to run as root; anyone else keeps it.
 export function launch() {
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'],
-  });
+  const args = ['--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromium, headless: true, args });
 }
 
 // A row list without its empty rows at the end.
