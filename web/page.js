@@ -40,16 +40,75 @@
   const COMFORTABLE = 20;  // px: the text size where the width allows it
   const SMALLEST = 6;      // px: A− goes no lower (a narrower screen still gets its 80 columns)
 
+  // Each program's script defines its module factory. Both it and the
+  // program's code are fetched once and kept, so that "Run again" and a change
+  // of program need the network no more.
+  const loaded = {};
+  function load(name) {
+    if (!loaded[name]) {
+      const script = new Promise((resolve, reject) => {
+        const tag = document.createElement('script');
+        tag.src = name + '.js';
+        tag.onload = () => resolve(window['create_' + name]);
+        tag.onerror = () => reject(new Error('cannot load ' + tag.src));
+        document.head.appendChild(tag);
+      });
+      const code = fetch(name + '.wasm').then((r) => {
+        if (!r.ok) throw new Error('cannot load ' + name + '.wasm');
+        return r.arrayBuffer();
+      });
+      loaded[name] = Promise.all([script, code]);
+      loaded[name].catch(() => { delete loaded[name]; });
+    }
+    return loaded[name];
+  }
+
+  // The program a link asks for starts loading at once, beside the terminal's setup.
+  const asked = new URLSearchParams(location.search).get('program');
+  if (programs.includes(asked)) load(asked).catch(() => {});
+
+  // --- The text size: 80 columns in the width there is. ---
+
+  // A cell's width per pixel of font size, measured as xterm.js measures it.
+  let advance = 0;
+  function cellAdvance() {
+    if (!advance) {
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = '100px ' + fontFamily;
+      advance = context.measureText('W').width / 100 || 0.6;
+    }
+    return advance;
+  }
+
+  const px = (value) => parseFloat(value) || 0;
+  // The width the terminal's cells may take: the page's, less the margins.
+  function room() {
+    const body = getComputedStyle(document.body);
+    const box = getComputedStyle(terminalBox);
+    return document.documentElement.clientWidth - px(body.paddingLeft) - px(body.paddingRight) -
+      px(box.paddingLeft) - px(box.paddingRight) - px(box.borderLeftWidth) - px(box.borderRightWidth);
+  }
+
+  function preferredSize() {
+    return Number(remembered.get('fontSize')) || COMFORTABLE;
+  }
+  function fittingSize() {
+    return Math.floor((room() / (80 * cellAdvance())) * 10) / 10;
+  }
+  const terminalBox = byId('terminal');
+  const lightSystem = matchMedia('(prefers-color-scheme: light)');
+  // Theme and text size are known before the terminal is made, so that it
+  // is laid out once.
+  let terminalTheme = theme();
   const term = new Terminal({
     cols: 80,
     rows: 25,
     scrollback: 5000,
     cursorBlink: true,
     fontFamily,
-    fontSize: 16,
-    theme: themes.dark,
+    fontSize: Math.min(preferredSize(), fittingSize()),
+    theme: themes[terminalTheme],
   });
-  const terminalBox = byId('terminal');
   term.open(terminalBox);
 
   const statusLine = byId('status');
@@ -159,35 +218,13 @@
     return true;
   });
 
-  // --- The text size: 80 columns in the width there is. ---
-
-  // A cell's width per pixel of font size, measured as xterm.js measures it.
-  let advance = 0;
-  function cellAdvance() {
-    if (!advance) {
-      const context = document.createElement('canvas').getContext('2d');
-      context.font = '100px ' + fontFamily;
-      advance = context.measureText('W').width / 100 || 0.6;
-    }
-    return advance;
-  }
-
-  const px = (value) => parseFloat(value) || 0;
-  // The width the terminal's cells may take: the page's, less the margins.
-  function room() {
-    const body = getComputedStyle(document.body);
-    const box = getComputedStyle(terminalBox);
-    return document.documentElement.clientWidth - px(body.paddingLeft) - px(body.paddingRight) -
-      px(box.paddingLeft) - px(box.paddingRight) - px(box.borderLeftWidth) - px(box.borderRightWidth);
-  }
-
-  let preferred = Number(remembered.get('fontSize')) || COMFORTABLE;
+  let preferred = preferredSize();
   let fitting = COMFORTABLE;
   function fitText() {
     const width = room();
-    fitting = Math.floor((width / (term.cols * cellAdvance())) * 10) / 10;
+    fitting = fittingSize();
     let size = Math.min(preferred, fitting);
-    term.options.fontSize = size;
+    if (term.options.fontSize !== size) term.options.fontSize = size;
     // The cells round to device pixels: a step smaller until the screen is in the room.
     const cells = terminalBox.querySelector('.xterm-screen');
     for (let i = 0; i < 20 && cells && cells.getBoundingClientRect().width > width && size > 1; i++) {
@@ -222,14 +259,14 @@
 
   // --- Theme, screen reader, touch keys: each a remembered toggle. ---
 
-  const lightSystem = matchMedia('(prefers-color-scheme: light)');
   function theme() {
     return remembered.get('theme') || (lightSystem.matches ? 'light' : 'dark');
   }
   function showTheme() {
     const name = theme();
     document.documentElement.dataset.theme = name;
-    term.options.theme = themes[name];
+    if (terminalTheme !== name) term.options.theme = themes[name];
+    terminalTheme = name;
     lightButton.setAttribute('aria-pressed', String(name === 'light'));
     for (const meta of document.querySelectorAll('meta[name="theme-color"]')) meta.content = pageColours[name];
   }
@@ -283,29 +320,6 @@
   }
 
   // --- Loading and running. ---
-
-  // Each program's script defines its module factory. Both it and the
-  // program's code are fetched once and kept, so that "Run again" and a change
-  // of program need the network no more.
-  const loaded = {};
-  function load(name) {
-    if (!loaded[name]) {
-      const script = new Promise((resolve, reject) => {
-        const tag = document.createElement('script');
-        tag.src = name + '.js';
-        tag.onload = () => resolve(window['create_' + name]);
-        tag.onerror = () => reject(new Error('cannot load ' + tag.src));
-        document.head.appendChild(tag);
-      });
-      const code = fetch(name + '.wasm').then((r) => {
-        if (!r.ok) throw new Error('cannot load ' + name + '.wasm');
-        return r.arrayBuffer();
-      });
-      loaded[name] = Promise.all([script, code]);
-      loaded[name].catch(() => { delete loaded[name]; });
-    }
-    return loaded[name];
-  }
 
   function show(text) {
     statusLine.textContent = text;
@@ -454,7 +468,6 @@
   showTouchKeys();
   fitText();
 
-  const asked = new URLSearchParams(location.search).get('program');
   if (programs.includes(asked)) {
     start(asked, linkAnswers(location.search));
   } else {
@@ -465,8 +478,9 @@
   // A new build's worker installs beside the running one and takes over
   // once this page holds both programs, so that a page never mixes the files
   // of two builds; the next visit is the new build's.
+  // It registers a moment after the load, out of the way of the first prompt.
   if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => {
+    window.addEventListener('load', () => setTimeout(() => {
       navigator.serviceWorker.register('sw.js').then((registration) => {
         const takeOver = (worker) => {
           Promise.all(programs.map(load)).then(() => worker.postMessage('take-over'), () => {});
@@ -480,6 +494,6 @@
           });
         });
       }, (error) => console.warn('no offline copy: ' + error));
-    });
+    }, 1000));
   }
 })();

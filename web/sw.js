@@ -14,8 +14,9 @@ const PREFIX = 'numtheory ' + self.registration.scope + ' ';
 const CACHE = PREFIX + BUILD;
 
 self.addEventListener('install', (event) => {
-  // From the server, not from the browser's HTTP cache, which may still hold an older build's files.
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
+  // Checked with the server, not taken from the browser's HTTP cache as it is:
+  // that may still hold an older build's files.
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })))));
 });
 
 self.addEventListener('message', (event) => {
