@@ -90,7 +90,8 @@
   }
 
   function preferredSize() {
-    return Number(remembered.get('fontSize')) || COMFORTABLE;
+    const kept = Number(remembered.get('fontSize'));
+    return kept >= 1 && kept <= 200 ? kept : COMFORTABLE;
   }
   function fittingSize() {
     return Math.floor((room() / (80 * cellAdvance())) * 10) / 10;
@@ -218,6 +219,7 @@
     return true;
   });
 
+  // The text size shown: the preferred one (A− and A+ set it), within what fits.
   let preferred = preferredSize();
   let fitting = COMFORTABLE;
   function fitText() {
@@ -363,7 +365,7 @@
     for (const b of choiceButtons) b.setAttribute('aria-pressed', String(b.dataset.program === name));
     history.replaceState(null, '', query(name, answers));
     document.title = name;
-    term.reset();
+    if (state.runs > 1) term.reset();  // the first run has the fresh terminal
     term.focus();
     show(name + ' is loading ...');
     try {

@@ -44,7 +44,7 @@ public:
     void scrolled() override {
         std::memmove(cells_[0], cells_[1], sizeof cells_ - sizeof cells_[0]);
         std::memset(cells_[screen_rows - 1], ' ', screen_columns);
-        --line_row_;
+        if (in_line_) --line_row_;
         inner_.scrolled();
     }
     void cleared() override {
