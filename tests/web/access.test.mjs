@@ -131,6 +131,27 @@ describe('accessible', () => {
     assert.equal(await page.evaluate(() => window.numtheory.term.options.screenReaderMode), false);
   }));
 
+  test('the theme follows the system, and its toggle is remembered', () => withTab('?program=rootmod', { theme: 'dark' }, async (tab) => {
+    const page = tab.page;
+    await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+    const shown = () => page.evaluate(() => ({
+      theme: document.documentElement.dataset.theme,
+      pressed: document.getElementById('light').getAttribute('aria-pressed'),
+      page: getComputedStyle(document.body).backgroundColor,
+      terminal: window.numtheory.term.options.theme.background,
+    }));
+    assert.deepEqual(await shown(), { theme: 'dark', pressed: 'false', page: 'rgb(32, 36, 40)', terminal: '#000000' });
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'light');
+    assert.deepEqual(await shown(), { theme: 'light', pressed: 'true', page: 'rgb(244, 244, 239)', terminal: '#ffffff' });
+    await page.click('#light');
+    assert.equal((await shown()).theme, 'dark', 'the toggle over the system');
+    await page.reload();
+    await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+    assert.deepEqual(await shown(), { theme: 'dark', pressed: 'false', page: 'rgb(32, 36, 40)', terminal: '#000000' },
+      'remembered');
+  }));
+
   test('every control is reached with Tab and shows its focus, during a run and after it', () => withTab('?program=mulwalk&answers=1,2,3,5', {}, async (tab) => {
     const page = tab.page;
     await page.click('#touch');
