@@ -12,6 +12,7 @@
 #include "common/displays/plain_display.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
 
 #ifndef PROGRAM_VERSION
@@ -91,12 +92,15 @@ int print_program(const ProgramInfo& program, const std::vector<std::string_view
 int dialogue(const ProgramInfo& program) {
     set_utf8_output(process::locale_is_utf8());
     TerminalDisplay terminal;
-    std::string problem = terminal.open();
+    std::string problem = terminal.open(program.usage);
     if (!problem.empty()) {
+        tty::end_by_signal();  // one that came while the program waited for the terminal
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
     ProgramEnd end = run_on(terminal, program.body, terminal.start_column(), terminal.start_row());
+    // Ended by a signal: the terminal restored, the signal's own end now.
+    tty::end_by_signal();
     if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
     return end.code;
 }

@@ -77,6 +77,7 @@ struct TerminalDisplay::State {
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
     bool stop_asked = false;   // a stop from outside: suspend at the next chance
+    bool stop_typed = false;   // Ctrl-Z: suspend the whole job at the next chance
     bool resumed = false;      // continued after a stop that was not ours
     // Every row the model has shown has a number: screen row y is row
     // scrolls + y, where scrolls counts the rows gone off its top (a clear
@@ -375,6 +376,10 @@ std::size_t decode_one(State& t, std::size_t i, bool complete) {
         t.keys.push_back(8);
         return 1;
     }
+    if (b == 26 && tty::can_suspend()) {  // Ctrl-Z: not a key but a stop, as ISIG would make it
+        t.stop_typed = true;
+        return 1;
+    }
     if (b < 0x80) {
         if (b != 0) t.keys.push_back(b);  // NUL (Ctrl-Space) is nothing here
         return 1;
@@ -404,14 +409,14 @@ void decode(State& t, bool complete) {
     t.in.erase(0, i);
 }
 
-// Asks the terminal where its cursor is; false when it does not say within a
-// second. Keys typed meanwhile are kept.
-bool ask_cursor(State& t, int& row, int& column) {
+// Asks the terminal where its cursor is; false when it does not say within
+// wait_ms. Keys typed meanwhile are kept.
+bool ask_cursor(State& t, int& row, int& column, int wait_ms = 1000) {
     t.report_seen = false;
     t.out += "\x1b[6n";
     write_out(t);
     if (t.broken) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     while (!t.report_seen) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
@@ -604,10 +609,11 @@ void take_again(State& t) {
 // A stop from outside: the terminal left as at the end of the program, then
 // stopped until continued, then taken again.
 void suspend(State& t) {
-    t.stop_asked = false;
+    const bool typed = t.stop_typed;
+    t.stop_asked = t.stop_typed = false;
     if (!t.too_small) fresh_line(t);
     write_out(t, true);
-    tty::suspend();
+    tty::suspend(typed);
     // Continuing raised the events of a continue and a resize: the taking
     // again answers both.
     unsigned events = tty::take_events();
@@ -618,7 +624,7 @@ void suspend(State& t) {
 
 // A stop asked for, or a continue after a stop that could not be caught.
 void take_stops(State& t) {
-    while (t.stop_asked) suspend(t);
+    while (t.stop_asked || t.stop_typed) suspend(t);
     if (t.resumed) take_again(t);
 }
 
@@ -698,11 +704,19 @@ TerminalDisplay::~TerminalDisplay() {
 int TerminalDisplay::start_column() const { return s_->start_column; }
 int TerminalDisplay::start_row() const { return s_->start_row; }
 
-std::string TerminalDisplay::open() {
+std::string TerminalDisplay::open(std::string_view answers) {
     State& t = *s_;
     std::string name = process::program_name();
-    // Should the program crash: the cursor shown, on a fresh line.
+    // Should the program crash or its output be given up: the cursor shown, on a fresh line.
     if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
+    const std::string cannot_place = name +
+                                     ": this terminal cannot place the cursor; give the answers as "
+                                     "arguments: " +
+                                     name + " " + std::string(answers);
+    if (tty::type() == "dumb") {  // an Emacs buffer, an IDE's console: not a byte sent
+        tty::close();
+        return cannot_place;
+    }
     read_size(t);
     if (t.width < screen_columns) {
         tty::close();
@@ -719,16 +733,18 @@ std::string TerminalDisplay::open() {
     std::memset(t.cells, ' ', sizeof t.cells);
     read_size(t);
 
+    // A terminal that does not say where its cursor is cannot place it
+    // either: nothing but the question has gone out.
     int r = 0, c = 0;
-    if (ask_cursor(t, r, c)) {
-        if (c > screen_columns) {
-            send_move(t, "\r\n");
-            c = 1;
-            r = std::min(r + 1, t.height);
-        }
-    } else {
-        send_move(t, "\r\x1b[999B");  // no answer: make the bottom row true
-        r = t.height, c = 1;
+    if (!ask_cursor(t, r, c, 500)) {
+        t.open = false;
+        tty::close();
+        return cannot_place;
+    }
+    if (c > screen_columns) {
+        send_move(t, "\r\n");
+        c = 1;
+        r = std::min(r + 1, t.height);
     }
     t.start_column = c;
     t.start_row = std::min(r, screen_rows);
