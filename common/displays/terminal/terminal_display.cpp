@@ -641,8 +641,9 @@ void discard_keys(State& t) {
 void flush(State& t) {
     if (!t.too_small) place_cursor(t);
     write_out(t);
-    take_stops(t);
-    while (t.resized) {  // another resize may come while the terminal answers
+    // Until none is left: another stop, continue or resize may come while
+    // the terminal answers.
+    for (take_stops(t); t.resized; take_stops(t)) {
         t.resized = false;
         resynchronise(t);
     }
@@ -845,6 +846,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
             return 3;
         }
         decode(t, false);
+        if (t.stop_typed && t.keys.empty()) continue;  // Ctrl-Z: flush() suspends
         if (!t.keys.empty()) {
             int key = t.keys.front();
             t.keys.pop_front();

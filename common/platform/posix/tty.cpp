@@ -393,7 +393,10 @@ bool write(std::string_view bytes) { return state.fd >= 0 && write_all(bytes); }
 
 std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
     if (state.fd < 0 || capacity == 0) return 0;
-    if (state.continued != 0 && !take_again()) return 0;
+    if (state.continued != 0) {  // the events say so first
+        take_again();
+        return 0;
+    }
     if (state.held_length > 0) {
         std::size_t n = std::min(capacity, state.held_length);
         std::memcpy(buffer, state.held, n);
@@ -401,14 +404,17 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
         state.held_length -= n;
         return n;
     }
+    // Events noticed meanwhile (while a write waited, or the terminal was
+    // taken again) cut the wait short before it starts.
+    if (state.interrupted || state.resized || state.stopped || state.resumed) return 0;
     pollfd p[2] = {{state.fd, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
-    if (poll(p, 2, timeout_ms) <= 0) return 0;
-    if (p[1].revents != 0) drain_wake();
-    if (state.continued != 0) {  // the events say so first
+    int ready = poll(p, 2, timeout_ms);
+    if (ready > 0 && p[1].revents != 0) drain_wake();
+    if (state.continued != 0) {
         take_again();
         return 0;
     }
-    if (p[0].revents == 0) return 0;  // a signal cut the wait short
+    if (ready <= 0 || p[0].revents == 0) return 0;  // none in time, or a signal cut the wait short
     ssize_t n = ::read(state.fd, buffer, capacity);
     if (n > 0) {
         note_breaks(buffer, static_cast<std::size_t>(n));
