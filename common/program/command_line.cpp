@@ -33,8 +33,11 @@ const std::string_view help_numbers = R"(NUMBERS
 
 const std::string_view help_terminal = R"(TERMINAL
   The dialogue needs a terminal of at least 80 columns and 24 rows that shows
-  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
-  that scroll off the top stay in the terminal's scrollback.
+  UTF-8 text and can place the cursor (not TERM=dumb). The program draws its
+  80x25 screen below the shell prompt; rows that scroll off the top stay in
+  the terminal's scrollback. Ctrl-Z stops the program, and fg draws its
+  screen again; in the background it leaves the terminal alone until fg. A
+  signal that ends the program leaves the terminal as it was found.
 
 )";
 
