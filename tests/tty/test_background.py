@@ -12,7 +12,7 @@ import signal
 import subprocess
 import time
 
-from harness import PAUSE, TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
 
 
 def state(pid):
@@ -32,15 +32,9 @@ def wait_state(pid, wanted, what):
         time.sleep(0.01)
 
 
-def waiting_after(text):
-    def check(pane):
-        column, row = pane.cursor()
-        return pane.screen_rows()[row - 1] == text.rstrip() and column == len(text) + 1
-    return check
-
 
 def answer(pane, prompt, value):
-    pane.wait_for(waiting_after(prompt), "%r" % prompt)
+    pane.wait_for(waiting_at(prompt), "%r" % prompt)
     pane.type_line(value)
 
 
@@ -77,70 +71,68 @@ def expect_shell_works(pane):
                   "the shell to run a command")
 
 
-def test_started_in_the_background(programs):
-    with Pane(80, 25, programs) as pane:
-        pane.record_output()
-        pane.start("./rootmod &")
-        pid = pane.pid()
-        wait_state(pid, "T", "wait, stopped, in the background")
-        expect_shell_works(pane)
-        expect_equal(pane.stty_before(), terminal_settings(pane), "terminal settings while in the background")
-        if b"\x1b" in pane.recorded_output():
-            raise Failure("the program wrote to the terminal from the background")
-        pane.type_line("fg")
-        pane.wait_for(waiting_after("Enter a = "), "the question for a after fg")
-        expect_raw(pane, "after fg")
-        if any("R" in row and "[" in row for row in pane.all_rows()):
-            raise Failure("a terminal answer was echoed\n" + pane.dump())
-        answer(pane, "Enter a = ", "2")
-        answer(pane, "Enter p = ", "17")
-        expect_equal(0, pane.wait_exit(), "exit code")
-        rows = pane.all_rows()
-        expect_rows(["$ fg", "./r ./rootmod", "Enter a = 2", "Enter p = 17"], rows[rows.index("$ fg"):][:4],
-                    "the rows after fg")
-        expect_equal(["6² ≡ 2 (mod 17)", "$"], rows[-2:], "the last rows")
-        # The settings recorded before the run are the shell's, from the background.
-        pane.expect_restored()
+class Background(TerminalTest):
+    """Started in the background; stopped and continued without fg."""
 
+    def test_started_in_the_background(self):
+        with Pane(80, 25, self.programs) as pane:
+            pane.record_output()
+            pane.start("./rootmod &")
+            pid = pane.pid()
+            wait_state(pid, "T", "wait, stopped, in the background")
+            expect_shell_works(pane)
+            expect_equal(pane.stty_before(), terminal_settings(pane), "terminal settings while in the background")
+            if b"\x1b" in pane.recorded_output():
+                raise Failure("the program wrote to the terminal from the background")
+            pane.type_line("fg")
+            pane.wait_for(waiting_at("Enter a = "), "the question for a after fg")
+            expect_raw(pane, "after fg")
+            if any("R" in row and "[" in row for row in pane.all_rows()):
+                raise Failure("a terminal answer was echoed\n" + pane.dump())
+            answer(pane, "Enter a = ", "2")
+            answer(pane, "Enter p = ", "17")
+            expect_equal(0, pane.wait_exit(), "exit code")
+            rows = pane.all_rows()
+            expect_rows(["$ fg", "./r ./rootmod", "Enter a = 2", "Enter p = 17"], rows[rows.index("$ fg"):][:4],
+                        "the rows after fg")
+            expect_equal(["6² ≡ 2 (mod 17)", "$"], rows[-2:], "the last rows")
+            # The settings recorded before the run are the shell's, from the background.
+            pane.expect_restored()
 
-def test_stopped_and_continued_without_fg(programs):
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        answer(pane, "where d = ", "1")
-        answer(pane, "  a = ", "12")
-        pane.wait_for(waiting_after("  b = "), "the question for b")
-        pane.send_text("5")
-        pane.wait_for(waiting_after("  b = 5"), "5 echoed")
-        before = pane.all_rows()
-        pid = pane.pid()
-        job = os.getpgid(pid)
-        # SIGSTOP cannot be caught: the terminal stays raw until the continue,
-        # and the shell's notice of the stop and its prompt come out raw.
-        os.killpg(job, signal.SIGSTOP)
-        wait_state(pid, "T", "stop")
-        pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1].endswith("$"),
-                      "the shell's prompt while the job is stopped")
-        pane.record_output()
-        os.killpg(job, signal.SIGCONT)  # in the background now
-        pane.wait_for(lambda p: terminal_settings(p) == p.stty_before(), "the terminal put back as found")
-        wait_state(pid, "T", "wait, stopped, in the background")
-        pane.send_key("Enter")  # a prompt of its own row
-        expect_shell_works(pane)
-        written = pane.recorded_output()
-        if b"\x1b[6n" in written or b"\x1b" in written:
-            raise Failure("the program wrote to the terminal from the background: %r" % written)
-        stopped = pane.all_rows()
-        pane.type_line("fg")
-        screen = before[len(before) - 1 - before[::-1].index("Will find a*b (mod m) where"):]
-        pane.wait_for(lambda p: p.all_rows()[-len(screen):] == screen, "the screen drawn again after fg")
-        expect_rows(stopped[:-1] + ["$ fg"], pane.all_rows()[:len(stopped)], "the rows up to fg")
-        expect_raw(pane, "after fg")
-        pane.send_key("Enter")
-        answer(pane, "    m = ", "13")
-        expect_equal(0, finish(pane), "exit code")
-        pane.expect_restored()
-        expect_equal(["12*5 ≡ 8 (mod 13)", "$"], pane.all_rows()[-2:], "the last rows")
-
-
-if __name__ == "__main__":
-    run_tests([test_started_in_the_background, test_stopped_and_continued_without_fg])
+    def test_stopped_and_continued_without_fg(self):
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            answer(pane, "where d = ", "1")
+            answer(pane, "  a = ", "12")
+            pane.wait_for(waiting_at("  b = "), "the question for b")
+            pane.send_text("5")
+            pane.wait_for(waiting_at("  b = 5"), "5 echoed")
+            before = pane.all_rows()
+            pid = pane.pid()
+            job = os.getpgid(pid)
+            # SIGSTOP cannot be caught: the terminal stays raw until the continue,
+            # and the shell's notice of the stop and its prompt come out raw.
+            os.killpg(job, signal.SIGSTOP)
+            wait_state(pid, "T", "stop")
+            pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1].endswith("$"),
+                          "the shell's prompt while the job is stopped")
+            pane.record_output()
+            os.killpg(job, signal.SIGCONT)  # in the background now
+            pane.wait_for(lambda p: terminal_settings(p) == p.stty_before(), "the terminal put back as found")
+            wait_state(pid, "T", "wait, stopped, in the background")
+            pane.send_key("Enter")  # a prompt of its own row
+            expect_shell_works(pane)
+            written = pane.recorded_output()
+            if b"\x1b[6n" in written or b"\x1b" in written:
+                raise Failure("the program wrote to the terminal from the background: %r" % written)
+            stopped = pane.all_rows()
+            pane.type_line("fg")
+            screen = before[len(before) - 1 - before[::-1].index("Will find a*b (mod m) where"):]
+            pane.wait_for(lambda p: p.all_rows()[-len(screen):] == screen, "the screen drawn again after fg")
+            expect_rows(stopped[:-1] + ["$ fg"], pane.all_rows()[:len(stopped)], "the rows up to fg")
+            expect_raw(pane, "after fg")
+            pane.send_key("Enter")
+            answer(pane, "    m = ", "13")
+            expect_equal(0, finish(pane), "exit code")
+            pane.expect_restored()
+            expect_equal(["12*5 ≡ 8 (mod 13)", "$"], pane.all_rows()[-2:], "the last rows")

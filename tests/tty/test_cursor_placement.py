@@ -12,29 +12,12 @@ import subprocess
 import termios
 import time
 
-from harness import TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows
 
 REFUSAL = {
     "rootmod": "rootmod: this terminal cannot place the cursor; give the answers as arguments: rootmod A P",
     "mulwalk": "mulwalk: this terminal cannot place the cursor; give the answers as arguments: mulwalk D A B M",
 }
-
-
-def test_dumb_terminal(programs):
-    with Pane(120, 25, programs) as pane:  # wide enough for the line
-        for name in programs:
-            pane.record_output()
-            command = "env TERM=dumb ./%s" % name
-            pane.start(command)
-            expect_equal(1, pane.wait_exit(), "%s exit status under TERM=dumb" % name)
-            written = pane.recorded_output()
-            if b"\x1b" in written:
-                raise Failure("%s wrote escape sequences to a dumb terminal: %r" % (name, written))
-            pane.expect_restored()
-            expect_rows(["$ ./r " + command, REFUSAL[name], "$"], pane.all_rows()[-3:], "the rows")
-            pane.start("env TERM=dumb ./%s 2>err" % name)
-            expect_equal(1, pane.wait_exit(), "%s exit status under TERM=dumb" % name)
-            expect_equal(REFUSAL[name] + "\n", pane.read_file("err"), "standard error")
 
 
 def run_unanswered(path):
@@ -75,20 +58,35 @@ def run_unanswered(path):
         os.close(slave)
 
 
-def test_terminal_that_does_not_answer(programs):
-    for name, path in programs.items():
-        output, status, took, as_found = run_unanswered(path)
-        if status is None:
-            raise Failure("%s goes on without an answer to its cursor query: %r" % (name, output))
-        expect_equal(1, status, "%s exit status without an answer" % name)
-        # The line on standard error comes after the settings are restored: CR LF.
-        expect_equal(b"\x1b[6n" + REFUSAL[name].encode() + b"\r\n", output, "what %s wrote" % name)
-        if not as_found:
-            raise Failure("%s left the terminal changed" % name)
-        print("%s refused a terminal without answers after %.2f s" % (name, took))
-        if took > 2.0:  # half a second of waiting, and a generous margin
-            raise Failure("%s took %.1f s to refuse" % (name, took))
+class CursorPlacement(TerminalTest):
+    """TERM=dumb, and a terminal that does not answer the cursor query."""
 
+    def test_dumb_terminal(self):
+        with Pane(120, 25, self.programs) as pane:  # wide enough for the line
+            for name in self.programs:
+                pane.record_output()
+                command = "env TERM=dumb ./%s" % name
+                pane.start(command)
+                expect_equal(1, pane.wait_exit(), "%s exit status under TERM=dumb" % name)
+                written = pane.recorded_output()
+                if b"\x1b" in written:
+                    raise Failure("%s wrote escape sequences to a dumb terminal: %r" % (name, written))
+                pane.expect_restored()
+                expect_rows(["$ ./r " + command, REFUSAL[name], "$"], pane.all_rows()[-3:], "the rows")
+                pane.start("env TERM=dumb ./%s 2>err" % name)
+                expect_equal(1, pane.wait_exit(), "%s exit status under TERM=dumb" % name)
+                expect_equal(REFUSAL[name] + "\n", pane.read_file("err"), "standard error")
 
-if __name__ == "__main__":
-    run_tests([test_dumb_terminal, test_terminal_that_does_not_answer])
+    def test_terminal_that_does_not_answer(self):
+        for name, path in self.programs.items():
+            output, status, took, as_found = run_unanswered(path)
+            if status is None:
+                raise Failure("%s goes on without an answer to its cursor query: %r" % (name, output))
+            expect_equal(1, status, "%s exit status without an answer" % name)
+            # The line on standard error comes after the settings are restored: CR LF.
+            expect_equal(b"\x1b[6n" + REFUSAL[name].encode() + b"\r\n", output, "what %s wrote" % name)
+            if not as_found:
+                raise Failure("%s left the terminal changed" % name)
+            print("%s refused a terminal without answers after %.2f s" % (name, took))
+            if took > 2.0:  # half a second of waiting, and a generous margin
+                raise Failure("%s took %.1f s to refuse" % (name, took))

@@ -19,7 +19,7 @@ import subprocess
 import termios
 import time
 
-from harness import PAUSE, TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
 
 # The signals whose default action ends a program, besides SIGINT (Ctrl-C,
 # exit status 255) and the crash signals (tests/tty/test_terminal.py).
@@ -60,61 +60,34 @@ def expect_dash(pane):
     expect_equal("dash", name, "the pane's shell")
 
 
-def waiting_after(text):
-    def check(pane):
-        column, row = pane.cursor()
-        return pane.screen_rows()[row - 1] == text.rstrip() and column == len(text) + 1
-    return check
-
 
 def at_the_question_for_d(pane):
     """mulwalk waiting with a half-typed answer."""
     pane.start("./mulwalk")
-    pane.wait_for(waiting_after("where d = "), "the question for d")
+    pane.wait_for(waiting_at("where d = "), "the question for d")
     pane.send_text("5")
-    pane.wait_for(waiting_after("where d = 5"), "5 echoed")
+    pane.wait_for(waiting_at("where d = 5"), "5 echoed")
     return ["where d = 5", "1 ≤ d ≤ 9"]
 
 
 def at_a_pause(pane):
     pane.start("./mulwalk")
     for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
-        pane.wait_for(waiting_after(prompt), "%r" % prompt)
+        pane.wait_for(waiting_at(prompt), "%r" % prompt)
         pane.type_line(value)
-    pane.wait_for(waiting_after(PAUSE + " "), "the first pause")
+    pane.wait_for(waiting_at(PAUSE + " "), "the first pause")
     return [PAUSE]
 
 
 def in_the_search(pane):
     pane.start("./rootmod")
-    pane.wait_for(waiting_after("Enter a = "), "the question for a")
+    pane.wait_for(waiting_at("Enter a = "), "the question for a")
     pane.type_line("4")
-    pane.wait_for(waiting_after("Enter p = "), "the question for p")
+    pane.wait_for(waiting_at("Enter p = "), "the question for p")
     pane.type_line(LONG_SEARCH)
     pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
     time.sleep(0.2)
     return [next(row for row in pane.screen_rows() if row.startswith("Then "))]
-
-
-def test_end_signals_restore_the_terminal(programs):
-    # Each signal at a question, with an answer half typed: the rows stand,
-    # the shell's script names the signal on a fresh row, the prompt follows.
-    # A few of them at a pause and in the middle of a long computation too.
-    cases = [(at_the_question_for_d, sig) for sig in END_SIGNALS]
-    cases += [(at_a_pause, signal.SIGQUIT), (at_a_pause, signal.SIGALRM),
-              (in_the_search, signal.SIGUSR1), (in_the_search, signal.SIGXCPU),
-              (in_the_search, signal.SIGTERM)]
-    with Pane(80, 25, programs) as pane:
-        expect_dash(pane)
-        for where, sig in cases:
-            last_rows = where(pane)
-            os.kill(pane.pid(), sig)
-            what = "%s %s" % (sig.name, where.__name__.replace("_", " "))
-            expect_equal(128 + sig, pane.wait_exit(), "exit status after %s" % what)
-            pane.expect_restored()
-            rows = pane.all_rows()
-            expect_rows(last_rows + [signal.strsignal(sig), "$"], rows[-len(last_rows) - 2:],
-                        "the last rows after %s" % what)
 
 
 # ---- output that cannot drain -----------------------------------------------
@@ -132,61 +105,6 @@ class FlowStopped:
     def start_again(self):
         termios.tcflow(self.fd, termios.TCOON)
         os.close(self.fd)
-
-
-def test_ctrl_c_term_and_hup_with_output_stopped(programs):
-    # (what is typed before the end comes: its echo cannot go out; the end;
-    # the exit status). Without a key typed the program is waiting for one
-    # when the end comes, and only its last words find the output stopped.
-    def ctrl_c(pane, pid):
-        pane.send_key("C-c")
-
-    def kill(sig):
-        def send(pane, pid):
-            os.kill(pid, sig)
-        send.__name__ = sig.name
-        return send
-
-    # What could not go out is given up, the last line end too: once the
-    # output starts again, the shell's rows follow the question (after the
-    # name of the signal that ended the program).
-    cases = [("12", ctrl_c, 255, ["Enter a = $"]), ("", ctrl_c, 255, ["Enter a = $"]),
-             ("12", kill(signal.SIGTERM), 128 + signal.SIGTERM, ["Enter a = Terminated", "$"]),
-             ("12", kill(signal.SIGHUP), 128 + signal.SIGHUP, ["Enter a = Hangup", "$"])]
-    times = []
-    with Pane(80, 25, programs) as pane:
-        expect_dash(pane)
-        for typed, end, status, last_rows in cases:
-            what = "%s after %r typed" % (end.__name__, typed)
-            pane.start("./rootmod")
-            pane.wait_for(waiting_after("Enter a = "), "the question for a")
-            pid = pane.pid()
-            stopped = FlowStopped(pane)
-            try:
-                if typed:
-                    pane.send_text(typed)
-                time.sleep(0.3)  # the echo waits
-                if process_gone(pid):
-                    raise Failure("the program ended before %s" % what)
-                end(pane, pid)
-                took = seconds_to_end(pid)
-            finally:
-                stopped.start_again()
-            if took is None:
-                raise Failure("the program does not end on %s while its output is stopped\n%s" %
-                              (what, pane.dump()))
-            times.append((what, took))
-            pane.wait_for(lambda p: os.path.exists(p.file("rc")), "the exit status")
-            pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1].endswith("$"), "the shell's prompt")
-            expect_equal(status, int(pane.read_file("rc")), "exit status after %s" % what)
-            expect_rows(last_rows, pane.all_rows()[-len(last_rows):], "the last rows after %s" % what)
-            pane.expect_restored()
-            pane.send_key("Enter")
-            pane.wait_for(lambda p: p.at_prompt(), "a prompt on a row of its own")
-    print("time to end with output stopped: " + ", ".join("%s %.0f ms" % (w, 1000 * t) for w, t in times))
-    slowest = max(times, key=lambda x: x[1])
-    if slowest[1] > BOUND:
-        raise Failure("the program took %.2f s to end on %s" % (slowest[1], slowest[0]))
 
 
 class UnreadPty:
@@ -235,53 +153,126 @@ class UnreadPty:
             os.close(fd)
 
 
-def test_signals_with_a_reader_that_stopped(programs):
-    # The answer for d is 126 characters (what follows a blank is ignored);
-    # then Ctrl-F (bring back the previous line) and Ctrl-A (erase it), over
-    # and over, each pair of keys some hundreds of bytes of output, and the
-    # test reads none of it.
-    times = []
-    for sig in (signal.SIGTERM, signal.SIGHUP):
-        pty = UnreadPty(programs["mulwalk"])
-        try:
-            pty.read_until(b"\x1b[6n", "the cursor position query")
-            os.write(pty.master, b"\x1b[1;1R")
-            pty.read_until(b"where d = ", "the question for d")
-            os.write(pty.master, b"5 " + b"x" * 124 + b"\r")
-            pty.read_until(b"  a = ", "the question for a")
-            typed, deadline = 0, time.monotonic() + TIMEOUT
-            # Until the terminal takes no more keys: the program no longer reads them.
-            idle = 0
-            while idle < 20:
-                if time.monotonic() > deadline:
-                    raise Failure("the program keeps reading keys: its output drains somewhere")
-                took = pty.type(b"\x06\x01" * 100)
-                typed += took
-                idle = idle + 1 if took == 0 else 0
-                time.sleep(0.01)
-            if pty.process.poll() is not None:
-                raise Failure("the program ended before %s" % sig.name)
-            pty.process.send_signal(sig)
-            started = time.monotonic()
+class EndSignals(TerminalTest):
+    """The end signals at a question, at a pause, in a long computation."""
+
+    def test_end_signals_restore_the_terminal(self):
+        # Each signal at a question, with an answer half typed: the rows stand,
+        # the shell's script names the signal on a fresh row, the prompt follows.
+        # A few of them at a pause and in the middle of a long computation too.
+        cases = [(at_the_question_for_d, sig) for sig in END_SIGNALS]
+        cases += [(at_a_pause, signal.SIGQUIT), (at_a_pause, signal.SIGALRM),
+                  (in_the_search, signal.SIGUSR1), (in_the_search, signal.SIGXCPU),
+                  (in_the_search, signal.SIGTERM)]
+        with Pane(80, 25, self.programs) as pane:
+            expect_dash(pane)
+            for where, sig in cases:
+                last_rows = where(pane)
+                os.kill(pane.pid(), sig)
+                what = "%s %s" % (sig.name, where.__name__.replace("_", " "))
+                expect_equal(128 + sig, pane.wait_exit(), "exit status after %s" % what)
+                pane.expect_restored()
+                rows = pane.all_rows()
+                expect_rows(last_rows + [signal.strsignal(sig), "$"], rows[-len(last_rows) - 2:],
+                            "the last rows after %s" % what)
+
+
+class OutputThatCannotDrain(TerminalTest):
+    """Ends while the terminal takes no output: flow control stopped, a reader that stopped."""
+
+    def test_ctrl_c_term_and_hup_with_output_stopped(self):
+        # (what is typed before the end comes: its echo cannot go out; the end;
+        # the exit status). Without a key typed the program is waiting for one
+        # when the end comes, and only its last words find the output stopped.
+        def ctrl_c(pane, pid):
+            pane.send_key("C-c")
+
+        def kill(sig):
+            def send(pane, pid):
+                os.kill(pid, sig)
+            send.__name__ = sig.name
+            return send
+
+        # What could not go out is given up, the last line end too: once the
+        # output starts again, the shell's rows follow the question (after the
+        # name of the signal that ended the program).
+        cases = [("12", ctrl_c, 255, ["Enter a = $"]), ("", ctrl_c, 255, ["Enter a = $"]),
+                 ("12", kill(signal.SIGTERM), 128 + signal.SIGTERM, ["Enter a = Terminated", "$"]),
+                 ("12", kill(signal.SIGHUP), 128 + signal.SIGHUP, ["Enter a = Hangup", "$"])]
+        times = []
+        with Pane(80, 25, self.programs) as pane:
+            expect_dash(pane)
+            for typed, end, status, last_rows in cases:
+                what = "%s after %r typed" % (end.__name__, typed)
+                pane.start("./rootmod")
+                pane.wait_for(waiting_at("Enter a = "), "the question for a")
+                pid = pane.pid()
+                stopped = FlowStopped(pane)
+                try:
+                    if typed:
+                        pane.send_text(typed)
+                    time.sleep(0.3)  # the echo waits
+                    if process_gone(pid):
+                        raise Failure("the program ended before %s" % what)
+                    end(pane, pid)
+                    took = seconds_to_end(pid)
+                finally:
+                    stopped.start_again()
+                if took is None:
+                    raise Failure("the program does not end on %s while its output is stopped\n%s" %
+                                  (what, pane.dump()))
+                times.append((what, took))
+                pane.wait_for(lambda p: os.path.exists(p.file("rc")), "the exit status")
+                pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1].endswith("$"), "the shell's prompt")
+                expect_equal(status, int(pane.read_file("rc")), "exit status after %s" % what)
+                expect_rows(last_rows, pane.all_rows()[-len(last_rows):], "the last rows after %s" % what)
+                pane.expect_restored()
+                pane.send_key("Enter")
+                pane.wait_for(lambda p: p.at_prompt(), "a prompt on a row of its own")
+        print("time to end with output stopped: " + ", ".join("%s %.0f ms" % (w, 1000 * t) for w, t in times))
+        slowest = max(times, key=lambda x: x[1])
+        if slowest[1] > BOUND:
+            raise Failure("the program took %.2f s to end on %s" % (slowest[1], slowest[0]))
+
+    def test_signals_with_a_reader_that_stopped(self):
+        # The answer for d is 126 characters (what follows a blank is ignored);
+        # then Ctrl-F (bring back the previous line) and Ctrl-A (erase it), over
+        # and over, each pair of keys some hundreds of bytes of output, and the
+        # test reads none of it.
+        times = []
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            pty = UnreadPty(self.programs["mulwalk"])
             try:
-                pty.process.wait(5)
-            except subprocess.TimeoutExpired:
-                raise Failure("the program does not end on %s while nobody reads its output "
-                              "(%d keys typed)" % (sig.name, typed))
-            times.append((sig.name, time.monotonic() - started))
-            expect_equal(-sig, pty.process.returncode, "the end after %s" % sig.name)
-            expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after %s" % sig.name)
-        finally:
-            pty.close()
-    print("time to end with nobody reading: " + ", ".join("%s %.0f ms" % (w, 1000 * t) for w, t in times))
-    slowest = max(times, key=lambda x: x[1])
-    if slowest[1] > BOUND:
-        raise Failure("the program took %.2f s to end on %s" % (slowest[1], slowest[0]))
-
-
-if __name__ == "__main__":
-    run_tests([
-        test_end_signals_restore_the_terminal,
-        test_ctrl_c_term_and_hup_with_output_stopped,
-        test_signals_with_a_reader_that_stopped,
-    ])
+                pty.read_until(b"\x1b[6n", "the cursor position query")
+                os.write(pty.master, b"\x1b[1;1R")
+                pty.read_until(b"where d = ", "the question for d")
+                os.write(pty.master, b"5 " + b"x" * 124 + b"\r")
+                pty.read_until(b"  a = ", "the question for a")
+                typed, deadline = 0, time.monotonic() + TIMEOUT
+                # Until the terminal takes no more keys: the program no longer reads them.
+                idle = 0
+                while idle < 20:
+                    if time.monotonic() > deadline:
+                        raise Failure("the program keeps reading keys: its output drains somewhere")
+                    took = pty.type(b"\x06\x01" * 100)
+                    typed += took
+                    idle = idle + 1 if took == 0 else 0
+                    time.sleep(0.01)
+                if pty.process.poll() is not None:
+                    raise Failure("the program ended before %s" % sig.name)
+                pty.process.send_signal(sig)
+                started = time.monotonic()
+                try:
+                    pty.process.wait(5)
+                except subprocess.TimeoutExpired:
+                    raise Failure("the program does not end on %s while nobody reads its output "
+                                  "(%d keys typed)" % (sig.name, typed))
+                times.append((sig.name, time.monotonic() - started))
+                expect_equal(-sig, pty.process.returncode, "the end after %s" % sig.name)
+                expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after %s" % sig.name)
+            finally:
+                pty.close()
+        print("time to end with nobody reading: " + ", ".join("%s %.0f ms" % (w, 1000 * t) for w, t in times))
+        slowest = max(times, key=lambda x: x[1])
+        if slowest[1] > BOUND:
+            raise Failure("the program took %.2f s to end on %s" % (slowest[1], slowest[0]))

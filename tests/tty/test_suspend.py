@@ -9,7 +9,7 @@ import os
 import subprocess
 import time
 
-from harness import PAUSE, TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
 
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
@@ -36,15 +36,9 @@ def wait_state(pid, wanted, what):
         time.sleep(0.01)
 
 
-def waiting_after(text):
-    def check(pane):
-        column, row = pane.cursor()
-        return pane.screen_rows()[row - 1] == text.rstrip() and column == len(text) + 1
-    return check
-
 
 def answer(pane, prompt, value):
-    pane.wait_for(waiting_after(prompt), "%r" % prompt)
+    pane.wait_for(waiting_at(prompt), "%r" % prompt)
     pane.type_line(value)
 
 
@@ -97,77 +91,70 @@ def finish(pane):
         pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
 
 
-def test_ctrl_z_while_an_answer_is_typed(programs):
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        answer(pane, "where d = ", "1")
-        answer(pane, "  a = ", "12")
-        pane.wait_for(waiting_after("  b = "), "the question for b")
-        pane.send_text("5")
-        pane.wait_for(waiting_after("  b = 5"), "5 echoed")
-        before = pane.all_rows()
-        cursor_column = pane.cursor()[0]
-        stopped = suspend_with_ctrl_z(pane)
-        expect_rows(before, stopped[:len(before)], "the rows above the shell's after Ctrl-Z")
-        continue_with_fg(pane, stopped, since_last_clear(before))
-        column, row = pane.cursor()
-        expect_equal((cursor_column, "  b = 5"), (column, pane.screen_rows()[row - 1]), "the cursor after fg")
-        pane.send_text("7")  # the answer goes on where it stood: b = 57
-        pane.send_key("Enter")
-        answer(pane, "    m = ", "13")
-        expect_equal(0, finish(pane), "exit code")
-        pane.expect_restored()
-        rows = pane.all_rows()
-        if "  b = 57" not in rows or rows[-2:] != ["12*57 ≡ 8 (mod 13)", "$"]:
-            raise Failure("the answer was not kept across the stop\n" + pane.dump())
+class CtrlZ(TerminalTest):
+    """Ctrl-Z at a question, at a pause, in a long computation."""
 
+    def test_ctrl_z_while_an_answer_is_typed(self):
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            answer(pane, "where d = ", "1")
+            answer(pane, "  a = ", "12")
+            pane.wait_for(waiting_at("  b = "), "the question for b")
+            pane.send_text("5")
+            pane.wait_for(waiting_at("  b = 5"), "5 echoed")
+            before = pane.all_rows()
+            cursor_column = pane.cursor()[0]
+            stopped = suspend_with_ctrl_z(pane)
+            expect_rows(before, stopped[:len(before)], "the rows above the shell's after Ctrl-Z")
+            continue_with_fg(pane, stopped, since_last_clear(before))
+            column, row = pane.cursor()
+            expect_equal((cursor_column, "  b = 5"), (column, pane.screen_rows()[row - 1]), "the cursor after fg")
+            pane.send_text("7")  # the answer goes on where it stood: b = 57
+            pane.send_key("Enter")
+            answer(pane, "    m = ", "13")
+            expect_equal(0, finish(pane), "exit code")
+            pane.expect_restored()
+            rows = pane.all_rows()
+            if "  b = 57" not in rows or rows[-2:] != ["12*57 ≡ 8 (mod 13)", "$"]:
+                raise Failure("the answer was not kept across the stop\n" + pane.dump())
 
-def test_ctrl_z_at_a_pause(programs):
-    # Ctrl-Z is no key: after fg the pause still waits, and a key ends it.
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
-            answer(pane, prompt, value)
-        pane.wait_for(waiting_after(PAUSE + " "), "the first pause")
-        screen = pane.screen_rows()  # the whole 80x25 screen, the pause on its last row
-        stopped = suspend_with_ctrl_z(pane)
-        continue_with_fg(pane, stopped, screen)
-        pane.wait_for(waiting_after(PAUSE + " "), "the pause again after fg")
-        pane.expect_still_running(0.3)
-        if any("We now continue" in row for row in pane.all_rows()):
-            raise Failure("Ctrl-Z ended the pause\n" + pane.dump())
-        pane.send_key("Enter")
-        pane.wait_for("We now continue with a' and b' in place of a and b.")
-        expect_equal(0, finish(pane), "exit code")
-        pane.expect_restored()
-        expect_equal([LAST_ROW, "$"], pane.all_rows()[-2:], "the last rows")
+    def test_ctrl_z_at_a_pause(self):
+        # Ctrl-Z is no key: after fg the pause still waits, and a key ends it.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
+                answer(pane, prompt, value)
+            pane.wait_for(waiting_at(PAUSE + " "), "the first pause")
+            screen = pane.screen_rows()  # the whole 80x25 screen, the pause on its last row
+            stopped = suspend_with_ctrl_z(pane)
+            continue_with_fg(pane, stopped, screen)
+            pane.wait_for(waiting_at(PAUSE + " "), "the pause again after fg")
+            pane.expect_still_running(0.3)
+            if any("We now continue" in row for row in pane.all_rows()):
+                raise Failure("Ctrl-Z ended the pause\n" + pane.dump())
+            pane.send_key("Enter")
+            pane.wait_for("We now continue with a' and b' in place of a and b.")
+            expect_equal(0, finish(pane), "exit code")
+            pane.expect_restored()
+            expect_equal([LAST_ROW, "$"], pane.all_rows()[-2:], "the last rows")
 
-
-def test_ctrl_z_during_a_long_computation(programs):
-    # rootmod searching for a non-residue for seconds: Ctrl-Z stops it there,
-    # fg draws its screen again and the search goes on until Ctrl-C.
-    with Pane(80, 25, programs) as pane:
-        pane.start("./rootmod")
-        answer(pane, "Enter a = ", "4")
-        answer(pane, "Enter p = ", "922014364388310649")
-        pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
-        rows = pane.all_rows()
-        screen = rows[rows.index("$ ./r ./rootmod") + 1:]
-        stopped = suspend_with_ctrl_z(pane)
-        continue_with_fg(pane, stopped, [""] + screen)
-        pid = pane.pid()
-        time.sleep(0.2)
-        if state(pid) not in ("R", "S"):
-            raise Failure("the search does not go on after fg (state %r)" % state(pid))
-        pane.send_key("C-c")
-        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
-        pane.expect_restored()
-        expect_equal(["^C", "$"], pane.all_rows()[-2:], "the last rows")
-
-
-if __name__ == "__main__":
-    run_tests([
-        test_ctrl_z_while_an_answer_is_typed,
-        test_ctrl_z_at_a_pause,
-        test_ctrl_z_during_a_long_computation,
-    ])
+    def test_ctrl_z_during_a_long_computation(self):
+        # rootmod searching for a non-residue for seconds: Ctrl-Z stops it there,
+        # fg draws its screen again and the search goes on until Ctrl-C.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./rootmod")
+            answer(pane, "Enter a = ", "4")
+            answer(pane, "Enter p = ", "922014364388310649")
+            pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
+            rows = pane.all_rows()
+            screen = rows[rows.index("$ ./r ./rootmod") + 1:]
+            stopped = suspend_with_ctrl_z(pane)
+            continue_with_fg(pane, stopped, [""] + screen)
+            pid = pane.pid()
+            time.sleep(0.2)
+            if state(pid) not in ("R", "S"):
+                raise Failure("the search does not go on after fg (state %r)" % state(pid))
+            pane.send_key("C-c")
+            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+            pane.expect_restored()
+            expect_equal(["^C", "$"], pane.all_rows()[-2:], "the last rows")
