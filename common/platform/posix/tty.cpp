@@ -185,25 +185,38 @@ void wait_for_signal(int timeout_ms) {
     drain_wake();
 }
 
+bool must_end() { return state.ending != 0 || state.break_seen != 0; }
+
 // Puts settings in force, again when a signal cuts the call short. `when`:
-// TCSADRAIN (after the output written so far) or TCSANOW.
+// TCSADRAIN (after the output written so far, which a terminal that takes
+// nothing never lets happen: at once once the program is to end) or TCSANOW.
 bool set_mode(const termios& mode, int when) {
-    while (tcsetattr(state.fd, when, &mode) != 0)
+    while (tcsetattr(state.fd, when, &mode) != 0) {
         if (errno != EINTR) return false;
+        if (must_end()) when = TCSANOW;
+    }
     return true;
 }
 
-// Puts back the settings found, in the foreground or not: a program in the
-// background may restore what it changed (SIGTTOU held off meanwhile, which
-// would stop it instead).
+// SIGTTOU held off for a scope: a program in the background may still put
+// back what it changed (the signal would stop it instead).
+struct TtouHeldOff {
+    struct sigaction found {};
+    TtouHeldOff() {
+        struct sigaction ignore {};
+        sigemptyset(&ignore.sa_mask);
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGTTOU, &ignore, &found);
+    }
+    ~TtouHeldOff() { sigaction(SIGTTOU, &found, nullptr); }
+    TtouHeldOff(const TtouHeldOff&) = delete;
+    TtouHeldOff& operator=(const TtouHeldOff&) = delete;
+};
+
+// Puts back the settings found, in the foreground or not.
 void restore_mode(int when) {
-    struct sigaction ignore {
-    }, found{};
-    sigemptyset(&ignore.sa_mask);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGTTOU, &ignore, &found);
+    TtouHeldOff held_off;
     set_mode(state.saved, when);
-    sigaction(SIGTTOU, &found, nullptr);
     state.raw_on = false;
 }
 
@@ -247,8 +260,6 @@ bool take_again() {
     state.resumed = 1;
     return true;
 }
-
-bool must_end() { return state.ending != 0 || state.break_seen != 0; }
 
 void note_breaks(const char* bytes, std::size_t n) {
     if (std::memchr(bytes, 3, n) != nullptr) state.break_seen = 1;
@@ -358,6 +369,7 @@ bool open(std::string_view last_words) {
     state.raw.c_cc[VMIN] = 1;
     state.raw.c_cc[VTIME] = 0;
     take_terminal();
+    state.resized = 0;  // a continue while it waited: the size is read after this anyway
     return true;
 }
 
@@ -366,6 +378,7 @@ void close() {
     if (state.gave_up) {
         // What waits in the terminal's queue goes too; then the last words
         // (the cursor shown, a fresh line) if there is room for them now.
+        TtouHeldOff held_off;
         tcflush(state.fd, TCOFLUSH);
         ssize_t ignored = ::write(state.fd, state.last_words, state.last_words_length);
         (void)ignored;
