@@ -261,13 +261,12 @@ class OutputThatCannotDrain(TerminalTest):
                 if pty.process.poll() is not None:
                     raise Failure("the program ended before %s" % sig.name)
                 pty.process.send_signal(sig)
-                started = time.monotonic()
-                try:
-                    pty.process.wait(5)
-                except subprocess.TimeoutExpired:
+                took = seconds_to_end(pty.process.pid)
+                if took is None:
                     raise Failure("the program does not end on %s while nobody reads its output "
                                   "(%d keys typed)" % (sig.name, typed))
-                times.append((sig.name, time.monotonic() - started))
+                times.append((sig.name, took))
+                pty.process.wait(TIMEOUT)
                 expect_equal(-sig, pty.process.returncode, "the end after %s" % sig.name)
                 expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after %s" % sig.name)
             finally:
