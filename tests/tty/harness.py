@@ -48,7 +48,7 @@ SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screen
 PAUSE_MARK = "(pause)"
 
 
-def screen(name):
+def golden_screen(name):
     """The rows of the golden screen tests/screens/NAME.txt, one a line, as
     the C++ tests read them too."""
     with open(os.path.join(SCREENS, name + ".txt"), encoding="utf-8") as f:

@@ -8,9 +8,9 @@ import signal
 import subprocess
 import time
 
-from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, strip_trailing_empty
+from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
+                     strip_trailing_empty)
 
-PAUSE = "                         Press any key to continue ..."  # and a blank, where the cursor waits
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
 
@@ -60,14 +60,8 @@ def answer(pane, prompt, value):
 
 def finish(pane):
     """A key at every pause up to the end; the exit code."""
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                      p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key("Enter")
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+    pane.answer_pauses()
+    return pane.wait_exit()
 
 
 def since_last_clear(rows):
@@ -128,7 +122,7 @@ class JobControl(TerminalTest):
         # that pause.
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
-            for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
+            for prompt, value in zip(MULWALK_QUESTIONS, ("1", "12", "5", "13")):
                 answer(pane, prompt, value)
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "the first pause")
             before = pane.all_rows()
