@@ -318,6 +318,11 @@ class Pane:
             self.send_key(key)
             self.wait_for(lambda p: p.all_rows() != before, "the pause to end")
 
+    def finish(self, key="Enter"):
+        """Presses the key at every pause; gives the program's exit code."""
+        self.answer_pauses(key)
+        return self.wait_exit()
+
     def record_output(self):
         """From now on every byte written to the terminal goes to a file too."""
         self.tmux("pipe-pane", "-o", "-t", "main", "cat >>'%s'" % self.file("written"))

@@ -58,12 +58,6 @@ def answer(pane, prompt, value):
     pane.type_line(value)
 
 
-def finish(pane):
-    """A key at every pause up to the end; the exit code."""
-    pane.answer_pauses()
-    return pane.wait_exit()
-
-
 def since_last_clear(rows):
     """The program's rows since it last cleared its screen."""
     return rows[len(rows) - 1 - rows[::-1].index("Will find a*b (mod m) where"):]
@@ -107,7 +101,7 @@ class JobControl(TerminalTest):
                          (column, pane.screen_rows()[row - 1], pane.screen_rows()[row]), "the cursor after fg")
             pane.send_key("Enter")
             answer(pane, "    m = ", "13")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
             expect_rows(expected, rows[:len(expected)], "the rows up to the continue")
@@ -133,7 +127,7 @@ class JobControl(TerminalTest):
             expect_equal((len(PAUSE) + 2, 25), pane.cursor(), "the cursor after the continue")
             pane.send_key("Enter")
             pane.wait_for("We now continue with a' and b' in place of a and b.")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
             # The text after the pause fills the blank rows above it.

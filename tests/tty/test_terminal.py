@@ -30,12 +30,6 @@ def answer_mulwalk(pane, d, a, b, m):
         pane.type_line(value)
 
 
-def finish_mulwalk(pane, key="Enter"):
-    """Presses a key at every pause until the program ends; returns its exit code."""
-    pane.answer_pauses(key)
-    return pane.wait_exit()
-
-
 def expect_prompt_after(pane, last_rows):
     """The shell's prompt stands on the row right under `last_rows`."""
     rows = pane.all_rows()
@@ -52,7 +46,7 @@ class WaysOut(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane, "./mulwalk </dev/null")
             answer_mulwalk(pane, "1", "2", "3", "5")
-            expect_equal(0, finish_mulwalk(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             expect_prompt_after(pane, ["", "2*3 ≡ 1 (mod 5)"])
 
