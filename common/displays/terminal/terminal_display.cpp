@@ -214,6 +214,7 @@ TerminalDisplay::~TerminalDisplay() {
 
 int TerminalDisplay::start_column() const { return s_->start_column; }
 int TerminalDisplay::start_row() const { return s_->start_row; }
+int TerminalDisplay::report_error() const { return s_->report_error; }
 
 std::string TerminalDisplay::open() {
     State& t = *s_;
@@ -370,7 +371,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
 void TerminalDisplay::close(const std::string& report) {
     State& t = *s_;
     if (!t.open) {
-        if (!report.empty()) process::write_output(report + "\n");
+        if (!report.empty()) t.report_error = process::write_output(report + "\n");
         return;
     }
     bool report_here = !report.empty() && process::output_is_terminal() && !t.too_small;
@@ -393,11 +394,11 @@ void TerminalDisplay::close(const std::string& report) {
     else if (!t.broken)
         tty::write("\x1b[?25h");
     tty::close();  // the settings as found, before the report goes out
-    if (!report.empty()) process::write_output(report + "\n");
-    if (report_here) {
+    if (!report.empty()) t.report_error = process::write_output(report + "\n");
+    if (report_here && t.report_error == 0) {
         pass_rows_below(t, report.size());
         // After tty::close: the terminal is written through standard output.
-        if (!t.out.empty()) process::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
+        if (!t.out.empty()) t.report_error = process::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
         t.out.clear();
     }
     t.open = false;

@@ -37,6 +37,9 @@ public:
     // fresh line under everything shown, and restores the terminal exactly as
     // open() found it.
     void close(const std::string& report) override;
+    // The errno of the write of the report that failed in close(), 0 when
+    // it went out (EPIPE: standard output's reader had gone).
+    int report_error() const;
 
     struct State;  // common/displays/terminal/terminal_display.cpp
 

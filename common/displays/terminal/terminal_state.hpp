@@ -49,6 +49,8 @@ struct TerminalDisplay::State {
         GridRow cells;
     };
     std::vector<Kept> unshown;
+    // The errno of a failed write of the report (close()), 0 when none.
+    int report_error = 0;
     std::string name;  // the program's, for the notice
     Grid cells;        // the model as handed over
 };
