@@ -4,7 +4,6 @@ keys as terminals send them."""
 
 import fcntl
 import os
-import re
 import select
 import signal
 import struct
@@ -12,20 +11,12 @@ import subprocess
 import termios
 import time
 
-from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows
+from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
+                     runtime_error_report, waiting_at)
 
 QUESTION_D = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,",
               "where d =", "1 ≤ d ≤ 9"]
-REPORT = re.compile(r"^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
-
-
-def waiting_at(text):
-    """The cursor stands just after `text`, which ends its row."""
-    def check(pane):
-        column, row = pane.cursor()
-        shown = pane.screen_rows()[row - 1]
-        return shown == text.rstrip() and column == len(text) + 1
-    return check
+REPORT = runtime_error_report(106)
 
 
 def start_mulwalk(pane, command="./mulwalk"):
@@ -34,22 +25,9 @@ def start_mulwalk(pane, command="./mulwalk"):
 
 
 def answer_mulwalk(pane, d, a, b, m):
-    for prompt, value in (("where d = ", d), ("  a = ", a), ("  b = ", b), ("    m = ", m)):
+    for prompt, value in zip(MULWALK_QUESTIONS, (d, a, b, m)):
         pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
         pane.type_line(value)
-
-
-def finish_mulwalk(pane, key="Enter"):
-    """Presses a key at every pause until the program ends; returns its exit code."""
-    pause = "                         Press any key to continue ..."
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or p.screen_rows()[p.cursor()[1] - 1] == pause,
-                      "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key(key)
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
 
 
 def expect_prompt_after(pane, last_rows):
@@ -68,7 +46,7 @@ class WaysOut(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane, "./mulwalk </dev/null")
             answer_mulwalk(pane, "1", "2", "3", "5")
-            expect_equal(0, finish_mulwalk(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             expect_prompt_after(pane, ["", "2*3 ≡ 1 (mod 5)"])
 
@@ -85,12 +63,12 @@ class WaysOut(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane)
             answer_mulwalk(pane, "1", "2", "3", "5")
-            pane.wait_for("Press any key to continue ...")
+            pane.wait_for(PAUSE)
             pane.send_key("C-c")
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()
             # The pause row scrolls up under the "^C" line end; the prompt follows it.
-            expect_equal(["                         Press any key to continue ... ^C", "$"],
+            expect_equal([PAUSE + " ^C", "$"],
                          pane.screen_rows()[-2:], "the last two rows")
 
     def test_glyphs_follow_the_locale(self):
@@ -329,14 +307,13 @@ class Keys(TerminalTest):
             pane.wait_for(waiting_at("    m = "), "the question for m")
             pane.send_text("5")
             pane.send_bytes(b"\r\n")
-            pane.wait_for("Press any key to continue ...")
+            pane.wait_for(PAUSE)
             expect_rows(["Will find a*b (mod m) where", "  a = 12", "  b = 3", "    m = 5",
                          "We first reduce a and b (mod m),"], pane.screen_rows()[:5])
             # An arrow ends one pause, wholly: the next pause waits.
             pane.send_key("Up")
             pane.wait_for("2*3 ≡ 1 (mod 5)")
-            pane.wait_for(waiting_at("                         Press any key to continue ... "),
-                          "the last pause")
+            pane.wait_for(waiting_at(PAUSE + " "), "the last pause")
             pane.expect_still_running()
             pane.send_key("Escape")
             expect_equal(0, pane.wait_exit(), "exit code")
@@ -357,19 +334,18 @@ class Keys(TerminalTest):
             time.sleep(0.2)
             pane.send_text("2")
             pane.send_key("Enter")
-            questions = (("  a = ", "1234"), ("  b = ", "-5678"), ("    m = ", "97"))
-            for prompt, value in questions:
+            for prompt, value in zip(MULWALK_QUESTIONS[1:], ("1234", "-5678", "97")):
                 pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
                 pane.send_text(value)
                 pane.send_key("M-a")
                 pane.send_key("Enter")
-            pane.wait_for("Press any key to continue ...")
+            pane.wait_for(PAUSE)
             expect_rows(["Will find a*b (mod m) where", "  a = 1234", "  b = -5678", "    m = 97"],
                         pane.screen_rows()[:4])
             # At a pause it ends that pause alone: the last pause waits.
             pane.send_key("M-x")
             pane.wait_for("1234*-5678 ≡ 46 (mod 97)")
-            pane.wait_for(waiting_at("                         Press any key to continue ... "), "the last pause")
+            pane.wait_for(waiting_at(PAUSE + " "), "the last pause")
             pane.expect_still_running()
             pane.send_key("M-x")
             expect_equal(0, pane.wait_exit(), "exit code")
