@@ -12,7 +12,7 @@ import signal
 import subprocess
 import time
 
-from harness import PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
+from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
 
 
 def state(pid):
@@ -51,15 +51,6 @@ def expect_raw(pane, what):
             raise Failure("the terminal is not in raw mode %s: %s" % (what, " ".join(flags)))
 
 
-def finish(pane):
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                      p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key("Enter")
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
 
 
 def expect_shell_works(pane):
@@ -133,6 +124,6 @@ class Background(TerminalTest):
             expect_raw(pane, "after fg")
             pane.send_key("Enter")
             answer(pane, "    m = ", "13")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             expect_equal(["12*5 ≡ 8 (mod 13)", "$"], pane.all_rows()[-2:], "the last rows")

@@ -5,7 +5,6 @@ the shell's prompt appears, and `fg` draws the screen again below the
 shell's rows, the half-typed answer kept; Ctrl-Z is no key, so it does not
 end a pause. The pane's shell is dash, which restores nothing itself."""
 
-import os
 import subprocess
 import time
 
@@ -80,15 +79,6 @@ def since_last_clear(rows):
     return rows[len(rows) - 1 - rows[::-1].index("Will find a*b (mod m) where"):]
 
 
-def finish(pane):
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                      p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key("Enter")
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
 
 
 class CtrlZ(TerminalTest):
@@ -112,7 +102,7 @@ class CtrlZ(TerminalTest):
             pane.send_text("7")  # the answer goes on where it stood: b = 57
             pane.send_key("Enter")
             answer(pane, "    m = ", "13")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
             if "  b = 57" not in rows or rows[-2:] != ["12*57 ≡ 8 (mod 13)", "$"]:
@@ -134,7 +124,7 @@ class CtrlZ(TerminalTest):
                 raise Failure("Ctrl-Z ended the pause\n" + pane.dump())
             pane.send_key("Enter")
             pane.wait_for("We now continue with a' and b' in place of a and b.")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             expect_equal([LAST_ROW, "$"], pane.all_rows()[-2:], "the last rows")
 
