@@ -139,10 +139,13 @@ class WaysOut(TerminalTest):
             os.close(slave)
 
     def test_signals_from_outside(self):
-        # (signal, exit code the shell sees, what the screen shows after it)
+        # (signal, exit code the shell sees, what the screen shows after it). The
+        # end signals end the program by themselves once the terminal is
+        # restored: the script that ran it names them (tests/tty/test_signals.py
+        # has the others).
         cases = [
-            (signal.SIGTERM, 128 + signal.SIGTERM, ["where d =", "1 ≤ d ≤ 9", "$"]),
-            (signal.SIGHUP, 128 + signal.SIGHUP, ["where d =", "1 ≤ d ≤ 9", "$"]),
+            (signal.SIGTERM, 128 + signal.SIGTERM, ["where d =", "1 ≤ d ≤ 9", "Terminated", "$"]),
+            (signal.SIGHUP, 128 + signal.SIGHUP, ["where d =", "1 ≤ d ≤ 9", "Hangup", "$"]),
             (signal.SIGINT, 255, ["where d = ^C", "1 ≤ d ≤ 9", "$"]),
         ]
         for sig, code, last_rows in cases:
@@ -212,7 +215,9 @@ class BarePty:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
+        # A terminal that can place the cursor, whatever TERM the tests run under.
         self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                        env=dict(os.environ, TERM="xterm"),
                                         preexec_fn=take_as_controlling_terminal)
         self.output = b""
 
@@ -241,37 +246,19 @@ class BarePty:
 
 
 class BareTerminal(TerminalTest):
-    """A terminal that does not report its cursor, or that goes away."""
-
-    def test_terminal_without_cursor_reports(self):
-        # No answer to the position query: after a second the program takes the
-        # bottom row, makes it true, and goes on.
-        pty = BarePty(self.programs["mulwalk"])
-        try:
-            started = time.monotonic()
-            pty.read_until(b"\x1b[6n", "the cursor position query")
-            pty.read_until(b"where d = ", "the question for d")
-            if time.monotonic() - started > 5:
-                raise Failure("the program waited %.1f s for the report" % (time.monotonic() - started))
-            if b"\r\x1b[999B" not in pty.output:
-                raise Failure("the program did not go to the bottom row: %r" % pty.output)
-            os.write(pty.master, b"abc\r")
-            pty.read_until(b"Runtime error 106", "the run-time error report")
-            expect_equal(106, pty.process.wait(TIMEOUT), "exit code")
-            expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after the run")
-        finally:
-            pty.close()
+    """A terminal that goes away (one that does not report its cursor:
+    tests/tty/test_cursor_placement.py)."""
 
     def test_terminal_gone(self):
-        # The terminal hangs up while the program waits for a key: it ends, without
-        # spinning on the dead device.
+        # The terminal hangs up while the program waits for a key: it ends, by
+        # the hang-up, without spinning on the dead device.
         pty = BarePty(self.programs["mulwalk"])
         try:
             pty.read_until(b"\x1b[6n", "the cursor position query")
             os.write(pty.master, b"\x1b[3;1R")
             pty.read_until(b"where d = ", "the question for d")
             os.close(pty.master)
-            expect_equal(128 + signal.SIGHUP, pty.process.wait(TIMEOUT), "exit code after the hang-up")
+            expect_equal(-signal.SIGHUP, pty.process.wait(TIMEOUT), "the end after the hang-up")
         finally:
             pty.close()
 
@@ -285,15 +272,15 @@ class Keys(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane)
             # Backspace as DEL (tmux's BSpace) and as BS (Ctrl-H); Ctrl-S reaches
-            # the program (no flow control) and rubs out too; Ctrl-Z and Ctrl-\
-            # are plain keys, which the line ignores, not signals.
+            # the program (no flow control) and rubs out too; Ctrl-\ is a plain
+            # key, which the line ignores, not a signal (Ctrl-Z stops the
+            # program: tests/tty/test_suspend.py).
             pane.send_text("7")
             pane.send_key("BSpace")
             pane.send_text("3")
             pane.send_key("C-h")
             pane.send_text("9")
             pane.send_key("C-s")
-            pane.send_key("C-z")
             pane.send_key("C-\\")
             pane.send_text("1")
             pane.send_key("Enter")
