@@ -8,6 +8,7 @@
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
+#include "common/console/keys.hpp"
 #include "common/displays/both_displays.hpp"
 #include "common/displays/plain_display.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
@@ -64,10 +65,10 @@ public:
         host_waiting(line ? 1 : 2);
         int key = inner_.read_key(purpose, timeout_ms);
         host_waiting(0);
-        // A key without a character comes as 0 and then its scan code.
+        // A key without a character comes as key::extended and then its scan code.
         const bool scan_code = scan_code_next_;
-        scan_code_next_ = !scan_code && key == 0;
-        if (line && !scan_code && key == 13) {
+        scan_code_next_ = !scan_code && key == key::extended;
+        if (line && !scan_code && key == key::enter) {
             in_line_ = false;
             std::string text = line_text();
             host_answered(text.data(), static_cast<int>(text.size()));
