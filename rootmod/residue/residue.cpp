@@ -1,5 +1,5 @@
 // Products and powers of residues modulo m up to 10^18, computed with the
-// working values of whole.hpp alone: extended precision with a 64-bit
+// working values of work.hpp alone: extended precision with a 64-bit
 // significand, and stores that round to the nearest whole number. Each way
 // of multiplying keeps every intermediate product below 2^64, so only the
 // quotients are rounded, and the remainder it ends with is exact.
