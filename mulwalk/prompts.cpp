@@ -71,7 +71,7 @@ void pause_line() {
     write_text(pause_text);
     // An extended key arrives as 0 and its scan code; take both, so that the
     // scan code does not end the next pause as well.
-    if (read_key() == 0) read_key();
+    if (read_key() == key::extended) read_key();
     go_to(1, screen_rows);
     clear_to_line_end();
     go_to(x, y);

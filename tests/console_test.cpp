@@ -158,7 +158,7 @@ struct LineCase {
     std::string line;  // the last line read, without 13 and 10
 };
 
-const std::string left_arrow = std::string("\0K", 2);
+const std::string left_arrow = keys({key::extended, key::left});
 
 const LineCase line_cases[] = {
     {"plain", "12\r", "12"},
@@ -182,7 +182,7 @@ const LineCase line_cases[] = {
      "45"},
     {"ctrl-z and tab ignored", "1\x1a\t2\r", "12"},
     {"extended key ignored", "1" + left_arrow + "2\r", "12"},
-    {"extended key with scan code 3", "1" + std::string("\0\x03", 2) + "2\r", "12"},
+    {"extended key with scan code 3", "1" + keys({key::extended, 3}) + "2\r", "12"},
     {"codes above 127 taken", "\xf0\xfd\r", "\xf0\xfd"},
     {"limit", std::string(130, 'x') + "\b\r", std::string(125, 'x')},
     {"ctrl-d", "hello\r\x04\x04\r", "he"},
@@ -289,9 +289,10 @@ void read_keys(std::vector<int>& codes) {
 
 TEST(ConsoleReadKey, ExtendedKeysComeAsZeroThenScanCode) {
     std::vector<int> codes;
-    EXPECT_EQ(run_scripted([&codes] { read_keys(codes); }, std::string("a\0H\0\x03\r\x1b", 7)), -1);
+    const std::vector<int> typed{'a', key::extended, key::up, key::extended, 3, key::enter, key::esc};
+    EXPECT_EQ(run_scripted([&codes] { read_keys(codes); }, keys(typed)), -1);
     // A 3 after a 0 is a scan code (Ctrl-2), not a break.
-    EXPECT_EQ(codes, (std::vector<int>{'a', 0, 'H', 0, 3, 13, 27}));
+    EXPECT_EQ(codes, typed);
 }
 
 TEST(ConsoleBreak, CtrlBreakAtAKeyReadEndsWith255) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "common/console/keys.hpp"
 
 namespace mulwalk_script {
 
@@ -16,7 +17,7 @@ using Rows = std::vector<std::string>;
 
 // Ctrl-Break: the console writes "^C" and a line end at the cursor and ends
 // the program with code 255, which shows where the cursor stood.
-inline constexpr char ctrl_break = 3;
+inline constexpr char ctrl_break = key::ctrl_break;
 
 // The typed lines, each ended by Enter.
 inline std::string typed(std::initializer_list<std::string_view> lines) {

@@ -4,11 +4,12 @@
 #include "common/console/console.hpp"
 
 #include <chrono>
-#include <cstring>
 #include <initializer_list>
 
 #include "common/console/cp437.hpp"
 #include "common/console/display.hpp"
+#include "common/console/grid.hpp"
+#include "common/console/keys.hpp"
 #include "common/ends/program_end.hpp"
 
 namespace {
@@ -28,8 +29,8 @@ public:
 
 NoDisplay no_display;
 
-unsigned char screen[screen_rows][screen_columns];  // [row - 1][column - 1]
-int column = 1, row = 1;                            // the cursor
+Grid screen;
+int column = 1, row = 1;  // the cursor
 Display* display = &no_display;
 bool scan_code_next = false;  // the last key was 0: the next is its scan code
 bool in_line = false;         // read_line is reading
@@ -40,7 +41,7 @@ std::string previous_line;    // the line read last, for Ctrl-D and Ctrl-F
 constexpr std::size_t line_limit = 126;
 
 void reset(int at_column, int at_row) {
-    std::memset(screen, ' ', sizeof screen);
+    screen.clear();
     column = at_column, row = at_row;
     scan_code_next = false;
     in_line = false;
@@ -52,14 +53,13 @@ void line_feed() {
         ++row;
         return;
     }
-    std::memmove(screen[0], screen[1], sizeof screen - sizeof screen[0]);
-    std::memset(screen[screen_rows - 1], ' ', screen_columns);
+    screen.scroll_up();
     display->scrolled();
 }
 
 void draw(unsigned char code) {
-    screen[row - 1][column - 1] = code;
-    display->row_changed(row, column, column, screen[row - 1], false);
+    screen.at(column, row) = code;
+    display->row_changed(row, column, column, screen.row(row), false);
     if (++column > screen_columns) {
         column = 1;
         line_feed();
@@ -123,7 +123,7 @@ void put_text(std::string_view text) {
 
 void clear_screen() {
     check_break();
-    std::memset(screen, ' ', sizeof screen);
+    screen.clear();
     column = row = 1;
     display->cleared();
     cursor_moved();
@@ -137,8 +137,8 @@ void go_to(int to_column, int to_row) {
 
 void clear_to_line_end() {
     check_break();
-    std::memset(&screen[row - 1][column - 1], ' ', screen_columns - column + 1);
-    display->row_changed(row, column, screen_columns, screen[row - 1], true);
+    screen.erase_from(column, row);
+    display->row_changed(row, column, screen_columns, screen.row(row), true);
 }
 
 int cursor_column() { return column; }
@@ -148,8 +148,8 @@ int read_key() {
     bool scan_code = scan_code_next;
     if (!scan_code && display->break_typed()) do_break();
     int code = display->read_key(in_line ? Display::KeyFor::line : Display::KeyFor::pause, -1);
-    scan_code_next = !scan_code && code == 0;
-    if (!scan_code && code == 3) do_break();  // a scan code of 3 is a key (Ctrl-2)
+    scan_code_next = !scan_code && code == key::extended;
+    if (!scan_code && code == key::ctrl_break) do_break();  // a scan code of 3 is a key (Ctrl-2)
     return code;
 }
 
@@ -182,25 +182,25 @@ std::string read_line() {
     for (;;) {
         int key = read_key();
         switch (key) {
-        case 0: read_key(); break;  // an extended key: its scan code is no character
-        case 13:
+        case key::extended: read_key(); break;  // its scan code is no character
+        case key::enter:
             end_line();
             previous_line = line;
             return line + "\r\n";
-        case 8:
-        case 19:
+        case key::backspace:
+        case key::ctrl_s:
             if (!line.empty()) rub_out(line);
             break;
-        case 27:
-        case 1:
+        case key::esc:
+        case key::ctrl_a:
             while (!line.empty()) rub_out(line);
             break;
         // The previous line's characters from the current position on. It
         // holds at most 126, so these never overrun the limit.
-        case 4:
+        case key::ctrl_d:
             if (line.size() < previous_line.size()) take(line, previous_line[line.size()]);
             break;
-        case 6:
+        case key::ctrl_f:
             while (line.size() < previous_line.size()) take(line, previous_line[line.size()]);
             break;
         default:

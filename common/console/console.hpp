@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/console/keys.hpp"
+
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
 
@@ -22,7 +24,8 @@ void clear_to_line_end();
 int cursor_column();
 int cursor_row();
 // Waits for one key and returns its character code, without echo. A key
-// without one returns 0, and the next call returns its scan code at once.
+// without one returns 0 (key::extended), and the next call returns its scan
+// code at once; common/console/keys.hpp names them.
 int read_key();
 // Writes UTF-8 text, one cell per character (its code page 437 code).
 void write_text(std::string_view text);

@@ -32,8 +32,9 @@ public:
     // What read_key gives when its deadline passes without a key.
     static constexpr int no_key = -1;
 
-    // One key: a console key code (ASCII and code page 437, 13 Enter, 8
-    // Backspace, 27 Esc, 3 Ctrl-Break; 0 and then the scan code for a key
+    // One key: a console key code (ASCII and code page 437, with the keys
+    // of common/console/keys.hpp: key::enter, key::backspace, key::esc,
+    // key::ctrl_break; key::extended and then the scan code for a key
     // without a character). Before it waits, the display shows everything it
     // was handed. Waits up to timeout_ms (-1: for ever) and then gives no_key.
     // May end the program (throws ProgramEnd) when no key can ever come.

@@ -15,6 +15,7 @@
 
 #include "common/console/console.hpp"
 #include "common/console/display.hpp"
+#include "common/console/grid.hpp"
 #include "common/ends/program_end.hpp"
 
 class PlainDisplay final : public Display {
@@ -48,9 +49,8 @@ private:
     bool asks_again_;
     std::string done_;    // the text of rows gone off the screen and of pages before
     bool shown_ = false;  // some row has gone into done_
-    unsigned char cells_[screen_rows][screen_columns];
+    Grid cells_;
     std::string* to_string_ = nullptr;
 
-    void add_row(std::string& text, const unsigned char* cells) const;
-    int last_used() const;
+    void add_row(std::string& text, int row) const;
 };

@@ -7,9 +7,7 @@ import re
 import shutil
 import subprocess
 
-from cli import Failure, expect, run, run_tests
-
-SOURCE = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+from cli import SOURCE, Failure, ProgramTest, expect, run
 
 
 def page(name):
@@ -30,31 +28,6 @@ def words(text):
                            ("\u02c6", "^"), ("\u201c", '"'), ("\u201d", '"')):
         text = text.replace(typeset, plain)
     return " ".join(text.split())
-
-
-def test_pages_are_lint_clean(programs):
-    for name in programs:
-        result = subprocess.run(["groff", "-ww", "-man", "-z", "-Tutf8", page(name)], capture_output=True)
-        expect(result.returncode == 0 and result.stderr == b"",
-               "groff -ww on %s: %s" % (page(name), result.stderr.decode(errors="replace")))
-        if shutil.which("mandoc"):
-            result = subprocess.run(["mandoc", "-Tlint", "-Wwarning", page(name)], capture_output=True)
-            expect(result.returncode == 0, "mandoc -Tlint on %s: %s" % (
-                page(name), (result.stdout + result.stderr).decode(errors="replace")))
-
-
-def test_pages_hold_every_section_of_the_help(programs):
-    for name, path in programs.items():
-        help_text = run([path, "--help"]).out
-        manual = words(render(name))
-        # Sections of the help, each its heading and its text.
-        sections = re.split(r"\n(?=[A-Z][A-Z ]+\n)", help_text)
-        expect(len(sections) >= 7, "the help has its sections")
-        for section in sections:
-            section = re.sub(r"^USAGE\n", "SYNOPSIS\n", section)
-            if words(section) not in manual:
-                raise Failure("%s(1) lacks this part of --help:\n%s\n\nmanual page:\n%s" % (
-                    name, section, render(name)))
 
 
 def examples(name):
@@ -88,25 +61,47 @@ def readme_examples():
     return found
 
 
-def test_worked_examples_are_what_the_program_writes(programs):
-    readme = readme_examples()
-    for name, path in programs.items():
-        shown = examples(name)
-        expect(shown and any(len(args) > 1 for args, _ in shown), "%s(1) has a worked example" % name)
-        in_readme = [(args, lines) for args, lines in readme if args[0] == name]
-        expect(in_readme, "the README has an example session of %s" % name)
-        for args, lines in shown + in_readme:
-            expect(args[0] == name, "an example runs %s: %r" % (name, args))
-            r = run([path] + args[1:])
-            # The page shows a form feed as ^L, and stderr where stdout is empty.
-            actual = (r.out or r.err).replace("\f", "^L").split("\n")
-            if actual and actual[-1] == "":
-                actual.pop()
-            if actual != lines:
-                raise Failure("%s: the example of %s differs from the program's output:\n%s\n"
-                              "page:\n%s" % (name, " ".join(args), r, "\n".join(lines)))
+class ManualPages(ProgramTest):
+    """Lint, the help's content and the worked examples."""
 
+    def test_pages_are_lint_clean(self):
+        for name in self.programs:
+            result = subprocess.run(["groff", "-ww", "-man", "-z", "-Tutf8", page(name)], capture_output=True)
+            expect(result.returncode == 0 and result.stderr == b"",
+                   "groff -ww on %s: %s" % (page(name), result.stderr.decode(errors="replace")))
+            if shutil.which("mandoc"):
+                result = subprocess.run(["mandoc", "-Tlint", "-Wwarning", page(name)], capture_output=True)
+                expect(result.returncode == 0, "mandoc -Tlint on %s: %s" % (
+                    page(name), (result.stdout + result.stderr).decode(errors="replace")))
 
-if __name__ == "__main__":
-    run_tests([test_pages_are_lint_clean, test_pages_hold_every_section_of_the_help,
-               test_worked_examples_are_what_the_program_writes])
+    def test_pages_hold_every_section_of_the_help(self):
+        for name, path in self.programs.items():
+            help_text = run([path, "--help"]).out
+            manual = words(render(name))
+            # Sections of the help, each its heading and its text.
+            sections = re.split(r"\n(?=[A-Z][A-Z ]+\n)", help_text)
+            expect(len(sections) >= 7, "the help has its sections")
+            for section in sections:
+                section = re.sub(r"^USAGE\n", "SYNOPSIS\n", section)
+                if words(section) not in manual:
+                    raise Failure("%s(1) lacks this part of --help:\n%s\n\nmanual page:\n%s" % (
+                        name, section, render(name)))
+
+    def test_worked_examples_are_what_the_program_writes(self):
+        readme = readme_examples()
+        for name, path in self.programs.items():
+            shown = examples(name)
+            expect(shown and any(len(args) > 1 for args, _ in shown), "%s(1) has a worked example" % name)
+            in_readme = [(args, lines) for args, lines in readme if args[0] == name]
+            expect(in_readme, "the README has an example session of %s" % name)
+            for args, lines in shown + in_readme:
+                expect(args[0] == name, "an example runs %s: %r" % (name, args))
+                r = run([path] + args[1:])
+                # The page shows a form feed as ^L, and stderr where stdout is empty.
+                actual = (r.out or r.err).replace("\f", "^L").split("\n")
+                if actual and actual[-1] == "":
+                    actual.pop()
+                if actual != lines:
+                    raise Failure("%s: the example of %s differs from the program's output:\n%s\n"
+                                  "page:\n%s" % (name, " ".join(args), r, "\n".join(lines)))
+

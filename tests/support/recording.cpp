@@ -1,25 +1,12 @@
 #include "tests/support/recording.hpp"
 
-#include <cstring>
 #include <utility>
 
 #include "common/console/console.hpp"
-#include "common/console/cp437.hpp"
 #include "common/ends/program_end.hpp"
 
-namespace {
-
-std::string text_of(const unsigned char* cells) {
-    std::string text;
-    for (int i = 0; i < screen_columns; ++i) append_utf8(text, cp437_to_unicode(cells[i]));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-}  // namespace
-
 void RecordingDisplay::start(std::string keys) {
-    std::memset(cells_, ' ', sizeof cells_);
+    cells_.clear();
     history_.clear();
     keys_ = std::move(keys);
     next_ = 0;
@@ -28,21 +15,19 @@ void RecordingDisplay::start(std::string keys) {
 }
 
 void RecordingDisplay::row_changed(int row, int, int, const unsigned char* cells, bool) {
-    std::memcpy(cells_[row - 1], cells, screen_columns);
+    cells_.set_row(row, cells);
 }
 
 void RecordingDisplay::scrolled() {
-    history_.push_back(text_of(cells_[0]));
-    std::memmove(cells_[0], cells_[1], sizeof cells_ - sizeof cells_[0]);
-    std::memset(cells_[screen_rows - 1], ' ', screen_columns);
+    history_.push_back(row_utf8(cells_.row(1)));
+    cells_.scroll_up();
 }
 
 void RecordingDisplay::cleared() {
     // A terminal moves the rows into its scrollback; so does the history.
-    int last = screen_rows;
-    while (last > 0 && text_of(cells_[last - 1]).empty()) --last;
-    for (int r = 0; r < last; ++r) history_.push_back(text_of(cells_[r]));
-    std::memset(cells_, ' ', sizeof cells_);
+    const int last = cells_.last_used_row();
+    for (int r = 1; r <= last; ++r) history_.push_back(row_utf8(cells_.row(r)));
+    cells_.clear();
 }
 
 int RecordingDisplay::read_key(KeyFor, int) {
@@ -56,12 +41,12 @@ void RecordingDisplay::close(const std::string& report) {
 
 std::string RecordingDisplay::row_text(int row) const {
     if (row < 1 || row > screen_rows) return {};
-    return text_of(cells_[row - 1]);
+    return row_utf8(cells_.row(row));
 }
 
 unsigned char RecordingDisplay::cell(int column, int row) const {
     if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return ' ';
-    return cells_[row - 1][column - 1];
+    return cells_.at(column, row);
 }
 
 RecordingDisplay& recording() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console/display.hpp"
+#include "common/console/grid.hpp"
 
 class RecordingDisplay final : public Display {
 public:
@@ -33,7 +34,7 @@ public:
     unsigned char cell(int column, int row) const;
 
 private:
-    unsigned char cells_[25][80];
+    Grid cells_;
     std::vector<std::string> history_;
     std::string keys_;
     std::size_t next_ = 0;

@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/console/keys.hpp"
 #include "tests/support/recording.hpp"
 
 // Opens a scripted session on recording() with `keys` (see
@@ -12,3 +14,10 @@
 // screen stays for inspection through the console:: queries. Any callable:
 // a test keeps its data in locals.
 int run_scripted(const std::function<void()>& body, std::string keys);
+
+// Scripted keys from their codes: keys({key::extended, key::up}) is the Up arrow.
+inline std::string keys(const std::vector<int>& codes) {
+    std::string text;
+    for (int code : codes) text += static_cast<char>(code);
+    return text;
+}

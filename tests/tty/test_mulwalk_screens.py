@@ -3,9 +3,7 @@ the rows left in the terminal (scrollback and screen) at the end, for the direct
 path and the reduction loop; a resize between pauses garbles nothing, and a
 window too small shows a notice until it is large enough again."""
 
-import os
-
-from harness import Failure, Pane, expect_rows, run_tests, strip_trailing_empty
+from harness import Failure, Pane, TerminalTest, expect_rows, strip_trailing_empty
 
 PAUSE = "(pause)"
 PAUSE_TEXT = "                         Press any key to continue ..."
@@ -135,6 +133,12 @@ def in_order(expected, actual):
     return all(any(row == have for have in rows) for row in expected)
 
 
+def notice_shown(pane):
+    """The notice of a window too small is the only text in view."""
+    rows = [row for row in pane.screen_rows() if row]
+    return len(rows) == 1 and rows[0].startswith("mulwalk: the window is ")
+
+
 def run_walk(programs, height, case, keys, resizes=None, repeats=False):
     """Runs mulwalk with the case's answers, checking the terminal at every pause
     and at the end; `keys` are pressed at the pauses in turn, and `resizes`
@@ -206,65 +210,43 @@ def run_walk(programs, height, case, keys, resizes=None, repeats=False):
         expect_all_rows(before + written.rows + ["$"], "scrollback and screen at the end")
 
 
-def test_direct_path_25_rows(programs):
-    run_walk(programs, 25, DIRECT, ["Up", "Enter"])
+class MulwalkScreens(TerminalTest):
+    """The screens at every pause and at the end, in terminals of 24, 25 and 40 rows, and across resizes."""
+
+    def test_direct_path_25_rows(self):
+        run_walk(self.programs, 25, DIRECT, ["Up", "Enter"])
+
+    def test_direct_path_24_rows(self):
+        run_walk(self.programs, 24, DIRECT, ["x", "F1"])
+
+    def test_reduction_loop_25_rows(self):
+        # Extended keys end exactly one pause each, like the others.
+        run_walk(self.programs, 25, LOOP, ["Enter", "Up", " ", "F10", "Escape", "PPage", "q"])
+
+    def test_reduction_loop_24_rows(self):
+        run_walk(self.programs, 24, LOOP, ["Down", "Enter", "End"])
+
+    def test_reduction_loop_taller_terminal(self):
+        # The program started on row 2 of 40: its 25 rows are rows 1..25 after the
+        # clear, then slide down the terminal as the text grows.
+        run_walk(self.programs, 40, LOOP, ["Enter"])
+
+    def test_resizes_between_pauses(self):
+        # Smaller, larger, back: the rows keep their order and nothing is lost.
+        run_walk(self.programs, 25, LOOP, ["Enter"], resizes={1: (100, 30), 3: (90, 24), 5: (80, 24), 8: (80, 25)})
+
+    def test_too_small_and_back(self):
+        # Too short, then large again at once: the screen comes back as it was.
+        # Too narrow for three pauses while the text goes on, then a tall window:
+        # the rows written meanwhile are there too, in order.
+        run_walk(self.programs, 25, LOOP, ["Enter"],
+                 resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
 
 
-def test_direct_path_24_rows(programs):
-    run_walk(programs, 24, DIRECT, ["x", "F1"])
+    def test_too_narrow_for_rows_and_back(self):
+        # At 60 columns the terminal (tmux) rewraps the rows wider than that, and
+        # some of them go into its scrollback unseen by the program: they may come
+        # twice there, but none is lost, and the screen comes back exactly.
+        run_walk(self.programs, 25, LOOP, ["Enter"], resizes={3: [(60, 25), (80, 25)], 5: (60, 25), 7: (80, 25)},
+                 repeats=True)
 
-
-def test_reduction_loop_25_rows(programs):
-    # Extended keys end exactly one pause each, like the others.
-    run_walk(programs, 25, LOOP, ["Enter", "Up", " ", "F10", "Escape", "PPage", "q"])
-
-
-def test_reduction_loop_24_rows(programs):
-    run_walk(programs, 24, LOOP, ["Down", "Enter", "End"])
-
-
-def test_reduction_loop_taller_terminal(programs):
-    # The program started on row 2 of 40: its 25 rows are rows 1..25 after the
-    # clear, then slide down the terminal as the text grows.
-    run_walk(programs, 40, LOOP, ["Enter"])
-
-
-def notice_shown(pane):
-    """The notice of a window too small is the only text in view."""
-    rows = [row for row in pane.screen_rows() if row]
-    return len(rows) == 1 and rows[0].startswith("mulwalk: the window is ")
-
-
-def test_resizes_between_pauses(programs):
-    # Smaller, larger, back: the rows keep their order and nothing is lost.
-    run_walk(programs, 25, LOOP, ["Enter"], resizes={1: (100, 30), 3: (90, 24), 5: (80, 24), 8: (80, 25)})
-
-
-def test_too_small_and_back(programs):
-    # Too short, then large again at once: the screen comes back as it was.
-    # Too narrow for three pauses while the text goes on, then a tall window:
-    # the rows written meanwhile are there too, in order.
-    run_walk(programs, 25, LOOP, ["Enter"],
-             resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
-
-
-
-def test_too_narrow_for_rows_and_back(programs):
-    # At 60 columns the terminal (tmux) rewraps the rows wider than that, and
-    # some of them go into its scrollback unseen by the program: they may come
-    # twice there, but none is lost, and the screen comes back exactly.
-    run_walk(programs, 25, LOOP, ["Enter"], resizes={3: [(60, 25), (80, 25)], 5: (60, 25), 7: (80, 25)},
-             repeats=True)
-
-
-if __name__ == "__main__":
-    run_tests([
-        test_direct_path_25_rows,
-        test_direct_path_24_rows,
-        test_reduction_loop_25_rows,
-        test_reduction_loop_24_rows,
-        test_reduction_loop_taller_terminal,
-        test_resizes_between_pauses,
-        test_too_small_and_back,
-        test_too_narrow_for_rows_and_back,
-    ])

@@ -1,0 +1,267 @@
+// The sequences decoded are listed in key_decoder.hpp.
+#include "common/displays/terminal/key_decoder.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/console/cp437.hpp"
+#include "common/console/keys.hpp"
+
+namespace {
+
+// The scan code of Alt with a key: letters by their place on the keyboard,
+// digits and a few signs as the PC keyboard gives them; 0 for the rest.
+int alt_scan_code(unsigned char c) {
+    struct Alt {
+        char c;
+        key::Code scan;
+    };
+    static constexpr Alt alts[] = {
+        {'q', key::alt_q},
+        {'w', key::alt_w},
+        {'e', key::alt_e},
+        {'r', key::alt_r},
+        {'t', key::alt_t},
+        {'y', key::alt_y},
+        {'u', key::alt_u},
+        {'i', key::alt_i},
+        {'o', key::alt_o},
+        {'p', key::alt_p},
+        {'[', key::alt_left_bracket},
+        {']', key::alt_right_bracket},
+        {'a', key::alt_a},
+        {'s', key::alt_s},
+        {'d', key::alt_d},
+        {'f', key::alt_f},
+        {'g', key::alt_g},
+        {'h', key::alt_h},
+        {'j', key::alt_j},
+        {'k', key::alt_k},
+        {'l', key::alt_l},
+        {';', key::alt_semicolon},
+        {'\'', key::alt_quote},
+        {'`', key::alt_backquote},
+        {'\\', key::alt_backslash},
+        {'z', key::alt_z},
+        {'x', key::alt_x},
+        {'c', key::alt_c},
+        {'v', key::alt_v},
+        {'b', key::alt_b},
+        {'n', key::alt_n},
+        {'m', key::alt_m},
+        {',', key::alt_comma},
+        {'.', key::alt_period},
+        {'/', key::alt_slash},
+        {'1', key::alt_1},
+        {'2', key::alt_2},
+        {'3', key::alt_3},
+        {'4', key::alt_4},
+        {'5', key::alt_5},
+        {'6', key::alt_6},
+        {'7', key::alt_7},
+        {'8', key::alt_8},
+        {'9', key::alt_9},
+        {'0', key::alt_0},
+        {'-', key::alt_minus},
+        {'=', key::alt_equals},
+        {'\r', key::alt_enter},
+        {'\x7f', key::alt_backspace},
+        {'\b', key::alt_backspace},
+        {'\t', key::alt_tab},
+    };
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    for (const Alt& alt : alts)
+        if (static_cast<unsigned char>(alt.c) == c) return alt.scan;
+    return 0;
+}
+
+}  // namespace
+
+void KeyDecoder::take(std::string_view bytes, Clock::time_point now) {
+    if (bytes.empty()) {
+        if (!in_.empty() && now - last_ >= wait) decode(true);
+        return;
+    }
+    in_.append(bytes);
+    last_ = now;
+    decode(false);
+}
+
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
+    if (in_.empty()) return std::nullopt;
+    return last_ + wait;
+}
+
+int KeyDecoder::next_key() {
+    int code = keys_.front();
+    keys_.pop_front();
+    return code;
+}
+
+bool KeyDecoder::holds(int code) const { return std::find(keys_.begin(), keys_.end(), code) != keys_.end(); }
+
+std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
+    std::optional<CursorReport> report = report_;
+    report_.reset();
+    return report;
+}
+
+void KeyDecoder::clear() {
+    keys_.clear();
+    in_.clear();
+}
+
+void KeyDecoder::extended(int scan) { keys_.push_back(key::extended), keys_.push_back(scan); }
+
+// CSI parameters final: cursor and editing keys, function keys, and the
+// cursor position reports, which are not keys. Modifiers are ignored.
+void KeyDecoder::csi(std::string_view params, char final) {
+    int n[2] = {0, 0};
+    int count = 0;
+    for (char c : params) {
+        if (c >= '0' && c <= '9' && count < 2) {
+            if (n[count] < 100000)
+                n[count] = n[count] * 10 + (c - '0');  // no overflow from a flood of digits
+        } else if (c == ';') {
+            ++count;
+        }
+    }
+    switch (final) {
+    case 'A': return extended(key::up);
+    case 'B': return extended(key::down);
+    case 'C': return extended(key::right);
+    case 'D': return extended(key::left);
+    case 'H': return extended(key::home);
+    case 'F': return extended(key::end);
+    case 'P': return extended(key::f1);
+    case 'Q': return extended(key::f2);
+    case 'S': return extended(key::f4);
+    case 'R':
+        if (count >= 1) {
+            report_ = CursorReport{n[0], n[1]};
+            return;
+        }
+        return extended(key::f3);
+    case '~': {
+        static constexpr int tilde[] = {
+            0,         key::home, key::insert, key::del, key::end, key::page_up, key::page_down,  // 0..6
+            key::home, key::end,  0,           0,        key::f1,  key::f2,      key::f3,         // 7..13
+            key::f4,   key::f5,   0,           key::f6,  key::f7,  key::f8,      key::f9,         // 14..20
+            key::f10,  0,         key::f11,    key::f12,                                          // 21..24
+        };
+        if (n[0] >= 0 && n[0] < static_cast<int>(std::size(tilde)) && tilde[n[0]] != 0) extended(tilde[n[0]]);
+        return;
+    }
+    default: return;
+    }
+}
+
+// Esc and a key in one go is how terminals send Alt with that key: one key
+// without a character (0 and a scan code), so that it ends one pause, not
+// two, and line input ignores it. An Alt-modified key that has a sequence of
+// its own (Esc before an arrow's) is that key. Esc Esc, and Esc before a
+// control key (Ctrl-C above all), stay two keys.
+std::size_t KeyDecoder::alt_key(std::size_t i, bool complete) {
+    auto next = static_cast<unsigned char>(in_[i + 1]);
+    bool with_alt = next >= 0x20 || next == '\r' || next == 127 || next == 8 || next == '\t';
+    if (next == 0x1b) {  // Esc Esc, or Esc before a key's own sequence?
+        if (i + 2 == in_.size() && !complete) return 0;
+        with_alt = i + 2 < in_.size() && (in_[i + 2] == '[' || in_[i + 2] == 'O');
+    }
+    if (!with_alt) {
+        keys_.push_back(key::esc);
+        return 1;
+    }
+    std::size_t before = keys_.size();
+    std::size_t used = decode_one(i + 1, complete);
+    if (used == 0) return 0;  // the key itself is still coming
+    if (keys_.size() > before && keys_[before] != key::extended) {
+        keys_.resize(before);
+        extended(alt_scan_code(next));
+    }
+    return used + 1;
+}
+
+// Decodes one key at in[i]; returns the bytes it takes, 0 when they are the
+// start of a longer sequence still to come. `complete`: nothing more is
+// coming, so a lone Esc is the Esc key and a cut-off sequence is dropped.
+std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
+    const std::string& in = in_;
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+    std::size_t left = in.size() - i;
+    unsigned char b = byte(i);
+    if (b == 0x1b) {
+        if (left == 1) {
+            if (!complete) return 0;
+            keys_.push_back(key::esc);
+            return 1;
+        }
+        if (in[i + 1] == '[') {
+            if (left >= 3 && in[i + 2] == '[') {  // the Linux console's F1..F5
+                if (left == 3) return complete ? left : 0;
+                if (byte(i + 3) >= 'A' && byte(i + 3) <= 'E') extended(key::f1 + byte(i + 3) - 'A');
+                return 4;
+            }
+            std::size_t j = i + 2;
+            while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
+            if (j == in.size()) return complete ? left : 0;
+            if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
+            csi(std::string_view(in).substr(i + 2, j - i - 2), in[j]);
+            return j - i + 1;
+        }
+        if (in[i + 1] == 'O') {
+            if (left == 2) return complete ? left : 0;
+            static constexpr std::string_view ss3 = "ABCDHFPQRS";
+            static constexpr int scan[] = {key::up,  key::down, key::right, key::left, key::home,
+                                           key::end, key::f1,   key::f2,    key::f3,   key::f4};
+            std::size_t k = ss3.find(in[i + 2]);
+            if (k != std::string_view::npos) extended(scan[k]);
+            return 3;
+        }
+        return alt_key(i, complete);
+    }
+    if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
+        if (left == 1 && !complete) return 0;
+        keys_.push_back(key::enter);
+        return left >= 2 && in[i + 1] == '\n' ? 2 : 1;
+    }
+    if (b == '\n') {
+        keys_.push_back(key::enter);
+        return 1;
+    }
+    if (b == 127 || b == 8) {
+        keys_.push_back(key::backspace);
+        return 1;
+    }
+    if (b == key::ctrl_z) {
+        keys_.push_back(suspend);
+        return 1;
+    }
+    if (b < 0x80) {
+        if (b != 0) keys_.push_back(b);  // NUL (Ctrl-Space) is nothing here
+        return 1;
+    }
+    // UTF-8: wait for the rest of a character whose start is here.
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (left < length && !complete) {
+        bool fits = true;
+        for (std::size_t k = i + 1; k < in.size(); ++k) fits = fits && (byte(k) & 0xC0) == 0x80;
+        if (fits) return 0;
+    }
+    std::size_t at = i;
+    char32_t c = next_utf8(in, at);
+    int code = c == not_a_character ? -1 : unicode_to_cp437(c);
+    // Glyphs in the control positions would act as control keys: not them.
+    keys_.push_back(code >= 32 ? code : '?');
+    return at - i;
+}
+
+void KeyDecoder::decode(bool complete) {
+    std::size_t i = 0;
+    while (i < in_.size()) {
+        std::size_t used = decode_one(i, complete);
+        if (used == 0) break;
+        i += used;
+    }
+    in_.erase(0, i);
+}

@@ -1,0 +1,96 @@
+// The keyboard of a terminal, decoded: the bytes a terminal sends, with the
+// time they came, in; console key codes (common/console/keys.hpp) out, and
+// the terminal's answers to the cursor query beside them, which are not keys.
+// Nothing else: no terminal, no clock, no state but the decoder's own, so that
+// a test can feed it any bytes at any times.
+//
+// Time matters for sequences that are a prefix of longer ones: an Esc may be
+// the Esc key or the start of a key's sequence, a CR may be Enter or the
+// first half of CR LF, a UTF-8 lead byte waits for its continuation. Bytes
+// like these wait until the rest comes or until `wait` (40 ms) has passed
+// without more bytes; the caller says so by a take at that time, with no bytes
+// if none came (deadline() says when).
+//
+// Decoded:
+//   ESC [ A B C D H F      Up Down Right Left Home End (with or without
+//                          parameters: modifiers are ignored)
+//   ESC O A B C D H F P Q R S   the same and F1..F4, in application mode
+//   ESC [ P Q S, ESC [ R   F1, F2, F4, F3 (with parameters: R is a cursor report)
+//   ESC [ n ~              1 7 Home, 4 8 End, 2 Ins, 3 Del, 5 PgUp, 6 PgDn,
+//                          11..15 F1..F5, 17..21 F6..F10, 23 24 F11 F12; other n: nothing
+//   ESC [ [ A..E           the Linux console's F1..F5
+//   ESC [ row ; column R   the answer to the cursor query (take_report), not a key
+//   ESC [ ... final        any other complete CSI sequence: nothing
+//   ESC O x                any other SS3 sequence: nothing
+//   ESC alone              the Esc key (after `wait` without a follow-up)
+//   ESC and a key          Alt with that key: extended and its scan code, one key
+//                          without a character (ESC ESC, and ESC before a
+//                          control key but CR, Tab, BS and DEL: two keys)
+//   ESC ESC [ ..., ESC ESC O ...   Alt with that key's sequence: the key
+//   CR, CR LF, LF          Enter (CR waits `wait` for its LF)
+//   DEL, BS                Backspace
+//   Ctrl-Z (26)            a request to suspend (`suspend` among the keys), not a key
+//   NUL (Ctrl-Space)       nothing
+//   other ASCII            its own code, control keys included (3 is Ctrl-Break)
+//   UTF-8                  the glyph's code page 437 code; '?' for a character it
+//                          lacks, for a malformed sequence, and for the glyphs in
+//                          the control positions (they would act as control keys)
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KeyDecoder {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // How long the bytes of one key may stand apart.
+    static constexpr std::chrono::milliseconds wait{40};
+
+    // Among the keys where Ctrl-Z was typed: a request to suspend the program
+    // (job control), which is no key; no key code is negative.
+    static constexpr int suspend = -2;
+
+    struct CursorReport {
+        int row, column;
+    };
+
+    // Bytes from the terminal, read at `now`; no bytes when a read at `now`
+    // found none, which decodes the bytes waiting once `wait` has passed
+    // since the last came. `now` never goes back.
+    void take(std::string_view bytes, Clock::time_point now);
+
+    // When the bytes waiting for the rest of a key will be decoded as they
+    // stand (by a take at that time or later); none when nothing waits.
+    std::optional<Clock::time_point> deadline() const;
+
+    // The keys decoded, oldest first, in the codes of common/console/keys.hpp
+    // (an extended key is two: key::extended and its scan code), with
+    // `suspend` where Ctrl-Z came.
+    bool has_key() const { return !keys_.empty(); }
+    int next_key();  // only when has_key()
+    bool holds(int code) const;
+
+    // The latest cursor position report since the last call, if one came.
+    std::optional<CursorReport> take_report();
+
+    // Forgets the keys and the bytes waiting (a Ctrl-Break discards what was
+    // typed before it).
+    void clear();
+
+private:
+    std::string in_;          // bytes not yet decoded
+    Clock::time_point last_;  // when the latest of them came
+    std::deque<int> keys_;    // decoded, not yet taken
+    std::optional<CursorReport> report_;
+
+    void decode(bool complete);
+    std::size_t decode_one(std::size_t i, bool complete);
+    std::size_t alt_key(std::size_t i, bool complete);
+    void csi(std::string_view params, char final);
+    void extended(int scan);
+};

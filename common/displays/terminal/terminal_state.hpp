@@ -1,0 +1,79 @@
+// Inside the terminal display: everything it knows, in one struct, and the
+// drawing steps (terminal_display.cpp) that the window's redraws
+// (window.cpp) use too. Not for use outside common/displays/terminal/.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/console/console.hpp"
+#include "common/console/grid.hpp"
+#include "common/displays/terminal/key_decoder.hpp"
+#include "common/displays/terminal/terminal_display.hpp"
+
+// Everything the terminal display knows.
+struct TerminalDisplay::State {
+    bool open = false;
+    bool broken = false;          // a write failed: the terminal has gone
+    int width = 80, height = 24;  // the terminal's size
+    int off = 0;                  // screen row y is terminal row y + off
+    // The terminal rows in use are 1..lowest: those holding what was there at
+    // the start (down to the cursor's row, shell_rows) and those drawn on.
+    int lowest = 0, shell_rows = 0;
+    int start_column = 1, start_row = 1;  // the screen position open() found
+    int model_column = 1, model_row = 1;  // the model's cursor
+    int at_column = 0, at_row = 0;        // the terminal's cursor; 0 when not known
+    std::string out;                      // gathered output, written by write_out()
+    int out_moves = 0;                    // how many times it puts the cursor elsewhere
+    // When write_out() last wrote or a key was taken: output gathered for
+    // longer than a moment goes out even without a key read.
+    std::chrono::steady_clock::time_point written;
+    KeyDecoder keys;           // the bytes read, decoded
+    bool resized = false;      // a resize to take in before the next drawing
+    bool interrupted = false;  // an interrupt signal: a Ctrl-Break
+    bool stop_asked = false;   // a stop from outside: suspend at the next chance
+    bool resumed = false;      // continued after a stop that was not ours
+    // Every row the model has shown has a number: screen row y is row
+    // scrolls + y, where scrolls counts the rows gone off its top (a clear
+    // sends the rows in use off too).
+    long scrolls = 0;
+    // The window is under 80x24: a notice stands in place of the screen and
+    // nothing else is drawn. The rows from number first_unshown on are not in
+    // the terminal's scrollback: those that leave the model meanwhile wait in
+    // `unshown` for the redraw once the window is large enough again.
+    bool too_small = false;
+    long first_unshown = 0;
+    struct Kept {
+        long number;
+        GridRow cells;
+    };
+    std::vector<Kept> unshown;
+    std::string name;  // the program's, for the notice
+    Grid cells;        // the model as handed over
+};
+
+namespace terminal {
+
+using State = TerminalDisplay::State;
+
+// Writes what is gathered; `show`: it ends with the cursor shown whatever it holds.
+void write_out(State& t, bool show = false);
+// Output that puts the cursor elsewhere than after text drawn at it.
+void send_move(State& t, const std::string& seq);
+// The terminal's cursor to a cell (terminal coordinates).
+void move_to(State& t, int column, int row);
+// Draws one row of cells at terminal row r, down to its last non-blank.
+void draw_cells(State& t, int r, const unsigned char* cells);
+// The terminal's rows have moved down by n (up when negative).
+void rows_moved(State& t, int n);
+// Brings screen row `row` into the terminal's view (`skip_redraw`: the rows
+// it brings in are drawn by the caller).
+void show_row(State& t, int row, bool skip_redraw = false);
+// The terminal's cursor to the model's, its row brought into view.
+void place_cursor(State& t);
+// Leaves the terminal's cursor at the start of a row under everything from the
+// cursor down, so that what follows (the shell prompt) comes after the last line.
+void fresh_line(State& t);
+
+}  // namespace terminal

@@ -1,0 +1,239 @@
+// Following the terminal's window (window.hpp). The drawing it asks for
+// goes through terminal_display.cpp's steps (terminal_state.hpp); the escape
+// sequences it sends are in the list at the top of terminal_display.cpp.
+#include "common/displays/terminal/window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/platform/tty.hpp"
+
+namespace terminal {
+
+namespace {
+
+// The rows from the model's top down to the last one in use (text or the cursor).
+int rows_in_use(const State& t) { return std::max(t.model_row, t.cells.last_used_row()); }
+
+// Draws afresh from terminal row `top` down, as at the start under a shell
+// prompt, the rows from number `from` on: first those that left the model
+// while they could not be shown (so that they reach the scrollback), then
+// the screen's rows down to the last in use, scrolling the terminal at its
+// bottom as needed.
+void draw_from(State& t, int top, long from) {
+    std::vector<const State::Kept*> kept;
+    for (const State::Kept& k : t.unshown)
+        if (k.number >= from) kept.push_back(&k);
+    int first = static_cast<int>(std::clamp<long>(from - t.scrolls, 1, screen_rows));
+    int waiting = static_cast<int>(kept.size());
+    int last = rows_in_use(t);
+    t.off = top - first + waiting;
+    // The shell's rows are above `top`, where the terminal may also keep
+    // rows of the screen in view.
+    t.lowest = t.shell_rows = std::clamp(t.shell_rows, 0, top - 1);
+    for (int row = first - waiting; row <= last; ++row) {
+        show_row(t, row, true);
+        int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
+        const unsigned char* cells =
+            row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells.row(row);
+        draw_cells(t, row + t.off, cells);
+    }
+    t.unshown.clear();
+    t.lowest = std::max(t.lowest, std::clamp(last + t.off, 0, t.height));
+}
+
+// Blanks terminal rows r and below. Never as one erase from the top left
+// cell: some terminals (tmux) take that for a clear of the whole screen and
+// first move its rows into their scrollback.
+void erase_from_row(State& t, int r) {
+    move_to(t, 1, r);
+    send_move(t, "\x1b[K");
+    if (r >= t.height) return;
+    move_to(t, 1, r + 1);
+    send_move(t, "\x1b[J");
+}
+
+// Writes the notice that stands for the screen at terminal row r, cut to the
+// window's width, and leaves the cursor at its start.
+void write_notice(State& t, int r) {
+    erase_from_row(t, r);
+    move_to(t, 1, r);
+    std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
+                         std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
+    t.out += notice + "\r";
+    t.at_column = 1;
+    write_out(t);
+}
+
+// The terminal's cursor row now, or 0 when it does not say.
+int cursor_row_now(State& t) {
+    int row = 0, column = 0;
+    if (!ask_cursor(t, row, column)) return 0;
+    t.at_row = row, t.at_column = column;
+    return row;
+}
+
+// The window has become too small. The terminal has moved the screen's rows
+// (its top ones into its scrollback) so that the cursor stays where it was
+// in the text: the rows from the cursor's screen row up to the window's top
+// are still in view. Those under the shell's give way to the notice; the
+// model keeps them all.
+void become_too_small(State& t) {
+    int r = cursor_row_now(t);
+    if (r > 0) rows_moved(t, r - (t.model_row + t.off));
+    if (t.shell_rows >= t.height) {  // the shell's rows fill the window: make room
+        move_to(t, 1, t.height);
+        send_move(t, "\n");
+        rows_moved(t, -1);
+    }
+    int notice_row = std::max({1, 1 + t.off, t.shell_rows + 1});
+    t.first_unshown = t.scrolls + notice_row - t.off;  // the screen row the notice takes
+    t.too_small = true;
+    write_notice(t, notice_row);
+}
+
+// Finds the notice, the terminal's cursor, again after a resize, and the
+// shell's rows above it, which the terminal has moved with it; 0 when the
+// terminal does not say.
+int follow_notice(State& t) {
+    int was = t.at_row;
+    int r = cursor_row_now(t);
+    if (r > 0 && was > 0) rows_moved(t, r - was);
+    return r;
+}
+
+// Back to a window large enough: the notice gives way to the rows it stood for.
+void become_large_enough(State& t) {
+    int r = follow_notice(t);
+    t.too_small = false;
+    t.at_column = t.at_row = 0;
+    if (r == 0) r = 1;
+    erase_from_row(t, r);
+    draw_from(t, r, t.first_unshown);
+}
+
+// Where the terminal's cursor is now, or (1, its bottom row) when it does not say.
+void find_cursor(State& t, int& row, int& column) {
+    if (!ask_cursor(t, row, column)) {
+        send_move(t, "\r\x1b[999B");
+        row = t.height, column = 1;
+    }
+    t.at_row = row, t.at_column = column;
+}
+
+// After a stop: the size and the cursor anew, and the screen drawn afresh
+// from the model below whatever the shell wrote meanwhile.
+void take_again(State& t) {
+    t.resumed = false;
+    t.resized = false;
+    read_size(t);
+    long from = t.too_small ? t.first_unshown : t.scrolls + 1;
+    int row = 0, column = 0;
+    find_cursor(t, row, column);
+    if (column > 1) {
+        send_move(t, "\r\n");
+        row = std::min(row + 1, t.height);
+        t.at_row = row, t.at_column = 1;
+    }
+    t.shell_rows = row - 1;  // all the shell's now
+    if (!fits(t)) {
+        t.first_unshown = from;
+        t.too_small = true;
+        write_notice(t, row);
+        return;
+    }
+    t.too_small = false;
+    draw_from(t, row, from);
+    place_cursor(t);
+    write_out(t);
+}
+
+// A stop from outside: the terminal left as at the end of the program, then
+// stopped until continued, then taken again.
+void suspend(State& t) {
+    t.stop_asked = false;
+    if (!t.too_small) fresh_line(t);
+    write_out(t, true);
+    tty::suspend();
+    // Continuing raised the events of a continue and a resize: the taking
+    // again answers both.
+    unsigned events = tty::take_events();
+    if (events & tty::interrupt) t.interrupted = true;
+    if (events & tty::stop) t.stop_asked = true;
+    take_again(t);
+}
+
+}  // namespace
+
+bool read_input(State& t, int timeout_ms) {
+    char buffer[256];
+    std::size_t n = tty::read(buffer, sizeof buffer, timeout_ms);
+    unsigned events = tty::take_events();
+    if (events & tty::resize) t.resized = true;
+    if (events & tty::interrupt) t.interrupted = true;
+    if (events & tty::stop) t.stop_asked = true;
+    if (events & tty::resume) t.resumed = true;
+    t.keys.take(std::string_view(buffer, n), std::chrono::steady_clock::now());
+    return n > 0;
+}
+
+bool ask_cursor(State& t, int& row, int& column) {
+    t.keys.take_report();  // an earlier answer is not this one's
+    t.out += "\x1b[6n";
+    write_out(t);
+    if (t.broken) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::optional<KeyDecoder::CursorReport> report;
+    while (!(report = t.keys.take_report())) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0 || tty::end_code() != 0) return false;
+        read_input(t, static_cast<int>(left.count()));
+    }
+    row = report->row, column = report->column;
+    return row >= 1 && column >= 1;
+}
+
+void read_size(State& t) {
+    if (!tty::size(t.width, t.height)) t.width = 80, t.height = 24;
+}
+
+bool fits(const State& t) { return t.width >= screen_columns && t.height >= min_rows; }
+
+void resynchronise(State& t) {
+    read_size(t);
+    if (!fits(t)) {
+        if (!t.too_small) {
+            become_too_small(t);
+        } else {
+            int r = follow_notice(t);
+            write_notice(t, r > 0 ? r : 1);
+        }
+        return;
+    }
+    if (t.too_small) {
+        become_large_enough(t);
+    } else {
+        int row = 0, column = 0;
+        if (ask_cursor(t, row, column)) {
+            rows_moved(t, row - (t.model_row + t.off));
+            t.at_row = row, t.at_column = column;
+        } else {
+            t.at_row = t.at_column = 0;
+        }
+    }
+    place_cursor(t);
+    write_out(t);
+}
+
+void take_stops(State& t) {
+    while (t.stop_asked) suspend(t);
+    if (t.resumed) take_again(t);
+}
+
+}  // namespace terminal
