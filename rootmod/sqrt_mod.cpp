@@ -2,9 +2,11 @@
 // worked example while show_work is on. On the way it checks what must hold
 // for a prime p (Euler's criterion, Fermat's little theorem, the square roots
 // of 1) and says so when p fails one of them.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
@@ -121,23 +123,33 @@ void write_p_is_composite(Whole p) {
 // stands in the last cell of its field (the prime of k' one beyond it). The
 // values under n and b are b and d.
 struct TableColumn {
-    const char* label;
+    std::string_view label;
     int width;
 };
 constexpr TableColumn column_n{"n", 8}, column_k{"k", 4}, column_k_prime{"k'", 4}, column_r{"r", 8},
     column_b{"b", 8}, column_c{"c", 8};
+constexpr TableColumn table_columns[] = {column_n, column_k, column_k_prime, column_r, column_b, column_c};
 
-// "       n   k   k'      r       b       c"
-void write_table_header() {
-    std::string header;
-    std::size_t end = 0;
-    for (const TableColumn& column : {column_n, column_k, column_k_prime, column_r, column_b, column_c}) {
+// The header, "       n   k   k'      r       b       c", laid out from the
+// columns when compiling: each label after blanks up to its field's last cell.
+constexpr std::size_t header_length() {
+    std::size_t end = 0, length = 0;
+    for (const TableColumn& column : table_columns) {
         end += static_cast<std::size_t>(column.width);
-        if (header.size() < end - 1) header.append(end - 1 - header.size(), ' ');
-        header += column.label;
+        length = std::max(length, end - 1) + column.label.size();
     }
-    write_text(header);
+    return length;
 }
+constexpr std::array<char, header_length()> table_header = [] {
+    std::array<char, header_length()> cells{};
+    std::size_t end = 0, at = 0;
+    for (const TableColumn& column : table_columns) {
+        end += static_cast<std::size_t>(column.width);
+        for (; at < end - 1; ++at) cells[at] = ' ';
+        for (const char c : column.label) cells[at++] = c;
+    }
+    return cells;
+}();
 
 // The first four columns of a table row: b, k, k', r.
 void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r) {
@@ -260,7 +272,7 @@ Whole sqrt_mod(Whole a, Whole p) {
             end_line();
             end_line();
 
-            write_table_header();
+            write_text({table_header.data(), table_header.size()});
             end_line();
             end_line();
         }
