@@ -1,6 +1,7 @@
 """The manual pages: clean under groff's warnings (and mandoc's lint where it
 is installed), the same content as --help, and worked examples that are what
-print mode writes for the commands they show, as are the README's."""
+print mode writes for the commands they show (tests/cli/test_readme.py holds
+the README's)."""
 
 import os
 import re
@@ -49,18 +50,6 @@ def examples(name):
     return [(args, lines) for args, _, lines in found]
 
 
-def readme_examples():
-    """The README's fenced blocks that start with a command of the programs."""
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        blocks = re.findall(r"^```\n(.*?)^```$", f.read(), re.S | re.M)
-    found = []
-    for block in blocks:
-        lines = block.rstrip("\n").split("\n")
-        if re.match(r"^\$ (mulwalk|rootmod) ", lines[0]):
-            found.append((lines[0][2:].split(), lines[1:]))
-    return found
-
-
 class ManualPages(ProgramTest):
     """Lint, the help's content and the worked examples."""
 
@@ -88,13 +77,10 @@ class ManualPages(ProgramTest):
                         name, section, render(name)))
 
     def test_worked_examples_are_what_the_program_writes(self):
-        readme = readme_examples()
         for name, path in self.programs.items():
             shown = examples(name)
             expect(shown and any(len(args) > 1 for args, _ in shown), "%s(1) has a worked example" % name)
-            in_readme = [(args, lines) for args, lines in readme if args[0] == name]
-            expect(in_readme, "the README has an example session of %s" % name)
-            for args, lines in shown + in_readme:
+            for args, lines in shown:
                 expect(args[0] == name, "an example runs %s: %r" % (name, args))
                 r = run([path] + args[1:])
                 # The page shows a form feed as ^L, and stderr where stdout is empty.
