@@ -13,6 +13,7 @@
 #include "common/displays/terminal/key_decoder.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
 
 #ifndef PROGRAM_VERSION
@@ -33,8 +34,11 @@ const std::string_view help_numbers = R"(NUMBERS
 
 const std::string_view help_terminal = R"(TERMINAL
   The dialogue needs a terminal of at least 80 columns and 24 rows that shows
-  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
-  that scroll off the top stay in the terminal's scrollback.
+  UTF-8 text and can place the cursor (not TERM=dumb). The program draws its
+  80x25 screen below the shell prompt; rows that scroll off the top stay in
+  the terminal's scrollback. Ctrl-Z stops the program, and fg draws its
+  screen again; in the background it leaves the terminal alone until fg. A
+  signal that ends the program leaves the terminal as it was found.
 
 )";
 
@@ -138,12 +142,15 @@ int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::
 // (with one line on standard error) when no usable terminal is there.
 int dialogue(Writes& w, const ProgramInfo& program) {
     TerminalDisplay terminal;
-    std::string problem = terminal.open();
+    std::string problem = terminal.open(program.usage);
     if (!problem.empty()) {
+        tty::end_by_signal();  // one that came while the program waited for the terminal
         w.err(problem + "\n");
         return 1;
     }
     ProgramEnd end = run_on(terminal, program.body, terminal.start_column(), terminal.start_row());
+    // Ended by a signal: the terminal restored, the signal's own end now.
+    tty::end_by_signal();
     if (w.lost == 0) w.lost = terminal.report_error();
     if (!end.error.empty()) w.err(in_locale(w, end.error) + "\n");
     return end.code;

@@ -48,7 +48,7 @@ SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screen
 PAUSE_MARK = "(pause)"
 
 
-def screen(name):
+def golden_screen(name):
     """The rows of the golden screen tests/screens/NAME.txt, one a line, as
     the C++ tests read them too."""
     with open(os.path.join(SCREENS, name + ".txt"), encoding="utf-8") as f:
@@ -320,6 +320,11 @@ class Pane:
             pauses += 1
             self.send_key(key)
             self.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+
+    def finish(self, key="Enter"):
+        """Presses the key at every pause; gives the program's exit code."""
+        self.answer_pauses(key)
+        return self.wait_exit()
 
     def record_output(self):
         """From now on every byte written to the terminal goes to a file too."""

@@ -6,7 +6,7 @@ it. Typing is one key at a time, each echoed before the next, as a user types.""
 
 import sys
 
-from harness import PAUSE, Failure, Pane, TerminalTest, expect_equal
+from harness import MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal
 
 # (d, a, b, m): a long loop, g = 3 and 18-digit values; a short one, with
 # typing a larger share of the whole.
@@ -31,7 +31,7 @@ def run_recorded(programs, answers):
     with Pane(80, 25, programs) as pane:
         pane.record_output()
         pane.start("./mulwalk")
-        for prompt, value in zip(("where d = ", "  a = ", "  b = ", "    m = "), answers):
+        for prompt, value in zip(MULWALK_QUESTIONS, answers):
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(), "%r" % prompt)
             type_slowly(pane, value)
         pauses = pane.answer_pauses()
@@ -55,7 +55,7 @@ class BytesWritten(TerminalTest):
             # erased too, are left out.)
             first = rows.index("$ ./r ./mulwalk")
             text = sum(len(row.encode("utf-8")) for row in rows[first:])
-            text += pauses * len(PAUSE.rstrip())
+            text += pauses * len(PAUSE)
             if not text or not written:
                 raise Failure("nothing recorded")
             ratio = len(written) / text

@@ -8,9 +8,9 @@ import signal
 import subprocess
 import time
 
-from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, strip_trailing_empty
+from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
+                     strip_trailing_empty)
 
-PAUSE = "                         Press any key to continue ..."  # and a blank, where the cursor waits
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
 
@@ -58,18 +58,6 @@ def answer(pane, prompt, value):
     pane.type_line(value)
 
 
-def finish(pane):
-    """A key at every pause up to the end; the exit code."""
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                      p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key("Enter")
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
-
-
 def since_last_clear(rows):
     """The program's rows since it last cleared its screen."""
     return rows[len(rows) - 1 - rows[::-1].index("Will find a*b (mod m) where"):]
@@ -113,7 +101,7 @@ class JobControl(TerminalTest):
                          (column, pane.screen_rows()[row - 1], pane.screen_rows()[row]), "the cursor after fg")
             pane.send_key("Enter")
             answer(pane, "    m = ", "13")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
             expect_rows(expected, rows[:len(expected)], "the rows up to the continue")
@@ -128,7 +116,7 @@ class JobControl(TerminalTest):
         # that pause.
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
-            for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
+            for prompt, value in zip(MULWALK_QUESTIONS, ("1", "12", "5", "13")):
                 answer(pane, prompt, value)
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "the first pause")
             before = pane.all_rows()
@@ -139,7 +127,7 @@ class JobControl(TerminalTest):
             expect_equal((len(PAUSE) + 2, 25), pane.cursor(), "the cursor after the continue")
             pane.send_key("Enter")
             pane.wait_for("We now continue with a' and b' in place of a and b.")
-            expect_equal(0, finish(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
             # The text after the pause fills the blank rows above it.

@@ -7,9 +7,9 @@ run-time error and Ctrl-C."""
 import os
 import subprocess
 
-from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows, strip_trailing_empty
+from harness import (PAUSE, QUESTIONS, Failure, Pane, TerminalTest, expect_equal, expect_rows, strip_trailing_empty,
+                     waiting_at)
 
-PAUSE_TEXT = "                         Press any key to continue ... ".rstrip()
 CTRL_C = "\x03"
 
 
@@ -31,25 +31,13 @@ def print_mode(path, answers):
     return result.returncode, pages
 
 
-PROMPTS = {"rootmod": ["Enter a = ", "Enter p = "],
-           "mulwalk": ["where d = ", "  a = ", "  b = ", "    m = "]}
-
-
 def ended(pane):
     return os.path.exists(pane.file("rc"))
 
 
-def waiting_at(prompt):
-    """The cursor stands just after the prompt, which ends its row."""
-    def check(pane):
-        column, row = pane.cursor()
-        return pane.screen_rows()[row - 1] == prompt.rstrip() and column == len(prompt) + 1
-    return check
-
-
 def at_pause(pane):
     column, row = pane.cursor()
-    return (column, row) == (len(PAUSE_TEXT) + 2, 25) and pane.screen_rows()[24] == PAUSE_TEXT
+    return (column, row) == (len(PAUSE) + 2, 25) and pane.screen_rows()[24] == PAUSE
 
 
 def in_terminal(programs, name, answers):
@@ -58,7 +46,7 @@ def in_terminal(programs, name, answers):
     shell's own, and the rows on its screen at the end."""
     with Pane(80, 25, programs) as pane:
         pane.start("./" + name)
-        for prompt, answer in zip(PROMPTS[name], answers):
+        for prompt, answer in zip(QUESTIONS[name], answers):
             pane.wait_for(lambda p: waiting_at(prompt)(p) or ended(p), "the question %r" % prompt)
             if ended(pane):
                 break

@@ -3,68 +3,20 @@ rows follow the prompt, scroll naturally into the terminal's scrollback, and
 the shell's prompt follows the last of them; stops and run-time errors end it
 the same way."""
 
-import re
-
-from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows
+from harness import (ROOTMOD_QUESTIONS, Failure, Pane, TerminalTest, expect_equal, expect_rows, golden_screen,
+                     runtime_error_report, waiting_at)
 
 SHELL_ROWS = ["$ echo one; echo two; echo three", "one", "two", "three", "$ ./r ./rootmod"]
 
-SQUARE_ROOT_OF_2_MOD_17 = [
-    "Enter a = 2",
-    "Enter p = 17",
-    "",
-    "      4",
-    "16 = 2 ∙1",
-    "",
-    "         1",
-    "Put r ≡ 2  (mod 17)",
-    "",
-    "Then 2² ≡ 2∙2 (mod 17)",
-    "10001 is a quadratic nonresidue (mod 17).",
-    "           1                        4",
-    "Hence 10001  ≡ 5 (mod 17)has order 2",
-    "",
-    "z = 10001, k = 4 m = 1 c = 5",
-    "",
-    "       n   k   k'      r       b       c",
-    "",
-    "       2   4   3       2       5       8",
-    "      16   3   1      10      13      16",
-    "       1   1   0      11",
-    "6² ≡ 2 (mod 17)",
-]
-
-COMPOSITE_91 = [
-    "Enter a = 2",
-    "Enter p = 91",
-    "",
-    "      1",
-    "90 = 2 ∙45",
-    "",
-    "         23",
-    "Put r ≡ 2   (mod 91)",
-    "",
-    "Then 46² ≡ 57∙2 (mod 91)",
-    "10001 is a quadratic nonresidue (mod 91).",
-    "           45                         1",
-    "Hence 10001   ≡ 90 (mod 91)has order 2",
-    "",
-    "z = 10001, k = 1 m = 45 c = 90",
-    "",
-    "       n   k   k'      r       b       c",
-    "",
-    "p = 91 is composite",
-    "because 2^(p-1) ≡ 64 (mod p),",
-    "not 1 as it should be.",
-]
+SQUARE_ROOT_OF_2_MOD_17 = golden_screen("rootmod_root_of_2_mod_17")
+COMPOSITE_91 = golden_screen("rootmod_composite_91")
 
 
 def run_rootmod(pane, a, p, command="./rootmod"):
     pane.type_line("echo one; echo two; echo three")
     pane.start(command)
-    for prompt, value in (("Enter a = ", a), ("Enter p = ", p)):
-        pane.wait_for(lambda t: t.screen_rows()[t.cursor()[1] - 1] == prompt.rstrip() and
-                      t.cursor()[0] == len(prompt) + 1, "the question %r" % prompt)
+    for prompt, value in zip(ROOTMOD_QUESTIONS, (a, p)):
+        pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
         pane.type_line(value)
     return pane.wait_exit()
 
@@ -99,7 +51,7 @@ class RootmodScreens(TerminalTest):
             pane.type_line("i=0; while [ $i -lt 33 ]; do echo row $i; i=$((i+1)); done")
             pane.wait_for("row 32")
             pane.start("./rootmod")
-            for prompt, value in (("Enter a = ", "2"), ("Enter p = ", "17")):
+            for prompt, value in zip(ROOTMOD_QUESTIONS, ("2", "17")):
                 pane.wait_for(lambda t: t.screen_rows()[t.cursor()[1] - 1] == prompt.rstrip(), prompt)
                 pane.type_line(value)
             expect_equal(0, pane.wait_exit(), "exit code")
@@ -144,7 +96,7 @@ class RootmodScreens(TerminalTest):
                 pane.expect_restored()
                 rows = pane.all_rows()
                 expect_rows(SHELL_ROWS + before, rows[:-2], "rows before the report")
-                report = r"^Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.$" % code
-                if not re.match(report, rows[-2]) or rows[-1] != "$":
-                    raise Failure("expected the report %s, then the prompt\n%s" % (report, pane.dump()))
+                report = runtime_error_report(code)
+                if not report.match(rows[-2]) or rows[-1] != "$":
+                    raise Failure("expected the report %s, then the prompt\n%s" % (report.pattern, pane.dump()))
 

@@ -4,7 +4,6 @@ keys as terminals send them."""
 
 import fcntl
 import os
-import re
 import select
 import signal
 import struct
@@ -12,20 +11,12 @@ import subprocess
 import termios
 import time
 
-from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows
+from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
+                     runtime_error_report, waiting_at)
 
 QUESTION_D = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,",
               "where d =", "1 ≤ d ≤ 9"]
-REPORT = re.compile(r"^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
-
-
-def waiting_at(text):
-    """The cursor stands just after `text`, which ends its row."""
-    def check(pane):
-        column, row = pane.cursor()
-        shown = pane.screen_rows()[row - 1]
-        return shown == text.rstrip() and column == len(text) + 1
-    return check
+REPORT = runtime_error_report(106)
 
 
 def start_mulwalk(pane, command="./mulwalk"):
@@ -34,22 +25,9 @@ def start_mulwalk(pane, command="./mulwalk"):
 
 
 def answer_mulwalk(pane, d, a, b, m):
-    for prompt, value in (("where d = ", d), ("  a = ", a), ("  b = ", b), ("    m = ", m)):
+    for prompt, value in zip(MULWALK_QUESTIONS, (d, a, b, m)):
         pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
         pane.type_line(value)
-
-
-def finish_mulwalk(pane, key="Enter"):
-    """Presses a key at every pause until the program ends; returns its exit code."""
-    pause = "                         Press any key to continue ..."
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or p.screen_rows()[p.cursor()[1] - 1] == pause,
-                      "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key(key)
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
 
 
 def expect_prompt_after(pane, last_rows):
@@ -68,7 +46,7 @@ class WaysOut(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane, "./mulwalk </dev/null")
             answer_mulwalk(pane, "1", "2", "3", "5")
-            expect_equal(0, finish_mulwalk(pane), "exit code")
+            expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             expect_prompt_after(pane, ["", "2*3 ≡ 1 (mod 5)"])
 
@@ -85,12 +63,12 @@ class WaysOut(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane)
             answer_mulwalk(pane, "1", "2", "3", "5")
-            pane.wait_for("Press any key to continue ...")
+            pane.wait_for(PAUSE)
             pane.send_key("C-c")
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()
             # The pause row scrolls up under the "^C" line end; the prompt follows it.
-            expect_equal(["                         Press any key to continue ... ^C", "$"],
+            expect_equal([PAUSE + " ^C", "$"],
                          pane.screen_rows()[-2:], "the last two rows")
 
     def test_glyphs_follow_the_locale(self):
@@ -161,10 +139,13 @@ class WaysOut(TerminalTest):
             os.close(slave)
 
     def test_signals_from_outside(self):
-        # (signal, exit code the shell sees, what the screen shows after it)
+        # (signal, exit code the shell sees, what the screen shows after it). The
+        # end signals end the program by themselves once the terminal is
+        # restored: the script that ran it names them (tests/tty/test_signals.py
+        # has the others).
         cases = [
-            (signal.SIGTERM, 128 + signal.SIGTERM, ["where d =", "1 ≤ d ≤ 9", "$"]),
-            (signal.SIGHUP, 128 + signal.SIGHUP, ["where d =", "1 ≤ d ≤ 9", "$"]),
+            (signal.SIGTERM, 128 + signal.SIGTERM, ["where d =", "1 ≤ d ≤ 9", "Terminated", "$"]),
+            (signal.SIGHUP, 128 + signal.SIGHUP, ["where d =", "1 ≤ d ≤ 9", "Hangup", "$"]),
             (signal.SIGINT, 255, ["where d = ^C", "1 ≤ d ≤ 9", "$"]),
         ]
         for sig, code, last_rows in cases:
@@ -234,7 +215,9 @@ class BarePty:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
+        # A terminal that can place the cursor, whatever TERM the tests run under.
         self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                        env=dict(os.environ, TERM="xterm"),
                                         preexec_fn=take_as_controlling_terminal)
         self.output = b""
 
@@ -263,37 +246,19 @@ class BarePty:
 
 
 class BareTerminal(TerminalTest):
-    """A terminal that does not report its cursor, or that goes away."""
-
-    def test_terminal_without_cursor_reports(self):
-        # No answer to the position query: after a second the program takes the
-        # bottom row, makes it true, and goes on.
-        pty = BarePty(self.programs["mulwalk"])
-        try:
-            started = time.monotonic()
-            pty.read_until(b"\x1b[6n", "the cursor position query")
-            pty.read_until(b"where d = ", "the question for d")
-            if time.monotonic() - started > 5:
-                raise Failure("the program waited %.1f s for the report" % (time.monotonic() - started))
-            if b"\r\x1b[999B" not in pty.output:
-                raise Failure("the program did not go to the bottom row: %r" % pty.output)
-            os.write(pty.master, b"abc\r")
-            pty.read_until(b"Runtime error 106", "the run-time error report")
-            expect_equal(106, pty.process.wait(TIMEOUT), "exit code")
-            expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after the run")
-        finally:
-            pty.close()
+    """A terminal that goes away (one that does not report its cursor:
+    tests/tty/test_cursor_placement.py)."""
 
     def test_terminal_gone(self):
-        # The terminal hangs up while the program waits for a key: it ends, without
-        # spinning on the dead device.
+        # The terminal hangs up while the program waits for a key: it ends, by
+        # the hang-up, without spinning on the dead device.
         pty = BarePty(self.programs["mulwalk"])
         try:
             pty.read_until(b"\x1b[6n", "the cursor position query")
             os.write(pty.master, b"\x1b[3;1R")
             pty.read_until(b"where d = ", "the question for d")
             os.close(pty.master)
-            expect_equal(128 + signal.SIGHUP, pty.process.wait(TIMEOUT), "exit code after the hang-up")
+            expect_equal(-signal.SIGHUP, pty.process.wait(TIMEOUT), "the end after the hang-up")
         finally:
             pty.close()
 
@@ -307,15 +272,15 @@ class Keys(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane)
             # Backspace as DEL (tmux's BSpace) and as BS (Ctrl-H); Ctrl-S reaches
-            # the program (no flow control) and rubs out too; Ctrl-Z and Ctrl-\
-            # are plain keys, which the line ignores, not signals.
+            # the program (no flow control) and rubs out too; Ctrl-\ is a plain
+            # key, which the line ignores, not a signal (Ctrl-Z stops the
+            # program: tests/tty/test_suspend.py).
             pane.send_text("7")
             pane.send_key("BSpace")
             pane.send_text("3")
             pane.send_key("C-h")
             pane.send_text("9")
             pane.send_key("C-s")
-            pane.send_key("C-z")
             pane.send_key("C-\\")
             pane.send_text("1")
             pane.send_key("Enter")
@@ -342,14 +307,13 @@ class Keys(TerminalTest):
             pane.wait_for(waiting_at("    m = "), "the question for m")
             pane.send_text("5")
             pane.send_bytes(b"\r\n")
-            pane.wait_for("Press any key to continue ...")
+            pane.wait_for(PAUSE)
             expect_rows(["Will find a*b (mod m) where", "  a = 12", "  b = 3", "    m = 5",
                          "We first reduce a and b (mod m),"], pane.screen_rows()[:5])
             # An arrow ends one pause, wholly: the next pause waits.
             pane.send_key("Up")
             pane.wait_for("2*3 ≡ 1 (mod 5)")
-            pane.wait_for(waiting_at("                         Press any key to continue ... "),
-                          "the last pause")
+            pane.wait_for(waiting_at(PAUSE + " "), "the last pause")
             pane.expect_still_running()
             pane.send_key("Escape")
             expect_equal(0, pane.wait_exit(), "exit code")
@@ -370,19 +334,18 @@ class Keys(TerminalTest):
             time.sleep(0.2)
             pane.send_text("2")
             pane.send_key("Enter")
-            questions = (("  a = ", "1234"), ("  b = ", "-5678"), ("    m = ", "97"))
-            for prompt, value in questions:
+            for prompt, value in zip(MULWALK_QUESTIONS[1:], ("1234", "-5678", "97")):
                 pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
                 pane.send_text(value)
                 pane.send_key("M-a")
                 pane.send_key("Enter")
-            pane.wait_for("Press any key to continue ...")
+            pane.wait_for(PAUSE)
             expect_rows(["Will find a*b (mod m) where", "  a = 1234", "  b = -5678", "    m = 97"],
                         pane.screen_rows()[:4])
             # At a pause it ends that pause alone: the last pause waits.
             pane.send_key("M-x")
             pane.wait_for("1234*-5678 ≡ 46 (mod 97)")
-            pane.wait_for(waiting_at("                         Press any key to continue ... "), "the last pause")
+            pane.wait_for(waiting_at(PAUSE + " "), "the last pause")
             pane.expect_still_running()
             pane.send_key("M-x")
             expect_equal(0, pane.wait_exit(), "exit code")
