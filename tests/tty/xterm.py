@@ -10,9 +10,10 @@ window shows is read through xterm's printer: the test writes the media copy
 sequence (ESC [ i, print the screen; ESC [ ? 11 i, the saved rows too) to the
 terminal device beside the program, and xterm sends the text of its cells,
 one line a row and a form feed after the page, to a printer command that
-appends it to a file. This reads xterm's own cells, not pixels; a program
-that waits for a key writes nothing meanwhile, so the question never falls
-inside one of its sequences (each of its batches is one write).
+appends it to a file. This reads xterm's own cells, not pixels, and changes
+nothing on the screen; the question goes in between the program's writes,
+which the kernel keeps whole and which carry whole sequences (a batch each).
+Pane's tmux-only ways (send_bytes, record_output) are not there.
 """
 
 import fcntl
