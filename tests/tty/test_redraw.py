@@ -1,10 +1,10 @@
 """Exact redraws: after any sequence of window sizes that ends at 80x24 or
-larger, the window shows mulwalk's screen exactly, row for row, with nothing
-of the too-small notice left, and the dialogue goes on in the right rows.
-Under 80x24 the terminal moves the rows: tmux rewraps them when it narrows,
-xterm cuts them, and both pull rows back from the scrollback when they grow.
-Each sequence runs at a pause and while an answer is being typed, here in
-tmux and in test_redraw_xterm.py in xterm."""
+larger, the window shows the program's screen exactly, row for row, with
+nothing of the too-small notice left, and the dialogue goes on in the right
+rows. Under 80x24 the terminal moves the rows: tmux rewraps them when it
+narrows, xterm cuts them, and both pull rows back from the scrollback when
+they grow. Each sequence runs at a pause and while an answer is being typed;
+the cases run here in tmux and in test_redraw_xterm.py in xterm."""
 
 import os
 import random
@@ -29,7 +29,7 @@ NEXT_PAGE = FIRST_PAGE[:7] + ["",
                               "   g*m = 10*997 = 9970",
                               "                ≤ 10000.",
                               "We seek to evaluate a*b + s (mod m), where initially s = 0."] + [""] * 9 + [PAUSE]
-# Half of a typed: 12, and the bound under the question.
+# An answer half typed: 12 of a = 1234, and the bound under the question.
 TYPED = ["Will find a*b (mod m) where", "  a = 12", "│a│ ≤ 10000"] + [""] * 22
 
 
@@ -200,7 +200,11 @@ class RedrawCases:
                         t.send_text(half)
                 pauses, resized = 0, False
                 while True:
-                    shown = steady(alone)
+                    if half and not resized:
+                        shown = steady(alone, waiting(alone, questions[len(answers) - 1] + half))
+                    else:
+                        shown = steady(alone, lambda t: PAUSE in t.screen_rows() or
+                                       (os.path.exists(t.file("rc")) and t.at_prompt()))
                     if pauses == pause and not resized:
                         term.wait_rows(shown, "%s before the sizes" % name)
                         self.resize_through(term, sizes)
@@ -220,9 +224,10 @@ class RedrawCases:
                 self.assertEqual(0, term.wait_exit(), "%s's exit code" % name)
 
 
-def steady(term, quiet=0.15):
-    """The window's rows once they have not changed for a while: the
-    program waits for a key, or has ended."""
+def steady(term, ready, quiet=0.2):
+    """The window's rows once `ready` holds (the program waits for a key, or
+    has ended) and they have not changed for a while."""
+    term.wait_for(ready, "the program waiting")
     rows, since = term.screen_rows(), time.monotonic()
     while time.monotonic() - since < quiet:
         time.sleep(0.03)
