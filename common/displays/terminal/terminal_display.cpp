@@ -99,11 +99,11 @@ void glyph(State& t, unsigned char code) {
 
 }  // namespace
 
-void draw_cells(State& t, int r, const unsigned char* cells) {
+void draw_cells(State& t, int r, const unsigned char* cells, int from) {
     const int end = used_columns(cells);
-    if (end == 0) return;
-    move_to(t, 1, r);
-    for (int column = 1; column <= end; ++column) glyph(t, cells[column - 1]);
+    if (end < from) return;
+    move_to(t, from, r);
+    for (int column = from; column <= end; ++column) glyph(t, cells[column - 1]);
 }
 
 namespace {
@@ -276,6 +276,7 @@ std::string TerminalDisplay::open(std::string_view answers) {
     // A cursor in column 1 stands on a fresh row: the shell's text ends above it.
     t.lowest = t.shell_rows = c > 1 ? r : r - 1;
     t.first_own = c > 1 ? t.start_row + 1 : t.start_row;
+    t.shell_columns = c - 1;
     t.model_column = t.start_column, t.model_row = t.start_row;
     write_out(t);
     return "";

@@ -48,6 +48,10 @@ struct TerminalDisplay::State {
     // it hold what the shell wrote (the start row too, when the program
     // began after text on it).
     long first_own = 1;
+    // How many cells of the row before that one are the shell's: the
+    // program's text follows them there (0 when the program began on a
+    // fresh row).
+    int shell_columns = 0;
     // The window is under 80x24: a notice stands in place of the screen and
     // nothing else is drawn. The rows from number first_unshown on are not in
     // the terminal's scrollback: those that leave the model meanwhile wait in
@@ -80,8 +84,8 @@ void write_out(State& t, bool show = false);
 void send_move(State& t, const std::string& seq);
 // The terminal's cursor to a cell (terminal coordinates).
 void move_to(State& t, int column, int row);
-// Draws one row of cells at terminal row r, down to its last non-blank.
-void draw_cells(State& t, int r, const unsigned char* cells);
+// Draws one row of cells at terminal row r, from column `from` to its last non-blank.
+void draw_cells(State& t, int r, const unsigned char* cells, int from = 1);
 // The terminal's rows have moved down by n (up when negative).
 void rows_moved(State& t, int n);
 // Brings screen row `row` into the terminal's view (`skip_redraw`: the rows

@@ -23,7 +23,7 @@ int rows_in_use(const State& t) { return std::max(t.model_row, t.cells.last_used
 // prompt, the rows from number `from` on: first those that left the model
 // while they could not be shown (so that they reach the scrollback), then
 // the screen's rows down to the last in use, scrolling the terminal at its
-// bottom as needed.
+// bottom as needed. A row shared with the shell's text is drawn after it.
 void draw_from(State& t, int top, long from) {
     std::vector<const State::Kept*> kept;
     for (const State::Kept& k : t.unshown)
@@ -40,17 +40,17 @@ void draw_from(State& t, int top, long from) {
         int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
         const unsigned char* cells =
             row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells.row(row);
-        draw_cells(t, row + t.off, cells);
+        draw_cells(t, row + t.off, cells, t.scrolls + row == t.first_own - 1 ? t.shell_columns + 1 : 1);
     }
     t.unshown.clear();
     t.lowest = std::max(t.lowest, std::clamp(last + t.off, 0, t.height));
 }
 
-// Blanks terminal rows r and below. Never as one erase from the top left
-// cell: some terminals (tmux) take that for a clear of the whole screen and
-// first move its rows into their scrollback.
-void erase_from_row(State& t, int r) {
-    move_to(t, 1, r);
+// Blanks terminal rows r and below (row r from `column` on). Never as one
+// erase from the top left cell: some terminals (tmux) take that for a clear
+// of the whole screen and first move its rows into their scrollback.
+void erase_from_row(State& t, int r, int column = 1) {
+    move_to(t, column, r);
     send_move(t, "\x1b[K");
     if (r >= t.height) return;
     move_to(t, 1, r + 1);
@@ -167,7 +167,7 @@ void redraw_exactly(State& t, int r, long anchor) {
     // Every row of the program's own above the anchor, from the screen or
     // from those gone off its top.
     const int first = static_cast<int>(std::clamp<long>(own + t.off, 1, row));
-    erase_from_row(t, first);
+    erase_from_row(t, first, anchor == t.first_own - 1 ? t.shell_columns + 1 : 1);
     for (int k = first; k < row; ++k) {
         int y = k - t.off;
         if (y > screen_rows) break;
@@ -197,6 +197,7 @@ void take_again(State& t) {
     read_size(t);
     long from = t.too_small ? t.first_unshown : t.scrolls + 1;
     t.first_own = from;  // what was drawn before is above the shell's rows now
+    t.shell_columns = 0;
     int row = 0, column = 0;
     find_cursor(t, row, column);
     if (column > 1) {
