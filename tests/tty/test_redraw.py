@@ -33,10 +33,14 @@ NEXT_PAGE = FIRST_PAGE[:7] + ["",
 TYPED = ["Will find a*b (mod m) where", "  a = 12", "│a│ ≤ 10000"] + [""] * 22
 
 
+class Storm(list):
+    """Sizes that come at once, each before the program has answered the last."""
+
+
 def storm(seed, last):
     """Thirty sizes from 20x5 to 300x100, drawn with a fixed seed, then `last`."""
     rng = random.Random(seed)
-    return [(rng.randint(20, 300), rng.randint(5, 100)) for _ in range(30)] + [last]
+    return Storm([(rng.randint(20, 300), rng.randint(5, 100)) for _ in range(30)] + [last])
 
 
 SEQUENCES = [
@@ -77,12 +81,17 @@ class RedrawCases:
 
     terminal = Pane
 
-    def resize_through(self, term, sizes):
-        """Every size but the last at once, as a storm comes; then the last,
-        waited for."""
-        for width, height in sizes[:-1]:
-            term.resize(width, height, wait=False)
-        term.resize(*sizes[-1])
+    def resize_through(self, term, sizes, name="mulwalk"):
+        """The window through the sizes: a storm's at once but for the last;
+        else each in turn, the program seeing it (its notice the last text
+        in view when the window is too small, under the shell's rows if any)."""
+        for k, (width, height) in enumerate(sizes):
+            last = k == len(sizes) - 1
+            term.resize(width, height, wait=last or not isinstance(sizes, Storm))
+            if not last and not isinstance(sizes, Storm) and (width < 80 or height < 24):
+                notice = "%s: the window is %dx%d, it needs 80x24; enlarge it to go on" % (name, width, height)
+                term.wait_for(lambda t: [row for row in t.screen_rows() if row][-1:] == [notice[:width - 1].rstrip()],
+                              "the notice for %dx%d" % (width, height))
 
     def expect_page(self, term, page, what, text):
         term.wait_rows(in_view(page, term.height), what)
@@ -183,39 +192,53 @@ class RedrawCases:
         # the end, the two show the same. mulwalk's loop in 40 rows, where
         # the rows that went off the screen's top since its clear stand above
         # it; rootmod while p is typed, under the shell's rows (it never
-        # clears).
-        cases = [("mulwalk", 40, ["1", "12", "5", "13"], None, 4, storm(4, (80, 40))),
-                 ("rootmod", 25, ["2", "17"], "1", 0, [(20, 5), (80, 25)])]
-        for name, height, answers, half, pause, sizes in cases:
-            with self.subTest(name), self.terminal(80, height, self.programs) as alone, \
+        # clears); rootmod begun after text on its first row, which stays,
+        # while a is typed there.
+        cases = [  # (program, the text before its first question, the command, the window's
+                   #  height, the answers, the answer typed in part and how much of it or None,
+                   #  else the pause where the sizes come, the sizes)
+            ("mulwalk", "", "./mulwalk", 40, ["1", "12", "5", "13"], None, 4, storm(4, (80, 40))),
+            ("rootmod", "", "./rootmod", 25, ["2", "17"], (1, 1), None, [(20, 5), (80, 25)]),
+            ("rootmod", "abc", "sh -c 'printf abc; exec ./rootmod'", 25, ["13", "17"], (0, 1), None,
+             [(100, 30), (80, 25)]),
+        ]
+        for name, text, command, height, answers, part, pause, sizes in cases:
+            with self.subTest(command), self.terminal(80, height, self.programs) as alone, \
                     self.terminal(80, height, self.programs) as term:
-                questions = QUESTIONS[name]
+                asked = [text + QUESTIONS[name][0]] + QUESTIONS[name][1:]
+
+                def answer(t, k, typed=None):
+                    t.wait_for(waiting(t, asked[k]), "the question %r" % asked[k])
+                    t.send_text(answers[k] + "\n" if typed is None else typed)
+
                 for t in (alone, term):
-                    t.start("./" + name)
-                    for question, answer in zip(questions, answers[:-1] if half else answers):
-                        t.wait_for(waiting(t, question), "the question %r" % question)
-                        t.type_line(answer)
-                    if half:
-                        t.wait_for(waiting(t, questions[len(answers) - 1]), "the last question")
-                        t.send_text(half)
-                pauses, resized = 0, False
+                    t.start(command)
+                    for k in range(part[0] if part else len(answers)):
+                        answer(t, k)
+                resized = False
+                if part:
+                    k, n = part
+                    for t in (alone, term):
+                        answer(t, k, answers[k][:n])
+                    shown = steady(alone, waiting(alone, asked[k] + answers[k][:n]))
+                    term.wait_rows(shown, "%s before the sizes" % name)
+                    self.resize_through(term, sizes, name)
+                    term.wait_rows(shown, "%s with %r typed, after the sizes" % (name, answers[k][:n]))
+                    resized = True
+                    for t in (alone, term):
+                        t.type_line(answers[k][n:])
+                        for j in range(k + 1, len(answers)):
+                            answer(t, j)
+                pauses = 0
                 while True:
-                    if half and not resized:
-                        shown = steady(alone, waiting(alone, questions[len(answers) - 1] + half))
-                    else:
-                        shown = steady(alone, lambda t: PAUSE in t.screen_rows() or
-                                       (os.path.exists(t.file("rc")) and t.at_prompt()))
-                    if pauses == pause and not resized:
+                    shown = steady(alone, lambda t: PAUSE in t.screen_rows() or
+                                   (os.path.exists(t.file("rc")) and t.at_prompt()))
+                    if not resized and pauses == pause:
                         term.wait_rows(shown, "%s before the sizes" % name)
-                        self.resize_through(term, sizes)
+                        self.resize_through(term, sizes, name)
                         resized = True
-                        if half:
-                            term.wait_rows(shown, "%s with %r typed, after the sizes" % (name, half))
-                            for t in (alone, term):
-                                t.type_line(answers[-1][len(half):])
-                            continue
                     if resized:
-                        term.wait_rows(shown, "%s at pause %d, the sizes at pause %d" % (name, pauses, pause))
+                        term.wait_rows(shown, "%s at pause %d, after the sizes" % (name, pauses))
                     if os.path.exists(alone.file("rc")):
                         break
                     for t in (alone, term):
