@@ -1,6 +1,7 @@
 // The terminal's key decoder as a unit: one row for every sequence its header
 // lists, for the same bytes arriving in pieces with the 40 ms wait passing or
-// not, and for the sequences it does not know.
+// not, for the sequences it does not know, and for what terminals send that
+// nobody typed.
 #include "common/displays/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,7 @@ TEST(KeyDecoder, CursorAndEditingKeys) {
         typed("SS3 D", esc("OD"), {x, key::left}),
         typed("SS3 H", esc("OH"), {x, key::home}),
         typed("SS3 F", esc("OF"), {x, key::end}),
+        typed("Ctrl-Up as SS3 5 A", esc("O5A"), {x, key::up}),
         typed("two keys in one read", esc("[A") + esc("OB"), {x, key::up, x, key::down}),
     });
 }
@@ -152,6 +154,7 @@ TEST(KeyDecoder, FunctionKeys) {
         typed("SS3 Q", esc("OQ"), {x, key::f2}),
         typed("SS3 R", esc("OR"), {x, key::f3}),
         typed("SS3 S", esc("OS"), {x, key::f4}),
+        typed("Shift-F1 as SS3 2 P", esc("O2P"), {x, key::f1}),
         typed("CSI P", esc("[P"), {x, key::f1}),
         typed("CSI Q", esc("[Q"), {x, key::f2}),
         typed("CSI R", esc("[R"), {x, key::f3}),
@@ -238,17 +241,17 @@ TEST(KeyDecoder, EscAndAltKeys) {
         typed("Alt with a glyph", esc("\xc3\xa9"), {x, 0}),
         typed("Alt-Enter as CR LF", esc("\r\n"), {x, key::alt_enter}),
     };
-    // Esc [ and Esc O start the keys' own sequences: alone they are nothing,
-    // so Alt-[ and Alt-Shift-O are no keys.
+    // Esc [, Esc O, Esc ], Esc P... start sequences too: alone for the wait,
+    // they are Alt with that key like the rest.
     for (const Alt& alt : alts) {
-        Keys keys = alt.c == '[' ? Keys{} : Keys{x, alt.scan};
-        rows.push_back(typed(std::string("Alt-") + alt.c, esc(std::string(1, alt.c)), keys));
+        rows.push_back(typed(std::string("Alt-") + alt.c, esc(std::string(1, alt.c)), {x, alt.scan}));
         if (alt.c >= 'a' && alt.c <= 'z') {
             char upper = static_cast<char>(alt.c - 'a' + 'A');
-            keys = upper == 'O' ? Keys{} : Keys{x, alt.scan};
-            rows.push_back(typed(std::string("Alt-") + upper, esc(std::string(1, upper)), keys));
+            rows.push_back(typed(std::string("Alt-") + upper, esc(std::string(1, upper)), {x, alt.scan}));
         }
     }
+    rows.push_back(typed("Alt-_", esc("_"), {x, 0}));
+    rows.push_back(typed("Alt-^", esc("^"), {x, 0}));
     expect_rows(rows);
 }
 
@@ -315,8 +318,11 @@ TEST(KeyDecoder, PiecesAndTheWait) {
         {"nobody looked in between", {{0, esc("")}, {100, "[A"}}, {x, key::up}},
         // Once the wait has passed, what waits is decoded as it stands.
         {"Esc, the wait, then [A", {{0, esc("")}, {40, ""}, {41, "[A"}}, {key::esc, '[', 'A'}},
-        {"Esc [, the wait", {{0, esc("[")}, {40, ""}}, {}},
-        {"Esc O, the wait", {{0, esc("O")}, {40, ""}}, {}},
+        {"Esc [, the wait: Alt-[", {{0, esc("[")}, {40, ""}}, {x, key::alt_left_bracket}},
+        {"Esc O, the wait: Alt-O", {{0, esc("O")}, {40, ""}}, {x, key::alt_o}},
+        {"Esc ], the wait: Alt-]", {{0, esc("]")}, {40, ""}}, {x, key::alt_right_bracket}},
+        {"Esc [ 1, the wait", {{0, esc("[1")}, {40, ""}}, {}},
+        {"Esc O 5, the wait", {{0, esc("O5")}, {40, ""}}, {}},
         {"Esc [ [, the wait", {{0, esc("[[")}, {40, ""}}, {}},
         {"a cut-off sequence, then the rest", {{0, esc("[1;")}, {40, ""}, {50, "5A"}}, {'5', 'A'}},
         {"CR, the wait, then LF: two", {{0, "\r"}, {40, ""}, {50, "\n"}}, {key::enter, key::enter}},
@@ -336,15 +342,44 @@ TEST(KeyDecoder, UnknownSequencesAreNothing) {
         typed("CSI Z (Shift-Tab)", esc("[Z") + "a", {'a'}),
         typed("CSI with an unknown final", esc("[5;5x") + "a", {'a'}),
         typed("CSI with an intermediate byte", esc("[1 q") + "a", {'a'}),
-        typed("focus in", esc("[I") + "a", {'a'}),
-        typed("focus out", esc("[O") + "a", {'a'}),
-        typed("SGR mouse press", esc("[<0;10;5M") + "a", {'a'}),
-        typed("SGR mouse release", esc("[<0;10;5m") + "a", {'a'}),
         typed("SS3 unknown", esc("Ox") + "a", {'a'}),
-        typed("SS3 with a digit", esc("O5") + "a", {'a'}),
+        typed("SS3 with a parameter, unknown", esc("O5z") + "a", {'a'}),
+        typed("SS3 broken by Ctrl-C", esc("O") + "\x03", {key::ctrl_break}),
         // A control byte inside a CSI breaks it: its start is dropped.
         typed("CSI broken by Ctrl-C", esc("[1") + "\x03" + "a", {key::ctrl_break, 'a'}),
         typed("CSI broken by Esc", esc("[1") + esc("[B"), {x, key::down}),
+    });
+}
+
+// What a terminal sends that nobody typed: strings, mouse and focus reports.
+TEST(KeyDecoder, TerminalReportsAreNothing) {
+    expect_rows({
+        typed("OSC, BEL", esc("]0;title\a") + "2", {'2'}),
+        typed("OSC, ST", esc("]0;title") + esc("\\") + "2", {'2'}),
+        typed("OSC colour answer", esc("]11;rgb:0000/0000/0000") + esc("\\"), {}),
+        typed("OSC holding controls and UTF-8", esc("]2;a\r\n\x03\x1a\xc3\xa9") + "\a" + "2", {'2'}),
+        typed("OSC, then a key's sequence", esc("]0;t") + esc("[A"), {x, key::up}),
+        typed("OSC, then Esc Esc", esc("]0;t") + esc(esc("")), {key::esc, key::esc}),
+        typed("DCS", esc("P1$r0m") + esc("\\") + "2", {'2'}),
+        typed("APC", esc("_Gi=1;OK") + esc("\\") + "2", {'2'}),
+        typed("PM", esc("^note") + esc("\\") + "2", {'2'}),
+        typed("Alt before an OSC", esc(esc("]0;t\a")) + "2", {key::esc, '2'}),
+        typed("X10 mouse", esc("[M !!") + "2", {'2'}),
+        typed("X10 mouse beyond column 95", esc("[M \xff\xc0") + "2", {'2'}),
+        typed("X10 mouse takes any three bytes", esc("[M") + esc("[A") + "2", {'2'}),
+        typed("SGR mouse press", esc("[<0;10;5M") + "2", {'2'}),
+        typed("SGR mouse release", esc("[<0;10;5m") + "2", {'2'}),
+        typed("urxvt mouse", esc("[32;10;5M") + "2", {'2'}),
+        typed("focus in", esc("[I") + "2", {'2'}),
+        typed("focus out", esc("[O") + "2", {'2'}),
+        {"OSC in pieces", {{0, esc("]0;ti")}, {20, "tle"}, {40, "\a2"}}, {'2'}},
+        {"ST split", {{0, esc("]0;t") + "\x1b"}, {10, "\\2"}}, {'2'}},
+        {"OSC cut by the wait", {{0, esc("]0;ti")}, {40, ""}, {50, "2"}}, {'2'}},
+        {"DCS in pieces", {{0, esc("P")}, {30, "1$r"}, {60, "0m"}, {90, esc("\\") + "2"}}, {'2'}},
+        {"X10 mouse in pieces", {{0, esc("[M")}, {10, " !"}, {20, "!2"}}, {'2'}},
+        {"X10 mouse cut by the wait", {{0, esc("[M ")}, {40, ""}, {50, "2"}}, {'2'}},
+        {"SGR mouse in pieces", {{0, esc("[<0;1")}, {10, "0;5"}, {20, "M2"}}, {'2'}},
+        {"focus report in pieces", {{0, esc("")}, {30, "["}, {60, "I2"}}, {'2'}},
     });
 }
 
@@ -363,6 +398,8 @@ TEST(KeyDecoder, DeadlineSaysWhenWaitingBytesAreDecoded) {
     EXPECT_FALSE(decoder.deadline());
     ASSERT_TRUE(decoder.has_key());
     EXPECT_EQ(decoder.next_key(), 'a');
+    EXPECT_EQ(decoder.next_key(), x);  // Esc [ alone: Alt-[
+    EXPECT_EQ(decoder.next_key(), key::alt_left_bracket);
     EXPECT_FALSE(decoder.has_key());
 }
 
