@@ -49,9 +49,15 @@ constexpr std::string_view keys = R"(KEYS
 constexpr std::string_view exit_status = R"(EXIT STATUS
   0    a root was found, or the program stopped after one of its own messages
        (p composite or even, a without a square root)
-  1    no terminal to hold the dialogue in, or one under 80x24
+  1    no terminal to hold the dialogue in, one that cannot place the cursor,
+       or one under 80x24
   2    wrong arguments
+  74   a write was lost (standard output or standard error full, or closed):
+       one line on standard error says so, whatever the status would have been
   106  run-time error: the text typed is not a number
+  141  ended quietly by SIGPIPE, as the shell's own tools end, when the reader
+       of standard output stopped reading (| head -1); the dialogue, whose
+       standard output carries only the report, keeps its own status then
   200  run-time error: a division by zero (p = 0)
   205  run-time error: an overflow of the range of working values
   207  run-time error: an invalid operation, such as a number too large for

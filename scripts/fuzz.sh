@@ -30,9 +30,9 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 # minute here.
 fixed_runs() {
     case "$1" in
-    programs_fuzz) echo 200000 ;;
+    programs_fuzz) echo 150000 ;;
     key_decoder_fuzz) echo 700000 ;;
-    print_mode_fuzz) echo 400000 ;;
+    print_mode_fuzz) echo 300000 ;;
     esac
 }
 

@@ -2,6 +2,7 @@
 // the reduction loop row by row with its pauses, and its edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -11,13 +12,15 @@
 #include "common/console/console.hpp"
 #include "mulwalk/walkthrough.hpp"
 #include "tests/mulwalk_script.hpp"
+#include "tests/support/screens.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
 
 using namespace mulwalk_script;
 
-// Marks the place of a pause in a list of expected rows.
+// Marks the place of a pause in a list of expected rows, as in the golden
+// screens of tests/screens/.
 const std::string pause = "(pause)";
 
 Rows without_pauses(const Rows& rows) {
@@ -117,139 +120,28 @@ TEST(MulwalkQuestions, AnswersOutsideTheBoundsOfDAreAskedAgain) {
 
 TEST(MulwalkDirect, ScreenOfTheDirectPath) {
     ASSERT_EQ(run_scripted(mulwalk::run, answers({"2", "1234", "-5678", "97"})), 0);
-    const Rows screen = {
-        "Will find a*b (mod m) where",
-        "  a = 1234",
-        "  b = -5678",
-        "    m = 97",
-        "We first reduce a and b (mod m),",
-        "a ≡ a' (mod m)   1234 ≡ 70 (mod 97),",
-        "b ≡ b' (mod m)   -5678 ≡ 45 (mod 97).",
-        "",
-        "We now continue with a' and b' in place of a and b.",
-        "We can perform integer arithmetic on numbers up to 10000.",
-        "Since m² < 10000, we may calculate a*b,",
-        "and reduce this (mod m).",
-        "a*b = s          70*45 = 3150,",
-        "  s ≡ s' (mod m)   3150 ≡ 46 (mod 97).",
-        "",
-        "1234*-5678 ≡ 46 (mod 97)",
-    };
+    // The screen after the question for d, and above it that question's,
+    // which the clear sent into the history.
+    const Rows run = golden_screen("mulwalk_direct_path");
+    const auto cleared = std::find(run.begin(), run.end(), "Will find a*b (mod m) where");
+    ASSERT_NE(cleared, run.end());
+    const Rows screen = without_pauses(Rows(cleared, run.end()));
     for (int row = 1; row <= 25; ++row) {
         std::size_t at = static_cast<std::size_t>(row) - 1;
         EXPECT_EQ(console::row_text(row), at < screen.size() ? screen[at] : "") << "row " << row;
     }
-    EXPECT_EQ(console::history(),
-              (Rows{"Suppose that arithmetic can be performed up to 2d digits,", "where d = 2"}));
+    EXPECT_EQ(console::history(), Rows(run.begin(), cleared));
     EXPECT_EQ(cursor_column(), 1);
     EXPECT_EQ(cursor_row(), 17);
 }
 
 TEST(MulwalkDirect, PausesAfterTheReductionAndAtTheEnd) {
-    expect_run({"2", "1234", "-5678", "97"}, {"Suppose that arithmetic can be performed up to 2d digits,",
-                                              "where d = 2",
-                                              "Will find a*b (mod m) where",
-                                              "  a = 1234",
-                                              "  b = -5678",
-                                              "    m = 97",
-                                              "We first reduce a and b (mod m),",
-                                              "a ≡ a' (mod m)   1234 ≡ 70 (mod 97),",
-                                              "b ≡ b' (mod m)   -5678 ≡ 45 (mod 97).",
-                                              "",
-                                              pause,
-                                              "We now continue with a' and b' in place of a and b.",
-                                              "We can perform integer arithmetic on numbers up to 10000.",
-                                              "Since m² < 10000, we may calculate a*b,",
-                                              "and reduce this (mod m).",
-                                              "a*b = s          70*45 = 3150,",
-                                              "  s ≡ s' (mod m)   3150 ≡ 46 (mod 97).",
-                                              "",
-                                              "1234*-5678 ≡ 46 (mod 97)",
-                                              pause});
+    expect_run({"2", "1234", "-5678", "97"}, golden_screen("mulwalk_direct_path"));
 }
 
 TEST(MulwalkLoop, WorkedExampleRowByRowWithItsPauses) {
-    expect_run({"1", "12", "5", "13"}, {
-                                           "Suppose that arithmetic can be performed up to 2d digits,",
-                                           "where d = 1",
-                                           "Will find a*b (mod m) where",
-                                           "  a = 12",
-                                           "  b = 5",
-                                           "    m = 13",
-                                           "We first reduce a and b (mod m),",
-                                           "a ≡ a' (mod m)   12 ≡ 12 (mod 13),",
-                                           "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
-                                           "",
-                                           pause,
-                                           "We now continue with a' and b' in place of a and b.",
-                                           "We can perform integer arithmetic on numbers up to 100.",
-                                           "We set g = [100/m], so that g*m ≤ 100.",
-                                           "   g = 7",
-                                           "   g*m = 7*13 = 91",
-                                           "              ≤ 100.",
-                                           "We seek to evaluate a*b + s (mod m), where initially s = 0.",
-                                           "",
-                                           pause,
-                                           // First pass.
-                                           "We divide g into a, obtaining a quotient a' and a remainder r.",
-                                           "For speed we round to the nearest integer.",
-                                           "a = a'*g + r    12 = 2*7 - 2",
-                                           "",
-                                           pause,
-                                           "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
-                                           "Since g*b < g*m ≤ 100, we may calculate",
-                                           "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
-                                           "g*b = ...          7*5 = 35",
-                                           "    ≡ b' (mod m)       ≡ 9 (mod 13).",
-                                           "",
-                                           pause,
-                                           "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
-                                           "we may calculate r*b + s, and reduce (mod m),",
-                                           "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
-                                           "  r*b + s                   -2*5 + 0",
-                                           "= ...                     = -10",
-                                           "≡ s' (mod m)              ≡ 3 (mod 13).",
-                                           "",
-                                           pause,
-                                           "Hence",
-                                           "  a*b + s                     12*5 + 0",
-                                           "≡ a'*b' + s' (mod m)        ≡ 2*9 + 3",
-                                           "",
-                                           pause,
-                                           "We have made progress, since a' < a/g + 1.",
-                                           "We set a = a', b = b', s = s', and repeat.",
-                                           "",
-                                           pause,
-                                           // Second and last pass.
-                                           "We divide g into a, obtaining a quotient a' and a remainder r.",
-                                           "For speed we round to the nearest integer.",
-                                           "a = a'*g + r    2 = 0*7 + 2",
-                                           "",
-                                           pause,
-                                           "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
-                                           "Since g*b < g*m ≤ 100, we may calculate",
-                                           "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
-                                           "g*b = ...          7*9 = 63",
-                                           "    ≡ b' (mod m)       ≡ 11 (mod 13).",
-                                           "",
-                                           pause,
-                                           "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
-                                           "we may calculate r*b + s, and reduce (mod m),",
-                                           "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
-                                           "  r*b + s                   2*9 + 3",
-                                           "= ...                     = 21",
-                                           "≡ s' (mod m)              ≡ 8 (mod 13).",
-                                           "",
-                                           pause,
-                                           "Hence",
-                                           "  a*b + s                     2*9 + 3",
-                                           "≡ a'*b' + s' (mod m)        ≡ 0*11 + 8",
-                                           "",
-                                           pause,
-                                           "Since a' = 0, s' is the desired number:",
-                                           "12*5 ≡ 8 (mod 13)",
-                                           pause,
-                                       });
+    // Two passes of the loop.
+    expect_run({"1", "12", "5", "13"}, golden_screen("mulwalk_reduction_loop"));
 }
 
 TEST(MulwalkLoop, ResidueZeroOnEntryMakesNoPass) {

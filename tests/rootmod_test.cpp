@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "tests/support/screens.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
@@ -44,30 +45,7 @@ std::vector<std::string> fields(const std::string& row) {
 
 TEST(RootmodScreen, TwoModuloSeventeenWholeScreen) {
     ASSERT_EQ(run_with("2", "17"), 0);
-    const Rows expected = {
-        "Enter a = 2",
-        "Enter p = 17",
-        "",
-        "      4",
-        "16 = 2 ∙1",
-        "",
-        "         1",
-        "Put r ≡ 2  (mod 17)",
-        "",
-        "Then 2² ≡ 2∙2 (mod 17)",
-        "10001 is a quadratic nonresidue (mod 17).",
-        "           1                        4",
-        "Hence 10001  ≡ 5 (mod 17)has order 2",
-        "",
-        "z = 10001, k = 4 m = 1 c = 5",
-        "",
-        "       n   k   k'      r       b       c",
-        "",
-        "       2   4   3       2       5       8",
-        "      16   3   1      10      13      16",
-        "       1   1   0      11",
-        "6² ≡ 2 (mod 17)",
-    };
+    const Rows expected = golden_screen("rootmod_root_of_2_mod_17");
     EXPECT_EQ(console::transcript(), expected);
     // The program ends at the start of the row after the answer.
     EXPECT_EQ(cursor_column(), 1);

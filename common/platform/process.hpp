@@ -1,7 +1,7 @@
 // The facts of the process that every way of running a program needs, print
-// mode included: the locale, the program's name and standard output. Each
-// platform implements them beside its terminal (posix/process.cpp,
-// web/process.cpp).
+// mode included: the locale, the program's name, standard output and
+// standard error. Each platform implements them beside its terminal
+// (posix/process.cpp, web/process.cpp).
 #pragma once
 
 #include <string>
@@ -20,7 +20,20 @@ std::string program_name();
 // text written there appears at the terminal's cursor.
 bool output_is_terminal();
 
-// Writes the text to standard output.
-void write_output(std::string_view text);
+// Writes all the text to standard output (standard error). Gives 0 when it
+// went out whole, else the errno of the write that failed, EPIPE when the
+// reader of a pipe has gone: that never ends the program here (no SIGPIPE),
+// the caller decides.
+[[nodiscard]] int write_output(std::string_view text);
+[[nodiscard]] int write_error(std::string_view text);
+
+// Closes standard output once everything is written to it, since some files
+// report a lost write only then: 0, or the errno of the close. Does nothing
+// and gives 0 when nothing was written.
+[[nodiscard]] int close_output();
+
+// Ends the program at once, and quietly, as a reader that closed its pipe
+// early ends the shell's own tools: by SIGPIPE (status 141 in the shell).
+[[noreturn]] void end_by_broken_pipe();
 
 }  // namespace process

@@ -1,7 +1,6 @@
 #include "common/program/command_line.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -9,9 +8,12 @@
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
+#include "common/console/keys.hpp"
 #include "common/displays/plain_display.hpp"
+#include "common/displays/terminal/key_decoder.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/platform/process.hpp"
+#include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
 
 #ifndef PROGRAM_VERSION
@@ -32,8 +34,11 @@ const std::string_view help_numbers = R"(NUMBERS
 
 const std::string_view help_terminal = R"(TERMINAL
   The dialogue needs a terminal of at least 80 columns and 24 rows that shows
-  UTF-8 text. The program draws its 80x25 screen below the shell prompt; rows
-  that scroll off the top stay in the terminal's scrollback.
+  UTF-8 text and can place the cursor (not TERM=dumb). The program draws its
+  80x25 screen below the shell prompt; rows that scroll off the top stay in
+  the terminal's scrollback. Ctrl-Z stops the program, and fg draws its
+  screen again; in the background it leaves the terminal alone until fg. A
+  signal that ends the program leaves the terminal as it was found.
 
 )";
 
@@ -45,12 +50,50 @@ const std::string_view help_error_report =
 
 namespace {
 
-void write_out(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+// EX_IOERR of <sysexits.h>: a write was lost.
+constexpr int lost_write_status = 74;
 
-void usage(const ProgramInfo& program, std::FILE* to) {
-    std::string name(program.name), synopsis(program.usage);
-    std::fprintf(to, "usage: %s [%s]\n       %s --help | --version\n", name.c_str(), synopsis.c_str(),
-                 name.c_str());
+// Every write of the command line goes through here, so that none is lost
+// unnoticed: the first that fails is kept, and nothing is written after it
+// but the line that says so (finish()).
+struct Writes {
+    std::string name;  // the program's, for the messages
+    bool utf8 = true;  // the locale's character set is UTF-8
+    int lost = 0;      // the errno of the first write that failed, 0 while none has
+
+    void out(std::string_view text) {
+        if (lost == 0) lost = process::write_output(text);
+    }
+    void err(std::string_view text) {
+        if (lost == 0) lost = process::write_error(text);
+    }
+};
+
+// A message of the program's own as the locale can show it: each glyph
+// outside ASCII as the screen shows it (UTF-8, or its one-byte stand-in).
+std::string in_locale(const Writes& w, std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            out += text[at++];
+            continue;
+        }
+        char32_t c = next_utf8(text, at);
+        int code = c == not_a_character ? -1 : unicode_to_cp437(c);
+        if (code > 0)
+            append_cell_text(out, static_cast<unsigned char>(code));
+        else if (w.utf8 && c != not_a_character)
+            append_utf8(out, c);
+        else
+            out += '?';
+    }
+    return out;
+}
+
+std::string usage(const ProgramInfo& program) {
+    std::string name(program.name);
+    return "usage: " + name + " [" + std::string(program.usage) + "]\n       " + name +
+           " --help | --version\n";
 }
 
 // An option starts with "--", or with "-" and a letter: no number does. A
@@ -61,49 +104,76 @@ bool is_option(std::string_view arg) {
     return c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The keys of an answer as the dialogue reads the same bytes typed in one
+// go: through the terminal's own decoder (UTF-8 as the screen's characters,
+// DEL a Backspace, an escape sequence its key), nothing more coming after
+// them, then Enter. Ctrl-Z asks the dialogue to suspend, which is no key,
+// and print mode has nothing to suspend.
+void append_keys(std::string& keys, std::string_view answer) {
+    KeyDecoder decoder;
+    const KeyDecoder::Clock::time_point typed{};
+    decoder.take(answer, typed);
+    decoder.take({}, typed + KeyDecoder::wait);  // a lone Esc is the Esc key, and so on
+    while (decoder.has_key()) {
+        int code = decoder.next_key();
+        if (code != KeyDecoder::suspend) keys.push_back(static_cast<char>(code));
+    }
+    keys.push_back(static_cast<char>(key::enter));
+}
+
 // Print mode: each answer typed in turn and ended with Enter, every pause
 // answered at once, and the screens on standard output. A run that cannot go
 // on (an answer refused or missing) writes only its one line on stderr.
-int print_program(const ProgramInfo& program, const std::vector<std::string_view>& answers) {
-    std::string keys;
-    for (std::string_view answer : answers) keys.append(answer).push_back('\r');
-    set_utf8_output(process::locale_is_utf8());
+int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers) {
+    std::string keys;  // one key code a byte, as the plain display reads them
+    for (std::string_view answer : answers) append_keys(keys, answer);
     PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
     std::string text;
     plain.write_to(&text);
     ProgramEnd end = run_on(plain, program.body);
-    std::string name(program.name);
-    if (!end.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), end.error.c_str());
-        return end.code;
-    }
-    write_out(stdout, text);
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write the text: %s\n", name.c_str(), std::strerror(errno));
-        return 1;
-    }
+    if (!end.error.empty())
+        w.err(w.name + ": " + in_locale(w, end.error) + "\n");
+    else
+        w.out(text);
     return end.code;
 }
 
-// The dialogue on the real terminal, glyphs as the locale allows: the
-// program's own exit code, or 1 (with one line on standard error) when no
-// usable terminal is there.
-int dialogue(const ProgramInfo& program) {
-    set_utf8_output(process::locale_is_utf8());
+// The dialogue on the real terminal: the program's own exit code, or 1
+// (with one line on standard error) when no usable terminal is there.
+int dialogue(Writes& w, const ProgramInfo& program) {
     TerminalDisplay terminal;
-    std::string problem = terminal.open();
+    std::string problem = terminal.open(program.usage);
     if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        tty::end_by_signal();  // one that came while the program waited for the terminal
+        w.err(problem + "\n");
         return 1;
     }
     ProgramEnd end = run_on(terminal, program.body, terminal.start_column(), terminal.start_row());
-    if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
+    // Ended by a signal: the terminal restored, the signal's own end now.
+    tty::end_by_signal();
+    if (w.lost == 0) w.lost = terminal.report_error();
+    if (!end.error.empty()) w.err(in_locale(w, end.error) + "\n");
     return end.code;
 }
 
-}  // namespace
+// The exit status once every write is accounted for: the program's own when
+// all went out; when one was lost, 74 and one line on standard error that
+// says so. A reader of standard output that closed early (| head -1) ends
+// the program quietly, as it ends the shell's own tools; but the dialogue
+// keeps its status, as its standard output carries only the report.
+int finish(Writes& w, int status, bool in_dialogue) {
+    if (w.lost == 0) w.lost = process::close_output();
+    if (w.lost == 0) return status;
+    if (w.lost == EPIPE) {
+        if (in_dialogue) return status;
+        process::end_by_broken_pipe();
+    }
+    // Standard error may be what failed: the line is tried all the same.
+    (void)process::write_error(w.name + ": cannot write the text: " + std::strerror(w.lost) + "\n");
+    return lost_write_status;
+}
 
-int program_main(const ProgramInfo& program, int argc, char** argv) {
+int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** argv, bool& in_dialogue) {
     std::vector<std::string_view> answers;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -112,28 +182,43 @@ int program_main(const ProgramInfo& program, int argc, char** argv) {
             if (arg == "--") {
                 options_done = true;
             } else if (arg == "--help" || arg == "-h") {
+                std::string help;
                 for (std::string_view part : {program.about, help_numbers, program.keys, help_terminal,
                                               program.exit_status, help_error_report})
-                    write_out(stdout, part);
+                    help += part;
+                w.out(help);
                 return 0;
             } else if (arg == "--version" || arg == "-V") {
-                std::string name(program.name);
-                std::printf("%s %s\n", name.c_str(), PROGRAM_VERSION);
+                w.out(w.name + " " + PROGRAM_VERSION + "\n");
                 return 0;
             } else {
-                std::string name(program.name), option(arg);
-                std::fprintf(stderr, "%s: unknown option %s\n", name.c_str(), option.c_str());
-                usage(program, stderr);
+                w.err(w.name + ": unknown option " + std::string(arg) + "\n" + usage(program));
                 return 2;
             }
             continue;
         }
         answers.push_back(arg);
     }
-    if (answers.empty()) return dialogue(program);
+    if (answers.empty()) {
+        in_dialogue = true;
+        return dialogue(w, program);
+    }
     if (static_cast<int>(answers.size()) != program.answers) {
-        usage(program, stderr);
+        w.err(usage(program));
         return 2;
     }
-    return print_program(program, answers);
+    return print_program(w, program, answers);
+}
+
+}  // namespace
+
+int program_main(const ProgramInfo& program, int argc, char** argv) {
+    Writes w;
+    w.name = program.name;
+    // Glyphs as the locale allows, on the screen and in the messages alike.
+    w.utf8 = process::locale_is_utf8();
+    set_utf8_output(w.utf8);
+    bool in_dialogue = false;
+    int status = run_command_line(w, program, argc, argv, in_dialogue);
+    return finish(w, status, in_dialogue);
 }

@@ -2,14 +2,30 @@
 
 Every run has its own session (no controlling terminal, so /dev/tty cannot
 be opened) and standard input from /dev/null: whatever a program does here it
-does without a terminal. Each test script takes the two programs' paths as
-arguments, as ctest passes them (wrapper scripts under an emulator).
+does without a terminal.
+
+A test is a test_* method of a ProgramTest class in a tests/cli/test_*.py
+file: unittest finds it there (tests/run_unittest.py runs each file for
+ctest). The programs and the build's facts come from the environment, as
+CMake sets it for ctest, and are read here: MULWALK and ROOTMOD (the built
+programs, or under an emulator scripts that start them), SOURCE_DIR,
+BUILD_DIR, PROJECT_VERSION, EMULATOR and ADDR2LINE.
 """
 
 import os
+import shlex
 import subprocess
-import sys
-import traceback
+import unittest
+
+# Failures point at the test's own line, not into the harness.
+__unittest = True
+
+SOURCE = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD = os.environ.get("BUILD_DIR", "")
+VERSION = os.environ.get("PROJECT_VERSION", "")
+# The command that runs a program of the build (empty unless cross built).
+EMULATOR = shlex.split(os.environ.get("EMULATOR", ""))
+ADDR2LINE = os.environ.get("ADDR2LINE", "")
 
 
 class Failure(AssertionError):
@@ -17,9 +33,26 @@ class Failure(AssertionError):
 
 
 def programs():
-    if len(sys.argv) != 3:
-        sys.exit("usage: %s <mulwalk> <rootmod>" % sys.argv[0])
-    return {"mulwalk": os.path.abspath(sys.argv[1]), "rootmod": os.path.abspath(sys.argv[2])}
+    """The two programs under test, from MULWALK and ROOTMOD."""
+    found = {name: os.environ.get(name.upper(), "") for name in ("mulwalk", "rootmod")}
+    missing = [name.upper() for name, path in found.items() if not path]
+    if missing:
+        raise Failure("%s not set: the paths of the programs under test come from the environment, "
+                      "as ctest sets it" % " and ".join(missing))
+    return {name: os.path.abspath(path) for name, path in found.items()}
+
+
+class ProgramTest(unittest.TestCase):
+    """Tests of the programs run without a terminal: self.programs maps each
+    program's name to its path."""
+
+    failureException = Failure
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.programs = programs()
 
 
 class Run:
@@ -43,24 +76,3 @@ def run(args, env=None):
 def expect(condition, message, run=None):
     if not condition:
         raise Failure(message + ("\n" + repr(run) if run is not None else ""))
-
-
-def run_tests(tests):
-    """Runs each test(programs) in turn; reports and exits non-zero on any failure."""
-    paths = programs()
-    failed = 0
-    for test in tests:
-        try:
-            test(paths)
-        except Exception as e:
-            failed += 1
-            print("FAIL %s" % test.__name__)
-            if isinstance(e, Failure):
-                print(str(e))
-            else:
-                traceback.print_exc(file=sys.stdout)
-        else:
-            print("ok   %s" % test.__name__)
-        sys.stdout.flush()
-    print("%d of %d failed" % (failed, len(tests)) if failed else "all %d passed" % len(tests))
-    sys.exit(1 if failed else 0)

@@ -4,16 +4,12 @@ both manual pages where GNUInstallDirs says, and the installed programs run;
 once unpacked."""
 
 import os
-import shlex
 import shutil
 import subprocess
 import tempfile
 
-from cli import Failure, expect, run, run_tests
+from cli import BUILD, EMULATOR, VERSION, Failure, ProgramTest, expect, run
 
-BUILD = os.environ.get("BUILD_DIR", "")
-EMULATOR = shlex.split(os.environ.get("EMULATOR", ""))
-VERSION = os.environ.get("PROJECT_VERSION", "")
 FILES = ["bin/mulwalk", "bin/rootmod", "share/man/man1/mulwalk.1", "share/man/man1/rootmod.1"]
 
 
@@ -40,43 +36,41 @@ def expect_programs_run(bin_dir):
            "the installed mulwalk reduces 1234*-5678 modulo 97", r)
 
 
-def test_install_into_a_scratch_prefix(programs):
-    prefix = tempfile.mkdtemp(prefix="install-")
-    try:
-        check(["cmake", "--install", BUILD, "--prefix", prefix], "cmake --install")
-        installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
-                           for d, _, files in os.walk(prefix) for f in files)
-        expect(installed == sorted(FILES), "installed files: %r" % installed)
-        expect_programs_run(os.path.join(prefix, "bin"))
-    finally:
-        shutil.rmtree(prefix, ignore_errors=True)
+class Install(ProgramTest):
+    """Installing into a prefix and packing a Debian package."""
 
+    def test_install_into_a_scratch_prefix(self):
+        prefix = tempfile.mkdtemp(prefix="install-")
+        try:
+            check(["cmake", "--install", BUILD, "--prefix", prefix], "cmake --install")
+            installed = sorted(os.path.relpath(os.path.join(d, f), prefix)
+                               for d, _, files in os.walk(prefix) for f in files)
+            expect(installed == sorted(FILES), "installed files: %r" % installed)
+            expect_programs_run(os.path.join(prefix, "bin"))
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
 
-def test_debian_package(programs):
-    if not shutil.which("dpkg-deb"):
-        print("     (no dpkg-deb here: the package is not built)")
-        return
-    scratch = tempfile.mkdtemp(prefix="cpack-")
-    try:
-        check(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", scratch],
-              "cpack -G DEB")
-        packages = [f for f in os.listdir(scratch) if f.endswith(".deb")]
-        expect(len(packages) == 1, "one package: %r" % packages)
-        package = os.path.join(scratch, packages[0])
-        listing = check(["dpkg-deb", "-c", package], "dpkg-deb -c")
-        files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
-        expect(files == sorted("./usr/" + f for f in FILES), "package files: %r" % files)
-        fields = check(["dpkg-deb", "-f", package, "Package", "Version", "Depends"], "dpkg-deb -f")
-        expect("Version: %s" % VERSION in fields and "libc6" in fields, "package fields:\n" + fields)
-        if EMULATOR:
-            architecture = check(["dpkg-deb", "-f", package, "Architecture"], "dpkg-deb -f").strip()
-            expect(architecture == "arm64", "a cross build packs for arm64, not %r" % architecture)
-        root = os.path.join(scratch, "root")
-        check(["dpkg-deb", "-x", package, root], "dpkg-deb -x")
-        expect_programs_run(os.path.join(root, "usr", "bin"))
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    def test_debian_package(self):
+        if not shutil.which("dpkg-deb"):
+            self.skipTest("no dpkg-deb here: the package is not built")
+        scratch = tempfile.mkdtemp(prefix="cpack-")
+        try:
+            check(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", scratch],
+                  "cpack -G DEB")
+            packages = [f for f in os.listdir(scratch) if f.endswith(".deb")]
+            expect(len(packages) == 1, "one package: %r" % packages)
+            package = os.path.join(scratch, packages[0])
+            listing = check(["dpkg-deb", "-c", package], "dpkg-deb -c")
+            files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
+            expect(files == sorted("./usr/" + f for f in FILES), "package files: %r" % files)
+            fields = check(["dpkg-deb", "-f", package, "Package", "Version", "Depends"], "dpkg-deb -f")
+            expect("Version: %s" % VERSION in fields and "libc6" in fields, "package fields:\n" + fields)
+            if EMULATOR:
+                architecture = check(["dpkg-deb", "-f", package, "Architecture"], "dpkg-deb -f").strip()
+                expect(architecture == "arm64", "a cross build packs for arm64, not %r" % architecture)
+            root = os.path.join(scratch, "root")
+            check(["dpkg-deb", "-x", package, root], "dpkg-deb -x")
+            expect_programs_run(os.path.join(root, "usr", "bin"))
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
 
-
-if __name__ == "__main__":
-    run_tests([test_install_into_a_scratch_prefix, test_debian_package])

@@ -7,7 +7,7 @@ keeps the headers', which a link line cannot see."""
 import os
 import re
 
-from cli import expect, run_tests
+from cli import SOURCE, ProgramTest, expect
 
 # Each folder and the layers it may include from, its own among them.
 BELOW = {
@@ -44,32 +44,30 @@ def sources(top):
                     yield os.path.relpath(os.path.join(root, name), top)
 
 
-def test_each_file_includes_only_its_layer_and_those_below(_):
-    top = os.environ["SOURCE_DIR"]
-    checked = 0
-    for path in sources(top):
-        layer = layer_of(path)
-        expect(layer is not None, "%s is in no layer" % path)
-        text = open(os.path.join(top, path), encoding="utf-8").read()
-        for header in re.findall(r'^#include "([^"]+)"', text, re.M):
-            target = layer_of(header)
-            allowed = BELOW[layer] | ({"common/program"} if path in MAINS else set())
-            expect(target in allowed, "%s (layer %s) includes %s, of layer %s" % (path, layer, header, target))
-            checked += 1
-    expect(checked > 50, "the includes were found (%d)" % checked)
+class Layers(ProgramTest):
+    """Includes and terminal access by layer."""
 
+    def test_each_file_includes_only_its_layer_and_those_below(self):
+        top = SOURCE
+        checked = 0
+        for path in sources(top):
+            layer = layer_of(path)
+            expect(layer is not None, "%s is in no layer" % path)
+            text = open(os.path.join(top, path), encoding="utf-8").read()
+            for header in re.findall(r'^#include "([^"]+)"', text, re.M):
+                target = layer_of(header)
+                allowed = BELOW[layer] | ({"common/program"} if path in MAINS else set())
+                expect(target in allowed, "%s (layer %s) includes %s, of layer %s" % (path, layer, header, target))
+                checked += 1
+        expect(checked > 50, "the includes were found (%d)" % checked)
 
-def test_only_the_platform_and_the_displays_reach_the_terminal(_):
-    top = os.environ["SOURCE_DIR"]
-    for path in sources(top):
-        if path.startswith(TERMINAL_FOLDERS):
-            continue
-        text = open(os.path.join(top, path), encoding="utf-8").read()
-        for header in re.findall(r"^#include <([^>]+)>", text, re.M):
-            expect(header not in TERMINAL_HEADERS, "%s includes <%s>" % (path, header))
-        expect("\\x1b" not in text and "\\033" not in text, "%s writes an escape sequence" % path)
+    def test_only_the_platform_and_the_displays_reach_the_terminal(self):
+        top = SOURCE
+        for path in sources(top):
+            if path.startswith(TERMINAL_FOLDERS):
+                continue
+            text = open(os.path.join(top, path), encoding="utf-8").read()
+            for header in re.findall(r"^#include <([^>]+)>", text, re.M):
+                expect(header not in TERMINAL_HEADERS, "%s includes <%s>" % (path, header))
+            expect("\\x1b" not in text and "\\033" not in text, "%s writes an escape sequence" % path)
 
-
-if __name__ == "__main__":
-    run_tests([test_each_file_includes_only_its_layer_and_those_below,
-               test_only_the_platform_and_the_displays_reach_the_terminal])

@@ -1,15 +1,14 @@
 """The manual pages: clean under groff's warnings (and mandoc's lint where it
 is installed), the same content as --help, and worked examples that are what
-print mode writes for the commands they show, as are the README's."""
+print mode writes for the commands they show (tests/cli/test_readme.py holds
+the README's)."""
 
 import os
 import re
 import shutil
 import subprocess
 
-from cli import Failure, expect, run, run_tests
-
-SOURCE = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+from cli import SOURCE, Failure, ProgramTest, expect, run
 
 
 def page(name):
@@ -32,31 +31,6 @@ def words(text):
     return " ".join(text.split())
 
 
-def test_pages_are_lint_clean(programs):
-    for name in programs:
-        result = subprocess.run(["groff", "-ww", "-man", "-z", "-Tutf8", page(name)], capture_output=True)
-        expect(result.returncode == 0 and result.stderr == b"",
-               "groff -ww on %s: %s" % (page(name), result.stderr.decode(errors="replace")))
-        if shutil.which("mandoc"):
-            result = subprocess.run(["mandoc", "-Tlint", "-Wwarning", page(name)], capture_output=True)
-            expect(result.returncode == 0, "mandoc -Tlint on %s: %s" % (
-                page(name), (result.stdout + result.stderr).decode(errors="replace")))
-
-
-def test_pages_hold_every_section_of_the_help(programs):
-    for name, path in programs.items():
-        help_text = run([path, "--help"]).out
-        manual = words(render(name))
-        # Sections of the help, each its heading and its text.
-        sections = re.split(r"\n(?=[A-Z][A-Z ]+\n)", help_text)
-        expect(len(sections) >= 7, "the help has its sections")
-        for section in sections:
-            section = re.sub(r"^USAGE\n", "SYNOPSIS\n", section)
-            if words(section) not in manual:
-                raise Failure("%s(1) lacks this part of --help:\n%s\n\nmanual page:\n%s" % (
-                    name, section, render(name)))
-
-
 def examples(name):
     """The commands of the page's EXAMPLES section with the lines shown under each."""
     text = render(name).split("\nEXAMPLES\n", 1)[1].split("\nSEE ALSO\n", 1)[0]
@@ -76,37 +50,44 @@ def examples(name):
     return [(args, lines) for args, _, lines in found]
 
 
-def readme_examples():
-    """The README's fenced blocks that start with a command of the programs."""
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
-        blocks = re.findall(r"^```\n(.*?)^```$", f.read(), re.S | re.M)
-    found = []
-    for block in blocks:
-        lines = block.rstrip("\n").split("\n")
-        if re.match(r"^\$ (mulwalk|rootmod) ", lines[0]):
-            found.append((lines[0][2:].split(), lines[1:]))
-    return found
+class ManualPages(ProgramTest):
+    """Lint, the help's content and the worked examples."""
 
+    def test_pages_are_lint_clean(self):
+        for name in self.programs:
+            result = subprocess.run(["groff", "-ww", "-man", "-z", "-Tutf8", page(name)], capture_output=True)
+            expect(result.returncode == 0 and result.stderr == b"",
+                   "groff -ww on %s: %s" % (page(name), result.stderr.decode(errors="replace")))
+            if shutil.which("mandoc"):
+                result = subprocess.run(["mandoc", "-Tlint", "-Wwarning", page(name)], capture_output=True)
+                expect(result.returncode == 0, "mandoc -Tlint on %s: %s" % (
+                    page(name), (result.stdout + result.stderr).decode(errors="replace")))
 
-def test_worked_examples_are_what_the_program_writes(programs):
-    readme = readme_examples()
-    for name, path in programs.items():
-        shown = examples(name)
-        expect(shown and any(len(args) > 1 for args, _ in shown), "%s(1) has a worked example" % name)
-        in_readme = [(args, lines) for args, lines in readme if args[0] == name]
-        expect(in_readme, "the README has an example session of %s" % name)
-        for args, lines in shown + in_readme:
-            expect(args[0] == name, "an example runs %s: %r" % (name, args))
-            r = run([path] + args[1:])
-            # The page shows a form feed as ^L, and stderr where stdout is empty.
-            actual = (r.out or r.err).replace("\f", "^L").split("\n")
-            if actual and actual[-1] == "":
-                actual.pop()
-            if actual != lines:
-                raise Failure("%s: the example of %s differs from the program's output:\n%s\n"
-                              "page:\n%s" % (name, " ".join(args), r, "\n".join(lines)))
+    def test_pages_hold_every_section_of_the_help(self):
+        for name, path in self.programs.items():
+            help_text = run([path, "--help"]).out
+            manual = words(render(name))
+            # Sections of the help, each its heading and its text.
+            sections = re.split(r"\n(?=[A-Z][A-Z ]+\n)", help_text)
+            expect(len(sections) >= 7, "the help has its sections")
+            for section in sections:
+                section = re.sub(r"^USAGE\n", "SYNOPSIS\n", section)
+                if words(section) not in manual:
+                    raise Failure("%s(1) lacks this part of --help:\n%s\n\nmanual page:\n%s" % (
+                        name, section, render(name)))
 
+    def test_worked_examples_are_what_the_program_writes(self):
+        for name, path in self.programs.items():
+            shown = examples(name)
+            expect(shown and any(len(args) > 1 for args, _ in shown), "%s(1) has a worked example" % name)
+            for args, lines in shown:
+                expect(args[0] == name, "an example runs %s: %r" % (name, args))
+                r = run([path] + args[1:])
+                # The page shows a form feed as ^L, and stderr where stdout is empty.
+                actual = (r.out or r.err).replace("\f", "^L").split("\n")
+                if actual and actual[-1] == "":
+                    actual.pop()
+                if actual != lines:
+                    raise Failure("%s: the example of %s differs from the program's output:\n%s\n"
+                                  "page:\n%s" % (name, " ".join(args), r, "\n".join(lines)))
 
-if __name__ == "__main__":
-    run_tests([test_pages_are_lint_clean, test_pages_hold_every_section_of_the_help,
-               test_worked_examples_are_what_the_program_writes])

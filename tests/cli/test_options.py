@@ -2,44 +2,13 @@
 without a terminal, every other misuse gives the usage on stderr and exit
 status 2, and no arguments at all means the dialogue, which needs a terminal."""
 
-import os
 import re
 
-from cli import expect, run, run_tests
+from cli import VERSION, ProgramTest, expect, run
 
 ANSWERS = {"mulwalk": 4, "rootmod": 2}
 SYNOPSIS = {"mulwalk": "mulwalk D A B M", "rootmod": "rootmod A P"}
 SECTIONS = ["USAGE", "DESCRIPTION", "PRINT MODE", "NUMBERS", "KEYS", "TERMINAL", "EXIT STATUS"]
-
-
-def test_help_says_everything_a_user_needs(programs):
-    for name, path in programs.items():
-        for option in ("--help", "-h"):
-            r = run([path, option])
-            expect(r.code == 0 and r.err == "", "%s %s must succeed quietly" % (name, option), r)
-            expect(r.out.startswith(name + " - "), "the help opens with the name and what it does", r)
-            for section in SECTIONS:
-                expect(re.search(r"^%s$" % section, r.out, re.M), "help lacks %s" % section, r)
-            # The number formats, the exit codes and the run-time errors.
-            for needle in ("$ and hexadecimal", "64 characters", "Ctrl-C", "80 columns", "UTF-8",
-                           "Runtime error NNN at", "\n  %s\n" % name, "\n  %s\n" % SYNOPSIS[name]):
-                expect(needle in r.out, "help lacks %r" % needle, r)
-            for code in ("0", "1", "2", "106", "200", "205", "207", "255"):
-                expect(re.search(r"^  %s  " % code, r.out, re.M), "help lacks exit status %s" % code, r)
-            expect(all(ord(c) < 128 for c in r.out), "help is plain ASCII, readable in any locale", r)
-        # --help wins wherever it stands, even after answers.
-        r = run([path] + ["1"] * ANSWERS[name] + ["--help"])
-        expect(r.code == 0 and r.out.startswith(name + " - "), "--help after answers", r)
-
-
-def test_version(programs):
-    version = os.environ.get("PROJECT_VERSION", "")
-    expect(version != "", "ctest passes PROJECT_VERSION")
-    for name, path in programs.items():
-        for option in ("--version", "-V"):
-            r = run([path, option])
-            expect((r.code, r.out, r.err) == (0, "%s %s\n" % (name, version), ""),
-                   "%s %s" % (name, option), r)
 
 
 def expect_usage(r, name):
@@ -48,27 +17,51 @@ def expect_usage(r, name):
     expect(re.search(r"^usage: %s \[" % name, r.err, re.M), "the usage line on stderr", r)
 
 
-def test_misuse_gives_usage_and_status_2(programs):
-    for name, path in programs.items():
-        n = ANSWERS[name]
-        cases = [["--bogus"], ["-x"], ["--helpme"], ["-help"], ["1"] * (n - 1), ["1"] * (n + 1),
-                 ["--", "1"]]
-        for args in cases:
-            r = run([path] + args)
-            expect_usage(r, name)
-            if args[0].startswith("-") and args[0] != "--":
-                expect(args[0] in r.err, "the unknown option is named", r)
+class Options(ProgramTest):
+    """--help, --version, misuse and no arguments."""
 
+    def test_help_says_everything_a_user_needs(self):
+        for name, path in self.programs.items():
+            for option in ("--help", "-h"):
+                r = run([path, option])
+                expect(r.code == 0 and r.err == "", "%s %s must succeed quietly" % (name, option), r)
+                expect(r.out.startswith(name + " - "), "the help opens with the name and what it does", r)
+                for section in SECTIONS:
+                    expect(re.search(r"^%s$" % section, r.out, re.M), "help lacks %s" % section, r)
+                # The number formats, the exit codes and the run-time errors.
+                for needle in ("$ and hexadecimal", "64 characters", "Ctrl-C", "80 columns", "UTF-8",
+                               "Runtime error NNN at", "\n  %s\n" % name, "\n  %s\n" % SYNOPSIS[name]):
+                    expect(needle in r.out, "help lacks %r" % needle, r)
+                for code in ("0", "1", "2", "106", "200", "205", "207", "255"):
+                    expect(re.search(r"^  %s  " % code, r.out, re.M), "help lacks exit status %s" % code, r)
+                expect(all(ord(c) < 128 for c in r.out), "help is plain ASCII, readable in any locale", r)
+            # --help wins wherever it stands, even after answers.
+            r = run([path] + ["1"] * ANSWERS[name] + ["--help"])
+            expect(r.code == 0 and r.out.startswith(name + " - "), "--help after answers", r)
 
-def test_no_arguments_is_the_dialogue_which_needs_a_terminal(programs):
-    for name, path in programs.items():
-        for args in ([], ["--"]):
-            r = run([path] + args)
-            expect(r.code == 1, "%s without a terminal: exit status 1" % name, r)
-            expect(r.out == "" and r.err.count("\n") == 1, "one line on stderr says why", r)
+    def test_version(self):
+        expect(VERSION != "", "ctest passes PROJECT_VERSION")
+        for name, path in self.programs.items():
+            for option in ("--version", "-V"):
+                r = run([path, option])
+                expect((r.code, r.out, r.err) == (0, "%s %s\n" % (name, VERSION), ""),
+                       "%s %s" % (name, option), r)
 
+    def test_misuse_gives_usage_and_status_2(self):
+        for name, path in self.programs.items():
+            n = ANSWERS[name]
+            cases = [["--bogus"], ["-x"], ["--helpme"], ["-help"], ["1"] * (n - 1), ["1"] * (n + 1),
+                     ["--", "1"]]
+            for args in cases:
+                r = run([path] + args)
+                expect_usage(r, name)
+                if args[0].startswith("-") and args[0] != "--":
+                    expect(args[0] in r.err, "the unknown option is named", r)
 
-if __name__ == "__main__":
-    run_tests([test_help_says_everything_a_user_needs, test_version,
-               test_misuse_gives_usage_and_status_2,
-               test_no_arguments_is_the_dialogue_which_needs_a_terminal])
+    def test_no_arguments_is_the_dialogue_which_needs_a_terminal(self):
+        for name, path in self.programs.items():
+            for args in ([], ["--"]):
+                r = run([path] + args)
+                expect(r.code == 1, "%s without a terminal: exit status 1" % name, r)
+                expect(r.out == "" and r.err.count("\n") == 1, "one line on stderr says why", r)
+

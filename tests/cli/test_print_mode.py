@@ -3,88 +3,84 @@ keyboard, and a run that cannot go on (an answer refused or missing) writes
 one line on stderr, nothing on stdout, and exits with status 2. (The pages
 themselves are held against a real terminal in tests/tty/test_print_mode.py.)"""
 
-from cli import expect, run, run_tests
+from cli import ProgramTest, expect, run
 
 
 def lines(r):
     return r.out.split("\n")[:-1] if r.out.endswith("\n") else None
 
 
-def test_answers_are_typed_as_at_the_keyboard(programs):
-    rootmod = programs["rootmod"]
-    base = run([rootmod, "13", "17"])
-    expect(base.code == 0 and base.err == "", "rootmod 13 17", base)
-    # The echo shows what was typed; everything after is that of a = 13.
-    for typed in ("12.7", "13.0", "1.3e1", "  13  ", "13 and the rest", "+13", "1.3E$1"):
-        r = run([rootmod, typed, "17"])
-        expect(r.code == 0 and r.err == "", "rootmod %r 17" % typed, r)
-        expect(lines(r)[0] == ("Enter a = " + typed).rstrip(), "the echo of %r" % typed, r)
-        expect(lines(r)[1:] == lines(base)[1:], "a = %r reads as 13" % typed, r)
-    # A negative number is an answer, not an option; "--" lets any text through.
-    r = run([rootmod, "-3", "13"])
-    expect((r.code, lines(r)[-1]) == (0, "6\u00b2 \u2261 -3 (mod 13)"), "rootmod -3 13", r)
-    r = run([rootmod, "--", "-e5", "13"])
-    expect(r.code == 106 and lines(r)[0] == "Enter a = -e5", "-e5 after --: not a number", r)
-    expect(lines(r)[-1].startswith("Runtime error 106 at "), "the report is the last line", r)
-    # Keys inside an answer are keys: Backspace edits, Ctrl-C breaks.
-    r = run([rootmod, "23\b", "13"])
-    expect((r.code, lines(r)[0], lines(r)[-1]) == (0, "Enter a = 2", "(assuming that 13 really is prime)."),
-           "a Backspace typed in an answer: a = 2, which has no root modulo 13", r)
-    r = run([rootmod, "2\x03", "13"])
-    expect((r.code, lines(r)) == (255, ["Enter a = 2^C"]), "a Ctrl-C typed in an answer", r)
+class PrintMode(ProgramTest):
+    """Answers as typed, refused and missing answers, glyphs by locale."""
 
+    def test_answers_are_typed_as_at_the_keyboard(self):
+        rootmod = self.programs["rootmod"]
+        base = run([rootmod, "13", "17"])
+        expect(base.code == 0 and base.err == "", "rootmod 13 17", base)
+        # The echo shows what was typed; everything after is that of a = 13.
+        for typed in ("12.7", "13.0", "1.3e1", "  13  ", "13 and the rest", "+13", "1.3E$1"):
+            r = run([rootmod, typed, "17"])
+            expect(r.code == 0 and r.err == "", "rootmod %r 17" % typed, r)
+            expect(lines(r)[0] == ("Enter a = " + typed).rstrip(), "the echo of %r" % typed, r)
+            expect(lines(r)[1:] == lines(base)[1:], "a = %r reads as 13" % typed, r)
+        # A negative number is an answer, not an option; "--" lets any text through.
+        r = run([rootmod, "-3", "13"])
+        expect((r.code, lines(r)[-1]) == (0, "6\u00b2 \u2261 -3 (mod 13)"), "rootmod -3 13", r)
+        r = run([rootmod, "--", "-e5", "13"])
+        expect(r.code == 106 and lines(r)[0] == "Enter a = -e5", "-e5 after --: not a number", r)
+        expect(lines(r)[-1].startswith("Runtime error 106 at "), "the report is the last line", r)
+        # Keys inside an answer are keys: Backspace edits, Ctrl-C breaks.
+        r = run([rootmod, "23\b", "13"])
+        expect((r.code, lines(r)[0], lines(r)[-1]) == (0, "Enter a = 2", "(assuming that 13 really is prime)."),
+               "a Backspace typed in an answer: a = 2, which has no root modulo 13", r)
+        r = run([rootmod, "2\x03", "13"])
+        expect((r.code, lines(r)) == (255, ["Enter a = 2^C"]), "a Ctrl-C typed in an answer", r)
 
-def test_refused_answers_end_with_status_2(programs):
-    mulwalk = programs["mulwalk"]
-    # (answers, the question and the bounds the message must name)
-    cases = [
-        (["10", "1", "1", "1"], "where d =", "1 \u2264 d \u2264 9"),
-        (["0", "1", "1", "1"], "where d =", "1 \u2264 d \u2264 9"),
-        (["2.5", "1", "1", "1"], "where d =", "1 \u2264 d \u2264 9"),
-        (["1", "101", "1", "1"], "a =", "\u2502a\u2502 \u2264 100"),
-        (["1", "1", "-101", "1"], "b =", "\u2502b\u2502 \u2264 100"),
-        (["1", "1", "1.5", "1"], "b =", "\u2502b\u2502 \u2264 100"),
-        (["1", "1", "1", "34"], "m =", "1 \u2264 m \u2264 33"),
-        (["1", "1", "1", "0"], "m =", "1 \u2264 m \u2264 33"),
-        (["9", "1", "1", "1e30"], "m =", "1 \u2264 m \u2264 333333333333333333"),
-    ]
-    for answers, question, bounds in cases:
-        r = run([mulwalk] + answers)
-        expect(r.code == 2 and r.out == "", "mulwalk %s: status 2, nothing on stdout" % answers, r)
-        expect(r.err.count("\n") == 1 and r.err.startswith("mulwalk: "), "one line on stderr", r)
-        expect('"%s"' % question in r.err and bounds in r.err,
-               "the message names %r and %r" % (question, bounds), r)
-    # The bounds themselves are accepted.
-    for answers in (["1", "-100", "100", "33"], ["9", "-1e18", "1e18", "333333333333333333"]):
-        r = run([mulwalk] + answers)
-        expect(r.code == 0 and r.err == "", "mulwalk %s is accepted" % answers, r)
+    def test_refused_answers_end_with_status_2(self):
+        mulwalk = self.programs["mulwalk"]
+        # (answers, the question and the bounds the message must name)
+        cases = [
+            (["10", "1", "1", "1"], "where d =", "1 \u2264 d \u2264 9"),
+            (["0", "1", "1", "1"], "where d =", "1 \u2264 d \u2264 9"),
+            (["2.5", "1", "1", "1"], "where d =", "1 \u2264 d \u2264 9"),
+            (["1", "101", "1", "1"], "a =", "\u2502a\u2502 \u2264 100"),
+            (["1", "1", "-101", "1"], "b =", "\u2502b\u2502 \u2264 100"),
+            (["1", "1", "1.5", "1"], "b =", "\u2502b\u2502 \u2264 100"),
+            (["1", "1", "1", "34"], "m =", "1 \u2264 m \u2264 33"),
+            (["1", "1", "1", "0"], "m =", "1 \u2264 m \u2264 33"),
+            (["9", "1", "1", "1e30"], "m =", "1 \u2264 m \u2264 333333333333333333"),
+        ]
+        for answers, question, bounds in cases:
+            r = run([mulwalk] + answers)
+            expect(r.code == 2 and r.out == "", "mulwalk %s: status 2, nothing on stdout" % answers, r)
+            expect(r.err.count("\n") == 1 and r.err.startswith("mulwalk: "), "one line on stderr", r)
+            expect('"%s"' % question in r.err and bounds in r.err,
+                   "the message names %r and %r" % (question, bounds), r)
+        # The bounds themselves are accepted.
+        for answers in (["1", "-100", "100", "33"], ["9", "-1e18", "1e18", "333333333333333333"]):
+            r = run([mulwalk] + answers)
+            expect(r.code == 0 and r.err == "", "mulwalk %s is accepted" % answers, r)
 
+    def test_a_missing_answer_ends_with_status_2(self):
+        # An empty answer is no answer: the next one is read in its place, and
+        # the last question finds none.
+        for args in ([self.programs["rootmod"], "", "17"], [self.programs["rootmod"], "2", "   "],
+                     [self.programs["mulwalk"], "2", "", "3", "5"]):
+            r = run(args)
+            expect(r.code == 2 and r.out == "" and r.err.count("\n") == 1, "%r" % args[1:], r)
 
-def test_a_missing_answer_ends_with_status_2(programs):
-    # An empty answer is no answer: the next one is read in its place, and
-    # the last question finds none.
-    for args in ([programs["rootmod"], "", "17"], [programs["rootmod"], "2", "   "],
-                 [programs["mulwalk"], "2", "", "3", "5"]):
-        r = run(args)
-        expect(r.code == 2 and r.out == "" and r.err.count("\n") == 1, "%r" % args[1:], r)
+    def test_glyphs_follow_the_locale(self):
+        for name, args in (("rootmod", ["2", "17"]), ("mulwalk", ["2", "1234", "-5678", "97"])):
+            utf8 = run([self.programs[name]] + args, env={"LC_ALL": "C.UTF-8"})
+            plain = run([self.programs[name]] + args, env={"LC_ALL": "C"})
+            expect(utf8.code == plain.code == 0, "%s in both locales" % name, plain)
+            expect(any(ord(c) > 127 for c in utf8.out), "UTF-8 glyphs under C.UTF-8", utf8)
+            expect(all(ord(c) < 128 for c in plain.out), "one-byte stand-ins under C", plain)
+            # Every glyph keeps its one column.
+            expect([len(l) for l in lines(utf8)] == [len(l) for l in lines(plain)],
+                   "the same columns in both locales", plain)
+            # A locale named but not installed is judged by its name.
+            for locale, like in (("xx_YY.UTF-8", utf8), ("xx_YY.utf8", utf8), ("xx_YY.ISO-8859-1", plain)):
+                r = run([self.programs[name]] + args, env={"LC_ALL": locale})
+                expect(r.out == like.out, "%s under LC_ALL=%s" % (name, locale), r)
 
-
-def test_glyphs_follow_the_locale(programs):
-    for name, args in (("rootmod", ["2", "17"]), ("mulwalk", ["2", "1234", "-5678", "97"])):
-        utf8 = run([programs[name]] + args, env={"LC_ALL": "C.UTF-8"})
-        plain = run([programs[name]] + args, env={"LC_ALL": "C"})
-        expect(utf8.code == plain.code == 0, "%s in both locales" % name, plain)
-        expect(any(ord(c) > 127 for c in utf8.out), "UTF-8 glyphs under C.UTF-8", utf8)
-        expect(all(ord(c) < 128 for c in plain.out), "one-byte stand-ins under C", plain)
-        # Every glyph keeps its one column.
-        expect([len(l) for l in lines(utf8)] == [len(l) for l in lines(plain)],
-               "the same columns in both locales", plain)
-        # A locale named but not installed is judged by its name.
-        for locale, like in (("xx_YY.UTF-8", utf8), ("xx_YY.utf8", utf8), ("xx_YY.ISO-8859-1", plain)):
-            r = run([programs[name]] + args, env={"LC_ALL": locale})
-            expect(r.out == like.out, "%s under LC_ALL=%s" % (name, locale), r)
-
-
-if __name__ == "__main__":
-    run_tests([test_answers_are_typed_as_at_the_keyboard, test_refused_answers_end_with_status_2,
-               test_a_missing_answer_ends_with_status_2, test_glyphs_follow_the_locale])

@@ -43,12 +43,15 @@ struct Terminal {
     std::string answer;  // a cursor report not yet read
     unsigned events = 0;
     int end_code = 0;
-    int suspends = 0;          // suspend() calls
-    std::string shell_writes;  // what the shell writes during the next suspend()
+    std::string type = "xterm";  // TERM
+    bool can_suspend = true;     // job control: POSIX's, not the page's
+    int suspends = 0;            // suspend(false) calls: stops from outside
+    int typed_suspends = 0;      // suspend(true) calls: Ctrl-Z
+    std::string shell_writes;    // what the shell writes during the next suspend()
     // Standard output: `output`; when it is the terminal, its bytes reach
     // `written` too.
     bool output_is_terminal = false;
-    std::string output;
+    std::string output, error;  // standard output and standard error
     bool utf8 = true;
 };
 

@@ -338,10 +338,35 @@ TEST_F(TerminalBytes, KeysAsTheDecoderGivesThem) {
     fake::type("\r");  // a CR whose LF comes well after it: two Enters
     fake::wait_ms(100);
     fake::type("\n");
-    fake::type("\x1a");  // Ctrl-Z, read as its key until it suspends
-    EXPECT_EQ(keys_read(), (std::vector<int>{'a', key::extended, key::up, key::extended, key::alt_x,
-                                             key::enter, key::backspace, 0x82, key::esc, '[', 'A', key::enter,
-                                             key::enter, key::ctrl_z}));
+    fake::type(
+        "b\x1a"
+        "c");  // Ctrl-Z is no key: it stops the job
+    EXPECT_EQ(keys_read(),
+              (std::vector<int>{'a', key::extended, key::up, key::extended, key::alt_x, key::enter,
+                                key::backspace, 0x82, key::esc, '[', 'A', key::enter, key::enter, 'b', 'c'}));
+    EXPECT_EQ(fake::terminal().typed_suspends, 1);
+    EXPECT_EQ(fake::terminal().suspends, 0);
+}
+
+TEST_F(TerminalBytes, CtrlZIsAKeyWhereNothingCanStopTheProgram) {
+    fake::terminal().can_suspend = false;  // the page
+    fake::type("\x1a");
+    EXPECT_EQ(keys_read(), std::vector<int>{key::ctrl_z});
+}
+
+TEST_F(TerminalBytes, CtrlZLeavesAFreshRowAndRedrawsOnContinuing) {
+    fake::terminal().cursor_row = 3;
+    fake::type("12");
+    fake::type("\x1a");
+    fake::type("\r");
+    Session s = run([] {
+        write_text("d = ");
+        read_line();
+    });
+    EXPECT_EQ(fake::terminal().typed_suspends, 1);
+    // Stopped on a fresh row; continued, the screen (its blank rows 1 and 2
+    // too) is drawn under it with the half-typed answer, then Enter's line end.
+    EXPECT_EQ(s.written, "d = 12\r\n" + shown + "\x1b[6n" + at(6, 1) + "d = 12" + "\r\n" + shown);
 }
 
 }  // namespace

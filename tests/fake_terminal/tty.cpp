@@ -77,6 +77,8 @@ void close() {
     t.open = t.raw = false;
 }
 
+std::string type() { return fake::terminal().type; }
+
 bool size(int& columns, int& rows) {
     const fake::Terminal& t = fake::terminal();
     if (!t.open) return false;
@@ -152,9 +154,14 @@ unsigned take_events() {
 
 int end_code() { return fake::terminal().end_code; }
 
-void suspend() {
+void end_by_signal() {}
+
+bool can_suspend() { return fake::terminal().can_suspend; }
+
+void suspend(bool whole_job) {
     fake::Terminal& t = fake::terminal();
-    ++t.suspends;
+    if (!t.can_suspend) return;
+    ++(whole_job ? t.typed_suspends : t.suspends);
     t.raw = false;
     fake::show(t.shell_writes);
     t.shell_writes.clear();

@@ -6,10 +6,13 @@
 // crash or undefined behaviour (build with the sanitizers). The dialogue is
 // not for here: a command line that might start it (no argument that is
 // surely an answer) is passed over. Standard output goes to /dev/null; run
-// with -close_fd_mask=2 to silence the one-line refusals on standard error.
+// with -close_fd_mask=2 to silence the one-line refusals on standard error
+// (their failed writes end no run otherwise).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,15 +30,18 @@ const ProgramInfo programs[] = {
     {"rootmod", "A P", 2, "", "", "", rootmod::run},
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    return 0;
+// Standard output is /dev/null for every run: print mode closes it at its end.
+void output_to_nowhere() {
+    int fd = ::open("/dev/null", O_WRONLY);  // 1 itself when that was closed
+    if (fd < 0 || ::dup2(fd, 1) != 1) std::abort();
+    if (fd != 1) ::close(fd);
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    output_to_nowhere();
     const ProgramInfo& program = programs[data[0] & 1];
     std::vector<std::string> args{std::string(program.name)};
     std::string arg;
@@ -57,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int code = program_main(program, static_cast<int>(args.size()), argv.data());
-    std::fflush(stdout);
     switch (code) {
     case 0:    // a normal end, a stop, --help, --version
     case 2:    // usage, or an answer the dialogue would ask for again

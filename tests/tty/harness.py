@@ -6,24 +6,67 @@ shell whose prompt is "$ ". Programs are started from that prompt through a
 small script, ./r, which records the terminal settings (stty -g) before and
 after the program, its process id and its exit code, in files of the pane's
 own directory. Everything waits by polling the screen against a deadline.
+
+A test is a test_* method of a TerminalTest class in a tests/tty/test_*.py
+file: unittest finds it there (tests/run_unittest.py runs each file for
+ctest). The programs under test come from the environment, as CMake sets it:
+MULWALK and ROOTMOD, the built programs or, in a cross build, scripts that
+start them under the emulator. The texts the tests share (the pause line,
+the questions, the golden screens of tests/screens/) are defined here.
 """
 
 import difflib
 import fcntl
 import os
+import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
-import traceback
+import unittest
+
+# Failures point at the test's own line, not into the harness.
+__unittest = True
 
 PROMPT = "$ "
 TIMEOUT = 15.0  # seconds; generous, as ctest runs several scripts at once
-# The pause line as it stands on the screen (its trailing blank is cut).
+
+# ---- what the programs show, shared by the tests --------------------------
+
+# The pause line as it stands on the screen (its trailing blank is cut); the
+# cursor waits one blank after it.
 PAUSE = "                         Press any key to continue ..."
+# The questions in turn, each as written: the answer follows the blank.
+MULWALK_QUESTIONS = ["where d = ", "  a = ", "  b = ", "    m = "]
+ROOTMOD_QUESTIONS = ["Enter a = ", "Enter p = "]
+QUESTIONS = {"mulwalk": MULWALK_QUESTIONS, "rootmod": ROOTMOD_QUESTIONS}
+
+SCREENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screens")
+# In a golden screen, the row that marks where a pause waits.
+PAUSE_MARK = "(pause)"
+
+
+def golden_screen(name):
+    """The rows of the golden screen tests/screens/NAME.txt, one a line, as
+    the C++ tests read them too."""
+    with open(os.path.join(SCREENS, name + ".txt"), encoding="utf-8") as f:
+        rows = f.read().split("\n")
+    return rows[:-1] if rows[-1] == "" else rows
+
+
+def runtime_error_report(code):
+    """The pattern of the report line of run-time error `code`."""
+    return re.compile(r"^Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\.$" % code)
+
+
+def waiting_at(text):
+    """A predicate of a pane: the cursor stands just after `text`, which ends its row."""
+    def check(pane):
+        column, row = pane.cursor()
+        return pane.screen_rows()[row - 1] == text.rstrip() and column == len(text) + 1
+    return check
 
 RUN_SCRIPT = r"""#!/bin/sh
 # ./r program [arguments]: runs the program, recording the terminal settings
@@ -261,9 +304,9 @@ class Pane:
         self.wait_for(lambda p: p.at_prompt(), "the shell's prompt after the program", timeout)
         return int(self.read_file("rc"))
 
-    def answer_pauses(self):
-        """Presses Enter at every pause until the program ends; gives how many
-        pauses there were."""
+    def answer_pauses(self, key="Enter"):
+        """Presses the key (tmux's name) at every pause until the program
+        ends; gives how many pauses there were."""
         pauses = 0
         while True:
             self.wait_for(lambda p: os.path.exists(p.file("rc")) or
@@ -272,8 +315,13 @@ class Pane:
                 return pauses
             before = self.all_rows()
             pauses += 1
-            self.send_key("Enter")
+            self.send_key(key)
             self.wait_for(lambda p: p.all_rows() != before, "the pause to end")
+
+    def finish(self, key="Enter"):
+        """Presses the key at every pause; gives the program's exit code."""
+        self.answer_pauses(key)
+        return self.wait_exit()
 
     def record_output(self):
         """From now on every byte written to the terminal goes to a file too."""
@@ -304,30 +352,24 @@ class Pane:
             raise Failure("the cursor is left hidden\n" + self.dump())
 
 
-def arguments():
-    """The two programs, as ctest passes them."""
-    if len(sys.argv) != 3:
-        sys.exit("usage: %s <mulwalk> <rootmod>" % sys.argv[0])
-    return {"mulwalk": sys.argv[1], "rootmod": sys.argv[2]}
+def programs():
+    """The two programs under test, from MULWALK and ROOTMOD."""
+    found = {name: os.environ.get(name.upper(), "") for name in ("mulwalk", "rootmod")}
+    missing = [name.upper() for name, path in found.items() if not path]
+    if missing:
+        raise Failure("%s not set: the paths of the programs under test come from the environment, "
+                      "as ctest sets it" % " and ".join(missing))
+    return found
 
 
-def run_tests(tests):
-    """Runs each test(programs) in turn; reports and exits non-zero on any failure."""
-    programs = arguments()
-    failed = 0
-    for test in tests:
-        started = time.monotonic()
-        try:
-            test(programs)
-        except Exception as e:
-            failed += 1
-            print("FAIL %s (%.1fs)" % (test.__name__, time.monotonic() - started))
-            if isinstance(e, Failure):
-                print(str(e))
-            else:
-                traceback.print_exc(file=sys.stdout)
-        else:
-            print("ok   %s (%.1fs)" % (test.__name__, time.monotonic() - started))
-        sys.stdout.flush()
-    print("%d of %d failed" % (failed, len(tests)) if failed else "all %d passed" % len(tests))
-    sys.exit(1 if failed else 0)
+class TerminalTest(unittest.TestCase):
+    """Tests of the programs in real terminals: self.programs maps each
+    program's name to its path, for Pane."""
+
+    failureException = Failure
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.programs = programs()

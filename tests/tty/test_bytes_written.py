@@ -6,7 +6,7 @@ it. Typing is one key at a time, each echoed before the next, as a user types.""
 
 import sys
 
-from harness import PAUSE, Failure, Pane, expect_equal, run_tests
+from harness import MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal
 
 # (d, a, b, m): a long loop, g = 3 and 18-digit values; a short one, with
 # typing a larger share of the whole.
@@ -31,7 +31,7 @@ def run_recorded(programs, answers):
     with Pane(80, 25, programs) as pane:
         pane.record_output()
         pane.start("./mulwalk")
-        for prompt, value in zip(("where d = ", "  a = ", "  b = ", "    m = "), answers):
+        for prompt, value in zip(MULWALK_QUESTIONS, answers):
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(), "%r" % prompt)
             type_slowly(pane, value)
         pauses = pane.answer_pauses()
@@ -43,24 +43,27 @@ def run_recorded(programs, answers):
         return written, rows, pauses
 
 
-def test_bytes_per_byte_of_text(programs):
-    for answers in RUNS:
-        written, rows, pauses = run_recorded(programs, answers)
-        # The shell's command row and its last prompt are recorded too, as
-        # text with their line ends. The pause line was shown at every pause
-        # and erased after its key. (The bounds under the questions, shown and
-        # erased too, are left out.)
-        first = rows.index("$ ./r ./mulwalk")
-        text = sum(len(row.encode("utf-8")) for row in rows[first:])
-        text += pauses * len(PAUSE.rstrip())
-        if not text or not written:
-            raise Failure("nothing recorded")
-        ratio = len(written) / text
-        print("d = 9, a = %s, b = %s, m = %s: %d bytes written for %d bytes of text (%d rows, %d pauses):"
-              " %.3f bytes per byte" % (answers[1], answers[2], answers[3], len(written), text,
-                                        len(rows) - first, pauses, ratio))
-        if ratio > LIMIT:
-            raise Failure("%.3f bytes written per byte of text shown, more than %.1f" % (ratio, LIMIT))
+class BytesWritten(TerminalTest):
+    """The bytes a whole run writes against the text it shows."""
+
+    def test_bytes_per_byte_of_text(self):
+        for answers in RUNS:
+            written, rows, pauses = run_recorded(self.programs, answers)
+            # The shell's command row and its last prompt are recorded too, as
+            # text with their line ends. The pause line was shown at every pause
+            # and erased after its key. (The bounds under the questions, shown and
+            # erased too, are left out.)
+            first = rows.index("$ ./r ./mulwalk")
+            text = sum(len(row.encode("utf-8")) for row in rows[first:])
+            text += pauses * len(PAUSE)
+            if not text or not written:
+                raise Failure("nothing recorded")
+            ratio = len(written) / text
+            print("d = 9, a = %s, b = %s, m = %s: %d bytes written for %d bytes of text (%d rows, %d pauses):"
+                  " %.3f bytes per byte" % (answers[1], answers[2], answers[3], len(written), text,
+                                            len(rows) - first, pauses, ratio))
+            if ratio > LIMIT:
+                raise Failure("%.3f bytes written per byte of text shown, more than %.1f" % (ratio, LIMIT))
 
 
 if __name__ == "__main__":
@@ -69,4 +72,4 @@ if __name__ == "__main__":
         sys.stdout.buffer.write(run_recorded(
             {"mulwalk": sys.argv[1], "rootmod": sys.argv[2]}, RUNS[int(sys.argv[4])])[0])
         sys.exit(0)
-    run_tests([test_bytes_per_byte_of_text])
+    sys.exit("usage: %s <mulwalk> <rootmod> --dump <run>   (the tests run by tests/run_unittest.py)" % sys.argv[0])

@@ -6,12 +6,11 @@ on for seconds, up to the smallest factor. The program must end at once, with
 the end of the process is measured over several tries and printed. The
 window made too small during the search shows the notice meanwhile."""
 
-import os
 import random
 import statistics
 import time
 
-from harness import Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows
 
 # 535627 * 1071253 * 1606879: the three factors 6k+1, 12k+1, 18k+1 (k = 89271,
 # odd) make a^((p-1)/2) = 1 for every a prime to p.
@@ -72,42 +71,41 @@ def interrupt_the_search(pane, delay):
     return latency
 
 
-def test_ctrl_c_in_the_search_for_a_non_residue(programs):
-    chance = random.Random(7)
-    latencies = []
-    with Pane(80, 25, programs) as pane:
-        for _ in range(TRIES):
-            latencies.append(interrupt_the_search(pane, chance.uniform(0.2, 2.0)))
-    print("Ctrl-C latency in the search, %d tries: median %.1f ms, max %.1f ms (%s)" % (
-        len(latencies), 1000 * statistics.median(latencies), 1000 * max(latencies),
-        ", ".join("%.1f" % (1000 * x) for x in latencies)))
-    if max(latencies) > BOUND:
-        raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
-
-
 def notice_under_the_command(pane):
     rows = [row for row in pane.screen_rows() if row]
     return len(rows) == 2 and rows[0] == "$ ./r ./rootmod" and rows[1].startswith("rootmod: the window is 80x20")
 
 
-def test_window_too_small_during_the_search(programs):
-    # The search goes on under the notice; the rows come back as they were,
-    # the shell's command row above them kept; Ctrl-C under the notice ends
-    # the program with every row there and "^C" under them.
-    with Pane(80, 25, programs) as pane:
-        start_the_search(pane)
-        rows = pane.all_rows()
-        pane.resize(80, 20)
-        pane.wait_for(notice_under_the_command, "the notice under the shell's command row")
-        pane.resize(80, 25)
-        pane.wait_rows(rows, "the rows drawn again", rows=lambda p: p.all_rows())
-        pane.resize(80, 20)
-        pane.wait_for(notice_under_the_command, "the notice again")
-        pane.send_key("C-c")
-        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C under the notice")
-        pane.expect_restored()
-        expect_rows(rows + ["^C", "$"], pane.all_rows(), "the rows at the end")
+class InterruptingTheSearch(TerminalTest):
+    """Ctrl-C and a window too small while rootmod searches for seconds."""
 
+    def test_ctrl_c_in_the_search_for_a_non_residue(self):
+        chance = random.Random(7)
+        latencies = []
+        with Pane(80, 25, self.programs) as pane:
+            for _ in range(TRIES):
+                latencies.append(interrupt_the_search(pane, chance.uniform(0.2, 2.0)))
+        print("Ctrl-C latency in the search, %d tries: median %.1f ms, max %.1f ms (%s)" % (
+            len(latencies), 1000 * statistics.median(latencies), 1000 * max(latencies),
+            ", ".join("%.1f" % (1000 * x) for x in latencies)))
+        if max(latencies) > BOUND:
+            raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
 
-if __name__ == "__main__":
-    run_tests([test_ctrl_c_in_the_search_for_a_non_residue, test_window_too_small_during_the_search])
+    def test_window_too_small_during_the_search(self):
+        # The search goes on under the notice; the rows come back as they were,
+        # the shell's command row above them kept; Ctrl-C under the notice ends
+        # the program with every row there and "^C" under them.
+        with Pane(80, 25, self.programs) as pane:
+            start_the_search(pane)
+            rows = pane.all_rows()
+            pane.resize(80, 20)
+            pane.wait_for(notice_under_the_command, "the notice under the shell's command row")
+            pane.resize(80, 25)
+            pane.wait_rows(rows, "the rows drawn again", rows=lambda p: p.all_rows())
+            pane.resize(80, 20)
+            pane.wait_for(notice_under_the_command, "the notice again")
+            pane.send_key("C-c")
+            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C under the notice")
+            pane.expect_restored()
+            expect_rows(rows + ["^C", "$"], pane.all_rows(), "the rows at the end")
+

@@ -8,9 +8,9 @@ import signal
 import subprocess
 import time
 
-from harness import TIMEOUT, Failure, Pane, expect_equal, expect_rows, run_tests, strip_trailing_empty
+from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
+                     strip_trailing_empty)
 
-PAUSE = "                         Press any key to continue ..."  # and a blank, where the cursor waits
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
 
@@ -58,120 +58,102 @@ def answer(pane, prompt, value):
     pane.type_line(value)
 
 
-def finish(pane):
-    """A key at every pause up to the end; the exit code."""
-    while True:
-        pane.wait_for(lambda p: os.path.exists(p.file("rc")) or
-                      p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "a pause or the end")
-        if os.path.exists(pane.file("rc")):
-            return pane.wait_exit()
-        before = pane.all_rows()
-        pane.send_key("Enter")
-        pane.wait_for(lambda p: p.all_rows() != before, "the pause to end")
-
-
 def since_last_clear(rows):
     """The program's rows since it last cleared its screen."""
     return rows[len(rows) - 1 - rows[::-1].index("Will find a*b (mod m) where"):]
 
 
-def test_stop_in_line_input_and_fg(programs):
-    # The stop reaches the program, then its job, as when a shell stops it;
-    # "fg" continues both. The half-typed answer is kept.
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        answer(pane, "where d = ", "1")
-        answer(pane, "  a = ", "12")
-        pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == "  b =", "the question for b")
-        pane.send_text("5")
-        pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == "  b = 5", "5 echoed")
-        before = pane.all_rows()
-        cursor = pane.cursor()
-        pid = pane.pid()
-        os.kill(pid, signal.SIGTSTP)
-        wait_state(pid, "T", "stop")
-        os.kill(parent(pid), signal.SIGSTOP)  # the job's other process, ./r
-        pane.wait_for(lambda p: p.at_prompt(), "the shell's prompt while the job is stopped")
-        expect_as_found(pane)
-        stopped = pane.all_rows()
-        expect_rows(before, stopped[:len(before)], "the rows above the shell's after the stop")
-        pane.type_line("fg")
-        # The screen, drawn again from its first row down to the cursor's,
-        # after the shell's rows; the cursor where it stood in the screen.
-        screen = since_last_clear(before)
-        expected = stopped[:-1] + ["$ fg"]
-        pane.wait_for(lambda p: p.all_rows()[-len(screen):] == screen and
-                      p.all_rows()[:len(expected)] == expected, "the screen drawn again")
-        shell_rows = pane.all_rows()[len(stopped) - 1:-len(screen)]
-        if shell_rows[0] != "$ fg" or len(shell_rows) > 2:
-            raise Failure("expected the shell's rows, then the screen:\n" + pane.dump())
-        column, row = pane.cursor()
-        expect_equal((cursor[0], "  b = 5", screen[-1]),
-                     (column, pane.screen_rows()[row - 1], pane.screen_rows()[row]), "the cursor after fg")
-        pane.send_key("Enter")
-        answer(pane, "    m = ", "13")
-        expect_equal(0, finish(pane), "exit code")
-        pane.expect_restored()
-        rows = pane.all_rows()
-        expect_rows(expected, rows[:len(expected)], "the rows up to the continue")
-        rest = rows[len(expected) + len(shell_rows) - 1:]
-        expect_rows(["Will find a*b (mod m) where", "  a = 12", "  b = 5", "    m = 13"], rest[:4],
-                    "the rows after the shell's")
-        expect_equal([LAST_ROW, "$"], rows[-2:], "the last rows")
+class JobControl(TerminalTest):
+    """Stopped and continued in line input, at a pause and in a long computation."""
 
+    def test_stop_in_line_input_and_fg(self):
+        # The stop reaches the program, then its job, as when a shell stops it;
+        # "fg" continues both. The half-typed answer is kept.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            answer(pane, "where d = ", "1")
+            answer(pane, "  a = ", "12")
+            pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == "  b =", "the question for b")
+            pane.send_text("5")
+            pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == "  b = 5", "5 echoed")
+            before = pane.all_rows()
+            cursor = pane.cursor()
+            pid = pane.pid()
+            os.kill(pid, signal.SIGTSTP)
+            wait_state(pid, "T", "stop")
+            os.kill(parent(pid), signal.SIGSTOP)  # the job's other process, ./r
+            pane.wait_for(lambda p: p.at_prompt(), "the shell's prompt while the job is stopped")
+            expect_as_found(pane)
+            stopped = pane.all_rows()
+            expect_rows(before, stopped[:len(before)], "the rows above the shell's after the stop")
+            pane.type_line("fg")
+            # The screen, drawn again from its first row down to the cursor's,
+            # after the shell's rows; the cursor where it stood in the screen.
+            screen = since_last_clear(before)
+            expected = stopped[:-1] + ["$ fg"]
+            pane.wait_for(lambda p: p.all_rows()[-len(screen):] == screen and
+                          p.all_rows()[:len(expected)] == expected, "the screen drawn again")
+            shell_rows = pane.all_rows()[len(stopped) - 1:-len(screen)]
+            if shell_rows[0] != "$ fg" or len(shell_rows) > 2:
+                raise Failure("expected the shell's rows, then the screen:\n" + pane.dump())
+            column, row = pane.cursor()
+            expect_equal((cursor[0], "  b = 5", screen[-1]),
+                         (column, pane.screen_rows()[row - 1], pane.screen_rows()[row]), "the cursor after fg")
+            pane.send_key("Enter")
+            answer(pane, "    m = ", "13")
+            expect_equal(0, pane.finish(), "exit code")
+            pane.expect_restored()
+            rows = pane.all_rows()
+            expect_rows(expected, rows[:len(expected)], "the rows up to the continue")
+            rest = rows[len(expected) + len(shell_rows) - 1:]
+            expect_rows(["Will find a*b (mod m) where", "  a = 12", "  b = 5", "    m = 13"], rest[:4],
+                        "the rows after the shell's")
+            expect_equal([LAST_ROW, "$"], rows[-2:], "the last rows")
 
-def test_stop_at_a_pause_and_continue(programs):
-    # Stopped and continued by signals alone at a full screen's pause: the
-    # screen comes back whole below the one left behind, and the key ends
-    # that pause.
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
-            answer(pane, prompt, value)
-        pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "the first pause")
-        before = pane.all_rows()
-        screen = pane.screen_rows()
-        pid = pane.pid()
-        stop_and_continue(pane, pid)
-        pane.wait_rows(before + screen, "the screen drawn again below the one left", rows=lambda p: p.all_rows())
-        expect_equal((len(PAUSE) + 2, 25), pane.cursor(), "the cursor after the continue")
-        pane.send_key("Enter")
-        pane.wait_for("We now continue with a' and b' in place of a and b.")
-        expect_equal(0, finish(pane), "exit code")
-        pane.expect_restored()
-        rows = pane.all_rows()
-        # The text after the pause fills the blank rows above it.
-        head = before + strip_trailing_empty(screen[:-1])
-        expect_rows(head, rows[:len(head)], "the rows up to the continue")
-        expect_equal([LAST_ROW, "$"], rows[-2:], "the last rows")
+    def test_stop_at_a_pause_and_continue(self):
+        # Stopped and continued by signals alone at a full screen's pause: the
+        # screen comes back whole below the one left behind, and the key ends
+        # that pause.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            for prompt, value in zip(MULWALK_QUESTIONS, ("1", "12", "5", "13")):
+                answer(pane, prompt, value)
+            pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "the first pause")
+            before = pane.all_rows()
+            screen = pane.screen_rows()
+            pid = pane.pid()
+            stop_and_continue(pane, pid)
+            pane.wait_rows(before + screen, "the screen drawn again below the one left", rows=lambda p: p.all_rows())
+            expect_equal((len(PAUSE) + 2, 25), pane.cursor(), "the cursor after the continue")
+            pane.send_key("Enter")
+            pane.wait_for("We now continue with a' and b' in place of a and b.")
+            expect_equal(0, pane.finish(), "exit code")
+            pane.expect_restored()
+            rows = pane.all_rows()
+            # The text after the pause fills the blank rows above it.
+            head = before + strip_trailing_empty(screen[:-1])
+            expect_rows(head, rows[:len(head)], "the rows up to the continue")
+            expect_equal([LAST_ROW, "$"], rows[-2:], "the last rows")
 
+    def test_stop_during_a_long_computation(self):
+        # rootmod searching for a non-residue modulo a composite with large
+        # factors (seconds of work): the stop reaches it there, the continue
+        # draws its screen again (from its first row, blank under the shell's
+        # command), and the search goes on until Ctrl-C.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./rootmod")
+            answer(pane, "Enter a = ", "4")
+            answer(pane, "Enter p = ", "922014364388310649")
+            pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
+            rows = pane.all_rows()
+            pid = pane.pid()
+            stop_and_continue(pane, pid)
+            again = rows + [""] + rows[rows.index("$ ./r ./rootmod") + 1:]
+            pane.wait_rows(again, "the screen drawn again under the rows left", rows=lambda p: p.all_rows())
+            if state(pid) not in ("R", "S"):
+                raise Failure("the program is not running after the continue (state %r)" % state(pid))
+            pane.send_key("C-c")
+            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+            pane.expect_restored()
+            expect_rows(again + ["^C", "$"], pane.all_rows(), "the rows at the end")
 
-def test_stop_during_a_long_computation(programs):
-    # rootmod searching for a non-residue modulo a composite with large
-    # factors (seconds of work): the stop reaches it there, the continue
-    # draws its screen again (from its first row, blank under the shell's
-    # command), and the search goes on until Ctrl-C.
-    with Pane(80, 25, programs) as pane:
-        pane.start("./rootmod")
-        answer(pane, "Enter a = ", "4")
-        answer(pane, "Enter p = ", "922014364388310649")
-        pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
-        rows = pane.all_rows()
-        pid = pane.pid()
-        stop_and_continue(pane, pid)
-        again = rows + [""] + rows[rows.index("$ ./r ./rootmod") + 1:]
-        pane.wait_rows(again, "the screen drawn again under the rows left", rows=lambda p: p.all_rows())
-        if state(pid) not in ("R", "S"):
-            raise Failure("the program is not running after the continue (state %r)" % state(pid))
-        pane.send_key("C-c")
-        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
-        pane.expect_restored()
-        expect_rows(again + ["^C", "$"], pane.all_rows(), "the rows at the end")
-
-
-if __name__ == "__main__":
-    run_tests([
-        test_stop_in_line_input_and_fg,
-        test_stop_at_a_pause_and_continue,
-        test_stop_during_a_long_computation,
-    ])

@@ -4,7 +4,7 @@ keeps its columns: the run leaves the same rows as under UTF-8 with each glyph
 replaced by its stand-in, and nothing written is outside ASCII."""
 
 
-from harness import Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows
 
 STAND_INS = {"≤": "<", "≡": "=", "│": "|", "²": "2", "±": "+", "∙": "*"}
 # The program, its answers in turn, and the glyphs its rows must hold.
@@ -35,21 +35,21 @@ def run(programs, command, answers):
         return rows[rows.index("$ ./r " + command) + 1:], written
 
 
-def test_stand_ins_keep_the_columns(programs):
-    for name, answers, glyphs in RUNS:
-        utf8_rows, _ = run(programs, "./" + name, answers)
-        shown = "".join(utf8_rows)
-        if any(g not in shown for g in glyphs):
-            raise Failure("the %s run under UTF-8 lacks some of %s:\n%s" % (name, glyphs, "\n".join(utf8_rows)))
-        expected = ["".join(STAND_INS.get(c, c) for c in row) for row in utf8_rows]
-        for setting in NOT_UTF8:
-            command = "%s ./%s" % (setting, name)
-            rows, written = run(programs, command, answers)
-            expect_rows(expected, rows, "rows of %s" % command)
-            outside = sorted({b for b in written if b >= 0x80})
-            if outside:
-                raise Failure("%s wrote bytes outside ASCII: %s" % (command, outside))
+class StandIns(TerminalTest):
+    """Rows and bytes under a locale that is not UTF-8."""
 
+    def test_stand_ins_keep_the_columns(self):
+        for name, answers, glyphs in RUNS:
+            utf8_rows, _ = run(self.programs, "./" + name, answers)
+            shown = "".join(utf8_rows)
+            if any(g not in shown for g in glyphs):
+                raise Failure("the %s run under UTF-8 lacks some of %s:\n%s" % (name, glyphs, "\n".join(utf8_rows)))
+            expected = ["".join(STAND_INS.get(c, c) for c in row) for row in utf8_rows]
+            for setting in NOT_UTF8:
+                command = "%s ./%s" % (setting, name)
+                rows, written = run(self.programs, command, answers)
+                expect_rows(expected, rows, "rows of %s" % command)
+                outside = sorted({b for b in written if b >= 0x80})
+                if outside:
+                    raise Failure("%s wrote bytes outside ASCII: %s" % (command, outside))
 
-if __name__ == "__main__":
-    run_tests([test_stand_ins_keep_the_columns])

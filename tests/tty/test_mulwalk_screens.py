@@ -3,105 +3,25 @@ the rows left in the terminal (scrollback and screen) at the end, for the direct
 path and the reduction loop; a resize between pauses garbles nothing, and a
 window too small shows a notice until it is large enough again."""
 
-import os
+from harness import (MULWALK_QUESTIONS, PAUSE, PAUSE_MARK, Failure, Pane, TerminalTest, expect_rows,
+                     golden_screen, strip_trailing_empty)
 
-from harness import Failure, Pane, expect_rows, run_tests, strip_trailing_empty
-
-PAUSE = "(pause)"
-PAUSE_TEXT = "                         Press any key to continue ..."
-
-# The rows that scrolled into the scrollback by the end of the questions: the
-# shell's command row and the screen for d (the program starts on a fresh row,
-# which stays the first row of its screen).
-FIRST_ROWS = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,"]
+# The shell's command row, above the program's first.
+COMMAND_ROW = "$ ./r ./mulwalk"
 
 
-def question_rows(d, a, b, m):
-    return ["Will find a*b (mod m) where", "  a = " + a, "  b = " + b, "    m = " + m]
+def walk(name, answers):
+    """The run of the golden screen tests/screens/NAME.txt: its answers, the
+    screen for d (which the clear after it sends into the scrollback; the
+    program starts on a fresh row, which stays the first row of its screen),
+    and the rows written after that clear, the pauses marked."""
+    rows = golden_screen(name)
+    cleared = rows.index("Will find a*b (mod m) where")
+    return {"answers": answers, "question_for_d": rows[:cleared], "rows": rows[cleared:]}
 
 
-DIRECT = {
-    "answers": ("2", "1234", "-5678", "97"),
-    "rows": [
-        "We first reduce a and b (mod m),",
-        "a ≡ a' (mod m)   1234 ≡ 70 (mod 97),",
-        "b ≡ b' (mod m)   -5678 ≡ 45 (mod 97).",
-        "", PAUSE,
-        "We now continue with a' and b' in place of a and b.",
-        "We can perform integer arithmetic on numbers up to 10000.",
-        "Since m² < 10000, we may calculate a*b,",
-        "and reduce this (mod m).",
-        "a*b = s          70*45 = 3150,",
-        "  s ≡ s' (mod m)   3150 ≡ 46 (mod 97).",
-        "",
-        "1234*-5678 ≡ 46 (mod 97)", PAUSE,
-    ],
-}
-
-LOOP = {
-    "answers": ("1", "12", "5", "13"),
-    "rows": [
-        "We first reduce a and b (mod m),",
-        "a ≡ a' (mod m)   12 ≡ 12 (mod 13),",
-        "b ≡ b' (mod m)   5 ≡ 5 (mod 13).",
-        "", PAUSE,
-        "We now continue with a' and b' in place of a and b.",
-        "We can perform integer arithmetic on numbers up to 100.",
-        "We set g = [100/m], so that g*m ≤ 100.",
-        "   g = 7",
-        "   g*m = 7*13 = 91",
-        "              ≤ 100.",
-        "We seek to evaluate a*b + s (mod m), where initially s = 0.",
-        "", PAUSE,
-        "We divide g into a, obtaining a quotient a' and a remainder r.",
-        "For speed we round to the nearest integer.",
-        "a = a'*g + r    12 = 2*7 - 2",
-        "", PAUSE,
-        "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
-        "Since g*b < g*m ≤ 100, we may calculate",
-        "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
-        "g*b = ...          7*5 = 35",
-        "    ≡ b' (mod m)       ≡ 9 (mod 13).",
-        "", PAUSE,
-        "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
-        "we may calculate r*b + s, and reduce (mod m),",
-        "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
-        "  r*b + s                   -2*5 + 0",
-        "= ...                     = -10",
-        "≡ s' (mod m)              ≡ 3 (mod 13).",
-        "", PAUSE,
-        "Hence",
-        "  a*b + s                     12*5 + 0",
-        "≡ a'*b' + s' (mod m)        ≡ 2*9 + 3",
-        "", PAUSE,
-        "We have made progress, since a' < a/g + 1.",
-        "We set a = a', b = b', s = s', and repeat.",
-        "", PAUSE,
-        "We divide g into a, obtaining a quotient a' and a remainder r.",
-        "For speed we round to the nearest integer.",
-        "a = a'*g + r    2 = 0*7 + 2",
-        "", PAUSE,
-        "Hence a*b + s = (a'*g + r)*b + s = a'*(g*b) + (r*b + s).",
-        "Since g*b < g*m ≤ 100, we may calculate",
-        "g*b, and reduce (mod m), say g*b ≡ b' (mod m), 0 ≤ b' < m.",
-        "g*b = ...          7*9 = 63",
-        "    ≡ b' (mod m)       ≡ 11 (mod 13).",
-        "", PAUSE,
-        "Since │r*b + s│ < (g/2)*m + m < g*m ≤ 100,",
-        "we may calculate r*b + s, and reduce (mod m),",
-        "say r*b + s ≡ s' (mod m), 0 ≤ s < m.",
-        "  r*b + s                   2*9 + 3",
-        "= ...                     = 21",
-        "≡ s' (mod m)              ≡ 8 (mod 13).",
-        "", PAUSE,
-        "Hence",
-        "  a*b + s                     2*9 + 3",
-        "≡ a'*b' + s' (mod m)        ≡ 0*11 + 8",
-        "", PAUSE,
-        "Since a' = 0, s' is the desired number:",
-        "12*5 ≡ 8 (mod 13)", PAUSE,
-    ],
-}
+DIRECT = walk("mulwalk_direct_path", ("2", "1234", "-5678", "97"))
+LOOP = walk("mulwalk_reduction_loop", ("1", "12", "5", "13"))
 
 
 class Written:
@@ -126,13 +46,19 @@ class Written:
         if self.cursor - self.top == 24:  # the cursor on row 25
             self.top += 1
         screen = (self.rows + [""] * 25)[self.top:self.top + 24]
-        return screen + [PAUSE_TEXT]
+        return screen + [PAUSE]
 
 
 def in_order(expected, actual):
     """Every expected row is among the actual ones, in order; others may come between."""
     rows = iter(actual)
     return all(any(row == have for have in rows) for row in expected)
+
+
+def notice_shown(pane):
+    """The notice of a window too small is the only text in view."""
+    rows = [row for row in pane.screen_rows() if row]
+    return len(rows) == 1 and rows[0].startswith("mulwalk: the window is ")
 
 
 def run_walk(programs, height, case, keys, resizes=None, repeats=False):
@@ -154,18 +80,18 @@ def run_walk(programs, height, case, keys, resizes=None, repeats=False):
     d, a, b, m = case["answers"]
     with Pane(80, height, programs) as pane:
         pane.start("./mulwalk")
-        for prompt, value in (("where d = ", d), ("  a = ", a), ("  b = ", b), ("    m = ", m)):
+        for prompt, value in zip(MULWALK_QUESTIONS, (d, a, b, m)):
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(),
                           "the question %r" % prompt)
             pane.type_line(value)
 
-        before = FIRST_ROWS + ["where d = " + d]
-        written = Written(question_rows(d, a, b, m))
+        before = [COMMAND_ROW] + case["question_for_d"]
+        written = Written([])
         pauses = 0
         resized = False
         small = False  # the window is under 80x24
         for row in case["rows"]:
-            if row != PAUSE:
+            if row != PAUSE_MARK:
                 written.write(row)
                 continue
             screen = written.pause_screen()
@@ -193,7 +119,7 @@ def run_walk(programs, height, case, keys, resizes=None, repeats=False):
                 if small:
                     pane.wait_for(notice_shown, "the notice in place of the screen")
                     continue
-                pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE_TEXT,
+                pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE,
                               "the pause in view after the resize")
                 expect_all_rows(before + since_clear, "scrollback and screen after resizing at " + where)
             pane.send_key(keys[pauses % len(keys)])
@@ -206,65 +132,43 @@ def run_walk(programs, height, case, keys, resizes=None, repeats=False):
         expect_all_rows(before + written.rows + ["$"], "scrollback and screen at the end")
 
 
-def test_direct_path_25_rows(programs):
-    run_walk(programs, 25, DIRECT, ["Up", "Enter"])
+class MulwalkScreens(TerminalTest):
+    """The screens at every pause and at the end, in terminals of 24, 25 and 40 rows, and across resizes."""
+
+    def test_direct_path_25_rows(self):
+        run_walk(self.programs, 25, DIRECT, ["Up", "Enter"])
+
+    def test_direct_path_24_rows(self):
+        run_walk(self.programs, 24, DIRECT, ["x", "F1"])
+
+    def test_reduction_loop_25_rows(self):
+        # Extended keys end exactly one pause each, like the others.
+        run_walk(self.programs, 25, LOOP, ["Enter", "Up", " ", "F10", "Escape", "PPage", "q"])
+
+    def test_reduction_loop_24_rows(self):
+        run_walk(self.programs, 24, LOOP, ["Down", "Enter", "End"])
+
+    def test_reduction_loop_taller_terminal(self):
+        # The program started on row 2 of 40: its 25 rows are rows 1..25 after the
+        # clear, then slide down the terminal as the text grows.
+        run_walk(self.programs, 40, LOOP, ["Enter"])
+
+    def test_resizes_between_pauses(self):
+        # Smaller, larger, back: the rows keep their order and nothing is lost.
+        run_walk(self.programs, 25, LOOP, ["Enter"], resizes={1: (100, 30), 3: (90, 24), 5: (80, 24), 8: (80, 25)})
+
+    def test_too_small_and_back(self):
+        # Too short, then large again at once: the screen comes back as it was.
+        # Too narrow for three pauses while the text goes on, then a tall window:
+        # the rows written meanwhile are there too, in order.
+        run_walk(self.programs, 25, LOOP, ["Enter"],
+                 resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
 
 
-def test_direct_path_24_rows(programs):
-    run_walk(programs, 24, DIRECT, ["x", "F1"])
+    def test_too_narrow_for_rows_and_back(self):
+        # At 60 columns the terminal (tmux) rewraps the rows wider than that, and
+        # some of them go into its scrollback unseen by the program: they may come
+        # twice there, but none is lost, and the screen comes back exactly.
+        run_walk(self.programs, 25, LOOP, ["Enter"], resizes={3: [(60, 25), (80, 25)], 5: (60, 25), 7: (80, 25)},
+                 repeats=True)
 
-
-def test_reduction_loop_25_rows(programs):
-    # Extended keys end exactly one pause each, like the others.
-    run_walk(programs, 25, LOOP, ["Enter", "Up", " ", "F10", "Escape", "PPage", "q"])
-
-
-def test_reduction_loop_24_rows(programs):
-    run_walk(programs, 24, LOOP, ["Down", "Enter", "End"])
-
-
-def test_reduction_loop_taller_terminal(programs):
-    # The program started on row 2 of 40: its 25 rows are rows 1..25 after the
-    # clear, then slide down the terminal as the text grows.
-    run_walk(programs, 40, LOOP, ["Enter"])
-
-
-def notice_shown(pane):
-    """The notice of a window too small is the only text in view."""
-    rows = [row for row in pane.screen_rows() if row]
-    return len(rows) == 1 and rows[0].startswith("mulwalk: the window is ")
-
-
-def test_resizes_between_pauses(programs):
-    # Smaller, larger, back: the rows keep their order and nothing is lost.
-    run_walk(programs, 25, LOOP, ["Enter"], resizes={1: (100, 30), 3: (90, 24), 5: (80, 24), 8: (80, 25)})
-
-
-def test_too_small_and_back(programs):
-    # Too short, then large again at once: the screen comes back as it was.
-    # Too narrow for three pauses while the text goes on, then a tall window:
-    # the rows written meanwhile are there too, in order.
-    run_walk(programs, 25, LOOP, ["Enter"],
-             resizes={1: [(80, 20), (80, 25)], 3: (70, 25), 6: (80, 30), 8: [(80, 23), (80, 24)]})
-
-
-
-def test_too_narrow_for_rows_and_back(programs):
-    # At 60 columns the terminal (tmux) rewraps the rows wider than that, and
-    # some of them go into its scrollback unseen by the program: they may come
-    # twice there, but none is lost, and the screen comes back exactly.
-    run_walk(programs, 25, LOOP, ["Enter"], resizes={3: [(60, 25), (80, 25)], 5: (60, 25), 7: (80, 25)},
-             repeats=True)
-
-
-if __name__ == "__main__":
-    run_tests([
-        test_direct_path_25_rows,
-        test_direct_path_24_rows,
-        test_reduction_loop_25_rows,
-        test_reduction_loop_24_rows,
-        test_reduction_loop_taller_terminal,
-        test_resizes_between_pauses,
-        test_too_small_and_back,
-        test_too_narrow_for_rows_and_back,
-    ])

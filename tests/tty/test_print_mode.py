@@ -7,9 +7,9 @@ run-time error and Ctrl-C."""
 import os
 import subprocess
 
-from harness import Failure, Pane, expect_equal, expect_rows, run_tests, strip_trailing_empty
+from harness import (PAUSE, QUESTIONS, Failure, Pane, TerminalTest, expect_equal, expect_rows, strip_trailing_empty,
+                     waiting_at)
 
-PAUSE_TEXT = "                         Press any key to continue ... ".rstrip()
 CTRL_C = "\x03"
 
 
@@ -31,25 +31,13 @@ def print_mode(path, answers):
     return result.returncode, pages
 
 
-PROMPTS = {"rootmod": ["Enter a = ", "Enter p = "],
-           "mulwalk": ["where d = ", "  a = ", "  b = ", "    m = "]}
-
-
 def ended(pane):
     return os.path.exists(pane.file("rc"))
 
 
-def waiting_at(prompt):
-    """The cursor stands just after the prompt, which ends its row."""
-    def check(pane):
-        column, row = pane.cursor()
-        return pane.screen_rows()[row - 1] == prompt.rstrip() and column == len(prompt) + 1
-    return check
-
-
 def at_pause(pane):
     column, row = pane.cursor()
-    return (column, row) == (len(PAUSE_TEXT) + 2, 25) and pane.screen_rows()[24] == PAUSE_TEXT
+    return (column, row) == (len(PAUSE) + 2, 25) and pane.screen_rows()[24] == PAUSE
 
 
 def in_terminal(programs, name, answers):
@@ -58,7 +46,7 @@ def in_terminal(programs, name, answers):
     shell's own, and the rows on its screen at the end."""
     with Pane(80, 25, programs) as pane:
         pane.start("./" + name)
-        for prompt, answer in zip(PROMPTS[name], answers):
+        for prompt, answer in zip(QUESTIONS[name], answers):
             pane.wait_for(lambda p: waiting_at(prompt)(p) or ended(p), "the question %r" % prompt)
             if ended(pane):
                 break
@@ -103,32 +91,31 @@ def compare(programs, name, answers, expected_code, last_line=None):
     return pages
 
 
-def test_rootmod_every_ending(programs):
-    compare(programs, "rootmod", ["2", "17"], 0, "6² ≡ 2 (mod 17)")
-    compare(programs, "rootmod", ["12.7", "-1"], 0, "0² ≡ 13 (mod -1)")
-    compare(programs, "rootmod", ["2", "91"], 0, "not 1 as it should be.")  # composite
-    compare(programs, "rootmod", ["2", "13"], 0, "(assuming that 13 really is prime).")  # no root
-    for answers, code in ((["abc", "17"], 106), (["5", "0"], 200), (["1e30", "17"], 207)):
-        pages = compare(programs, "rootmod", answers, code)
-        if not pages[-1][-1].startswith("Runtime error %03d at " % code):
+class PrintModeAgainstTheTerminal(TerminalTest):
+    """Every kind of ending, in print mode and in the terminal alike."""
+
+    def test_rootmod_every_ending(self):
+        compare(self.programs, "rootmod", ["2", "17"], 0, "6² ≡ 2 (mod 17)")
+        compare(self.programs, "rootmod", ["12.7", "-1"], 0, "0² ≡ 13 (mod -1)")
+        compare(self.programs, "rootmod", ["2", "91"], 0, "not 1 as it should be.")  # composite
+        compare(self.programs, "rootmod", ["2", "13"], 0, "(assuming that 13 really is prime).")  # no root
+        for answers, code in ((["abc", "17"], 106), (["5", "0"], 200), (["1e30", "17"], 207)):
+            pages = compare(self.programs, "rootmod", answers, code)
+            if not pages[-1][-1].startswith("Runtime error %03d at " % code):
+                raise Failure("the report is the last line: %r" % pages[-1])
+        compare(self.programs, "rootmod", ["2", CTRL_C], 255, "Enter p = ^C")
+
+    def test_mulwalk_every_ending(self):
+        direct = compare(self.programs, "mulwalk", ["2", "1234", "-5678", "97"], 0, "1234*-5678 ≡ 46 (mod 97)")
+        expect_equal(2, len(direct), "pages of the direct path (one clear after the question for d)")
+        # The loop: six pauses, and more rows than the screen holds.
+        loop = compare(self.programs, "mulwalk", ["2", "1234", "5678", "997"], 0, "1234*5678 ≡ 733 (mod 997)")
+        if len(loop[-1]) <= 25:
+            raise Failure("the loop's last page should outgrow the screen: %d rows" % len(loop[-1]))
+        pages = compare(self.programs, "mulwalk", ["2", "12abc", "1", "1"], 106)
+        if not pages[-1][-1].startswith("Runtime error 106 at "):
             raise Failure("the report is the last line: %r" % pages[-1])
-    compare(programs, "rootmod", ["2", CTRL_C], 255, "Enter p = ^C")
+        # "^C" at the question for m; the hint stays under it.
+        pages = compare(self.programs, "mulwalk", ["9", "1e18", "-1e18", CTRL_C], 255, "1 ≤ m ≤ 333333333333333333")
+        expect_equal("    m = ^C", pages[-1][-2], "the row of the break")
 
-
-def test_mulwalk_every_ending(programs):
-    direct = compare(programs, "mulwalk", ["2", "1234", "-5678", "97"], 0, "1234*-5678 ≡ 46 (mod 97)")
-    expect_equal(2, len(direct), "pages of the direct path (one clear after the question for d)")
-    # The loop: six pauses, and more rows than the screen holds.
-    loop = compare(programs, "mulwalk", ["2", "1234", "5678", "997"], 0, "1234*5678 ≡ 733 (mod 997)")
-    if len(loop[-1]) <= 25:
-        raise Failure("the loop's last page should outgrow the screen: %d rows" % len(loop[-1]))
-    pages = compare(programs, "mulwalk", ["2", "12abc", "1", "1"], 106)
-    if not pages[-1][-1].startswith("Runtime error 106 at "):
-        raise Failure("the report is the last line: %r" % pages[-1])
-    # "^C" at the question for m; the hint stays under it.
-    pages = compare(programs, "mulwalk", ["9", "1e18", "-1e18", CTRL_C], 255, "1 ≤ m ≤ 333333333333333333")
-    expect_equal("    m = ^C", pages[-1][-2], "the row of the break")
-
-
-if __name__ == "__main__":
-    run_tests([test_rootmod_every_ending, test_mulwalk_every_ending])

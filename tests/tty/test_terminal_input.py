@@ -5,7 +5,7 @@ typed and at a pause."""
 
 import os
 
-from harness import PAUSE, Failure, Pane, expect_equal, run_tests
+from harness import MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal, waiting_at
 
 # Each as a terminal sends it; none is a key.
 REPORTS = [
@@ -22,55 +22,43 @@ REPORTS = [
 ]
 
 
-def waiting_at(text):
-    def check(pane):
-        column, row = pane.cursor()
-        return pane.screen_rows()[row - 1] == text.rstrip() and column == len(text) + 1
-    return check
+class ReportsAreNoKeys(TerminalTest):
+    """Reports and strings from the terminal, while an answer is typed and at a pause."""
 
+    def test_reports_while_an_answer_is_typed(self):
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            pane.wait_for(waiting_at("where d = "), "the question for d")
+            pane.send_text("2")
+            pane.wait_for(waiting_at("where d = 2"), "2 echoed")
+            # (Reports in pieces, as a slow link brings them, are the key
+            # decoder's table test's: here the pieces' timing is tmux's.)
+            for report in REPORTS:
+                pane.send_bytes(report)
+            pane.send_text("3")
+            pane.wait_for(waiting_at("where d = 23"), "the answer as typed, and nothing else")
+            pane.send_key("BSpace")
+            pane.send_key("Enter")
+            pane.wait_for(waiting_at("  a = "), "the question for a: d = 2 taken")
+            pane.send_key("C-c")
+            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
 
-def test_reports_while_an_answer_is_typed(programs):
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        pane.wait_for(waiting_at("where d = "), "the question for d")
-        pane.send_text("2")
-        pane.wait_for(waiting_at("where d = 2"), "2 echoed")
-        # (Reports in pieces, as a slow link brings them, are the key
-        # decoder's table test's: here the pieces' timing is tmux's.)
-        for report in REPORTS:
-            pane.send_bytes(report)
-        pane.send_text("3")
-        pane.wait_for(waiting_at("where d = 23"), "the answer as typed, and nothing else")
-        pane.send_key("BSpace")
-        pane.send_key("Enter")
-        pane.wait_for(waiting_at("  a = "), "the question for a: d = 2 taken")
-        pane.send_key("C-c")
-        expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
-
-
-def test_reports_at_a_pause(programs):
-    # None ends the pause; a key typed after them does.
-    with Pane(80, 25, programs) as pane:
-        pane.start("./mulwalk")
-        for prompt, value in (("where d = ", "1"), ("  a = ", "2"), ("  b = ", "3"), ("    m = ", "5")):
-            pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
-            pane.type_line(value)
-        pane.wait_for(waiting_at(PAUSE + " "), "the first pause")
-        for report in REPORTS:
-            pane.send_bytes(report)
-        pane.expect_still_running()
-        if pane.screen_rows()[pane.cursor()[1] - 1] != PAUSE:
-            raise Failure("the pause has ended without a key\n" + pane.dump())
-        pane.send_key("Enter")
-        pane.wait_for("2*3 ≡ 1 (mod 5)")
-        pane.wait_for(waiting_at(PAUSE + " "), "the last pause")
-        pane.send_key("Enter")
-        expect_equal(0, pane.wait_exit(), "exit code")
-        pane.expect_restored()
-
-
-if __name__ == "__main__":
-    run_tests([
-        test_reports_while_an_answer_is_typed,
-        test_reports_at_a_pause,
-    ])
+    def test_reports_at_a_pause(self):
+        # None ends the pause; a key typed after them does.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            for prompt, value in zip(MULWALK_QUESTIONS, ("1", "2", "3", "5")):
+                pane.wait_for(waiting_at(prompt), "the question %r" % prompt)
+                pane.type_line(value)
+            pane.wait_for(waiting_at(PAUSE + " "), "the first pause")
+            for report in REPORTS:
+                pane.send_bytes(report)
+            pane.expect_still_running()
+            if pane.screen_rows()[pane.cursor()[1] - 1] != PAUSE:
+                raise Failure("the pause has ended without a key\n" + pane.dump())
+            pane.send_key("Enter")
+            pane.wait_for("2*3 ≡ 1 (mod 5)")
+            pane.wait_for(waiting_at(PAUSE + " "), "the last pause")
+            pane.send_key("Enter")
+            expect_equal(0, pane.wait_exit(), "exit code")
+            pane.expect_restored()

@@ -5,7 +5,7 @@ the notice of a window too small, row for row."""
 import re
 import subprocess
 
-from harness import Failure, Pane, expect_equal, expect_rows, run_tests
+from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
 
 # The flags raw mode changes, each as it must stand while the dialogue runs:
 # bytes as typed (no CR to LF, no flow control, no stripping or parity
@@ -39,64 +39,62 @@ def device(pane):
     return pane.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
 
 
-def waiting_for_d(pane):
-    column, row = pane.cursor()
-    return pane.screen_rows()[row - 1] == "where d =" and column == len("where d = ") + 1
+waiting_for_d = waiting_at("where d = ")
 
 
-def test_raw_mode_while_the_dialogue_waits(programs):
-    # Every flag that raw mode clears is set beforehand, so that each one it
-    # failed to clear would show; every other setting must stay as found, and
-    # the end must put back exactly what was found. (A pseudo-terminal keeps
-    # cs8 without parity whatever it is told: those two hold trivially here.)
-    found_settings = "brkint icrnl inlcr igncr inpck istrip ixon opost echo icanon iexten isig min 4 time 2 ixoff"
-    with Pane(80, 25, programs) as pane:
-        pane.start("sh -c 'stty %s </dev/tty; stty -g </dev/tty >found; ./mulwalk; echo $? >code; "
-                   "stty -g </dev/tty >left; stty sane </dev/tty'" % found_settings)
-        pane.wait_for(waiting_for_d, "the question for d")
-        during = settings(device(pane))
-        pane.send_key("C-c")
-        pane.wait_exit()
-        expect_equal("255", pane.read_file("code").strip(), "exit code after Ctrl-C")
-        expect_equal(pane.read_file("found"), pane.read_file("left"), "the settings after the run (stty -g)")
-    raw = {name: during.get(name) for name in RAW}
-    expect_equal(RAW, raw, "the settings raw mode changes, while the dialogue waits")
-    for name, value in (("ixoff", True), ("onlcr", True), ("echoe", True), ("cread", True)):
-        expect_equal(value, during.get(name), "%s, which raw mode leaves as found" % name)
+class TerminalMode(TerminalTest):
+    """The terminal's settings while the dialogue waits, and after it."""
 
-
-def test_notice_of_a_window_too_small(programs):
-    # The notice is the last row the window shows, cut to the window's
-    # width less one, with the cursor at its start.
-    cases = [(60, 20, "mulwalk: the window is 60x20, it needs 80x24; enlarge it to "),
-             (40, 10, "mulwalk: the window is 40x10, it needs "),
-             (80, 23, "mulwalk: the window is 80x23, it needs 80x24; enlarge it to go on"),
-             (20, 5, "mulwalk: the window ")]
-    for width, height, notice in cases:
-        notice = notice[:width - 1].rstrip()
-        with Pane(80, 25, programs) as pane:
-            pane.start("./mulwalk")
+    def test_raw_mode_while_the_dialogue_waits(self):
+        # Every flag that raw mode clears is set beforehand, so that each one it
+        # failed to clear would show; every other setting must stay as found, and
+        # the end must put back exactly what was found. (A pseudo-terminal keeps
+        # cs8 without parity whatever it is told: those two hold trivially here.)
+        found_settings = ("brkint icrnl inlcr igncr inpck istrip ixon opost echo icanon iexten isig "
+                          "min 4 time 2 ixoff")
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("sh -c 'stty %s </dev/tty; stty -g </dev/tty >found; ./mulwalk; echo $? >code; "
+                       "stty -g </dev/tty >left; stty sane </dev/tty'" % found_settings)
             pane.wait_for(waiting_for_d, "the question for d")
-            before = pane.all_rows()
-            pane.resize(width, height)
-            pane.wait_for(lambda p: notice in p.screen_rows(), "the notice at %dx%d" % (width, height))
-            rows = pane.screen_rows()
-            at = rows.index(notice)
-            if any(rows[at + 1:]):
-                raise Failure("rows under the notice at %dx%d:\n%s" % (width, height, pane.dump()))
-            expect_equal((1, at + 1), pane.cursor(), "the cursor at the notice's start")
-            # Back at 80x25 the screen is drawn anew (what the terminal did
-            # with the rows it rewrapped is not this test's business).
-            pane.resize(80, 25)
-            pane.wait_for(waiting_for_d, "the question for d again")
-            shown = [row for row in pane.screen_rows() if row]
-            expect_rows(before[-3:], shown[-3:], "the screen's rows back at 80x25")
+            during = settings(device(pane))
             pane.send_key("C-c")
-            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+            pane.wait_exit()
+            expect_equal("255", pane.read_file("code").strip(), "exit code after Ctrl-C")
+            expect_equal(pane.read_file("found"), pane.read_file("left"), "the settings after the run (stty -g)")
+        raw = {name: during.get(name) for name in RAW}
+        expect_equal(RAW, raw, "the settings raw mode changes, while the dialogue waits")
+        for name, value in (("ixoff", True), ("onlcr", True), ("echoe", True), ("cread", True)):
+            expect_equal(value, during.get(name), "%s, which raw mode leaves as found" % name)
 
 
-if __name__ == "__main__":
-    run_tests([
-        test_raw_mode_while_the_dialogue_waits,
-        test_notice_of_a_window_too_small,
-    ])
+class TooSmall(TerminalTest):
+    """The notice of a window too small, exactly."""
+
+    def test_notice_of_a_window_too_small(self):
+        # The notice is the last row the window shows, cut to the window's
+        # width less one, with the cursor at its start.
+        cases = [(60, 20, "mulwalk: the window is 60x20, it needs 80x24; enlarge it to "),
+                 (40, 10, "mulwalk: the window is 40x10, it needs "),
+                 (80, 23, "mulwalk: the window is 80x23, it needs 80x24; enlarge it to go on"),
+                 (20, 5, "mulwalk: the window ")]
+        for width, height, notice in cases:
+            notice = notice[:width - 1].rstrip()
+            with Pane(80, 25, self.programs) as pane:
+                pane.start("./mulwalk")
+                pane.wait_for(waiting_for_d, "the question for d")
+                before = pane.all_rows()
+                pane.resize(width, height)
+                pane.wait_for(lambda p: notice in p.screen_rows(), "the notice at %dx%d" % (width, height))
+                rows = pane.screen_rows()
+                at = rows.index(notice)
+                if any(rows[at + 1:]):
+                    raise Failure("rows under the notice at %dx%d:\n%s" % (width, height, pane.dump()))
+                expect_equal((1, at + 1), pane.cursor(), "the cursor at the notice's start")
+                # Back at 80x25 the screen is drawn anew (what the terminal did
+                # with the rows it rewrapped is not this test's business).
+                pane.resize(80, 25)
+                pane.wait_for(waiting_for_d, "the question for d again")
+                shown = [row for row in pane.screen_rows() if row]
+                expect_rows(before[-3:], shown[-3:], "the screen's rows back at 80x25")
+                pane.send_key("C-c")
+                expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")

@@ -100,6 +100,13 @@ int KeyDecoder::next_key() {
 
 bool KeyDecoder::holds(int code) const { return std::find(keys_.begin(), keys_.end(), code) != keys_.end(); }
 
+bool KeyDecoder::take_suspend() {
+    auto kept = std::remove(keys_.begin(), keys_.end(), suspend);
+    bool taken = kept != keys_.end();
+    keys_.erase(kept, keys_.end());
+    return taken;
+}
+
 std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
     std::optional<CursorReport> report = report_;
     report_.reset();

@@ -86,6 +86,8 @@ public:
     bool has_key() const { return !keys_.empty(); }
     int next_key();  // only when has_key()
     bool holds(int code) const;
+    // Takes the suspend requests out of the keys; whether there was one.
+    bool take_suspend();
 
     // The latest cursor position report since the last call, if one came.
     std::optional<CursorReport> take_report();

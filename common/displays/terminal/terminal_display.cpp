@@ -172,8 +172,9 @@ void discard_keys(State& t) {
 void flush(State& t) {
     if (!t.too_small) place_cursor(t);
     write_out(t);
-    take_stops(t);
-    while (t.resized) {  // another resize may come while the terminal answers
+    // Until none is left: another stop, continue or resize may come while
+    // the terminal answers.
+    for (take_stops(t); t.resized; take_stops(t)) {
         t.resized = false;
         resynchronise(t);
     }
@@ -214,12 +215,21 @@ TerminalDisplay::~TerminalDisplay() {
 
 int TerminalDisplay::start_column() const { return s_->start_column; }
 int TerminalDisplay::start_row() const { return s_->start_row; }
+int TerminalDisplay::report_error() const { return s_->report_error; }
 
-std::string TerminalDisplay::open() {
+std::string TerminalDisplay::open(std::string_view answers) {
     State& t = *s_;
     std::string name = process::program_name();
-    // Should the program crash: the cursor shown, on a fresh line.
+    // Should the program crash or its output be given up: the cursor shown, on a fresh line.
     if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
+    const std::string cannot_place = name +
+                                     ": this terminal cannot place the cursor; give the answers as "
+                                     "arguments: " +
+                                     name + " " + std::string(answers);
+    if (tty::type() == "dumb") {  // an Emacs buffer, an IDE's console: not a byte sent
+        tty::close();
+        return cannot_place;
+    }
     read_size(t);
     if (t.width < screen_columns) {
         tty::close();
@@ -235,16 +245,18 @@ std::string TerminalDisplay::open() {
     t.name = name;
     read_size(t);
 
+    // A terminal that does not say where its cursor is cannot place it
+    // either: nothing but the question has gone out.
     int r = 0, c = 0;
-    if (ask_cursor(t, r, c)) {
-        if (c > screen_columns) {
-            send_move(t, "\r\n");
-            c = 1;
-            r = std::min(r + 1, t.height);
-        }
-    } else {
-        send_move(t, "\r\x1b[999B");  // no answer: make the bottom row true
-        r = t.height, c = 1;
+    if (!ask_cursor(t, r, c, 500)) {
+        t.open = false;
+        tty::close();
+        return cannot_place;
+    }
+    if (c > screen_columns) {
+        send_move(t, "\r\n");
+        c = 1;
+        r = std::min(r + 1, t.height);
     }
     t.start_column = c;
     t.start_row = std::min(r, screen_rows);
@@ -348,7 +360,8 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
             int code = t.keys.next_key();
             // What follows the key comes out in one batch unless it takes long.
             t.written = clock::now();
-            // Until Ctrl-Z suspends the program, it is read as the key it was.
+            // Where nothing can stop the program (the page), Ctrl-Z is the
+            // key it always was; elsewhere read_input() took it out.
             return code == KeyDecoder::suspend ? key::ctrl_z : code;
         }
         int wait = -1;
@@ -370,7 +383,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
 void TerminalDisplay::close(const std::string& report) {
     State& t = *s_;
     if (!t.open) {
-        if (!report.empty()) process::write_output(report + "\n");
+        if (!report.empty()) t.report_error = process::write_output(report + "\n");
         return;
     }
     bool report_here = !report.empty() && process::output_is_terminal() && !t.too_small;
@@ -393,11 +406,11 @@ void TerminalDisplay::close(const std::string& report) {
     else if (!t.broken)
         tty::write("\x1b[?25h");
     tty::close();  // the settings as found, before the report goes out
-    if (!report.empty()) process::write_output(report + "\n");
-    if (report_here) {
+    if (!report.empty()) t.report_error = process::write_output(report + "\n");
+    if (report_here && t.report_error == 0) {
         pass_rows_below(t, report.size());
         // After tty::close: the terminal is written through standard output.
-        if (!t.out.empty()) process::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
+        if (!t.out.empty()) t.report_error = process::write_output("\x1b[?25l" + t.out + "\x1b[?25h");
         t.out.clear();
     }
     t.open = false;

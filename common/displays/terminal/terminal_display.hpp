@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/console/display.hpp"
 
@@ -17,9 +18,10 @@ public:
     TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
     // Takes the terminal. Returns an empty string on success, or the one line
-    // for standard error when it cannot be used (no terminal, too small),
-    // leaving nothing changed.
-    std::string open();
+    // for standard error when it cannot be used (no terminal, one that cannot
+    // place the cursor, too small), leaving nothing changed. `answers`: the
+    // program's arguments for print mode ("A P"), which that line names.
+    std::string open(std::string_view answers = {});
     // Where the terminal's cursor stood at the start, as a screen position.
     int start_column() const;
     int start_row() const;
@@ -37,6 +39,9 @@ public:
     // fresh line under everything shown, and restores the terminal exactly as
     // open() found it.
     void close(const std::string& report) override;
+    // The errno of the write of the report that failed in close(), 0 when
+    // it went out (EPIPE: standard output's reader had gone).
+    int report_error() const;
 
     struct State;  // common/displays/terminal/terminal_display.cpp
 

@@ -33,6 +33,7 @@ struct TerminalDisplay::State {
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
     bool stop_asked = false;   // a stop from outside: suspend at the next chance
+    bool stop_typed = false;   // Ctrl-Z: suspend the whole job at the next chance
     bool resumed = false;      // continued after a stop that was not ours
     // Every row the model has shown has a number: screen row y is row
     // scrolls + y, where scrolls counts the rows gone off its top (a clear
@@ -49,6 +50,8 @@ struct TerminalDisplay::State {
         GridRow cells;
     };
     std::vector<Kept> unshown;
+    // The errno of a failed write of the report (close()), 0 when none.
+    int report_error = 0;
     std::string name;  // the program's, for the notice
     Grid cells;        // the model as handed over
 };

@@ -153,13 +153,14 @@ void take_again(State& t) {
     write_out(t);
 }
 
-// A stop from outside: the terminal left as at the end of the program, then
-// stopped until continued, then taken again.
+// A stop, typed or from outside: the terminal left as at the end of the
+// program, then stopped until continued, then taken again.
 void suspend(State& t) {
-    t.stop_asked = false;
+    const bool typed = t.stop_typed;
+    t.stop_asked = t.stop_typed = false;
     if (!t.too_small) fresh_line(t);
     write_out(t, true);
-    tty::suspend();
+    tty::suspend(typed);
     // Continuing raised the events of a continue and a resize: the taking
     // again answers both.
     unsigned events = tty::take_events();
@@ -179,15 +180,18 @@ bool read_input(State& t, int timeout_ms) {
     if (events & tty::stop) t.stop_asked = true;
     if (events & tty::resume) t.resumed = true;
     t.keys.take(std::string_view(buffer, n), std::chrono::steady_clock::now());
+    // Ctrl-Z stops the job at the next chance, wherever it stands among the
+    // keys; where nothing can stop the program (the page) it stays a key.
+    if (tty::can_suspend() && t.keys.take_suspend()) t.stop_typed = true;
     return n > 0;
 }
 
-bool ask_cursor(State& t, int& row, int& column) {
+bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
     t.keys.take_report();  // an earlier answer is not this one's
     t.out += "\x1b[6n";
     write_out(t);
     if (t.broken) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     std::optional<KeyDecoder::CursorReport> report;
     while (!(report = t.keys.take_report())) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
@@ -232,7 +236,7 @@ void resynchronise(State& t) {
 }
 
 void take_stops(State& t) {
-    while (t.stop_asked) suspend(t);
+    while (t.stop_asked || t.stop_typed) suspend(t);
     if (t.resumed) take_again(t);
 }
 

@@ -23,9 +23,9 @@ bool fits(const State& t);
 // cut the wait short).
 bool read_input(State& t, int timeout_ms);
 
-// Asks the terminal where its cursor is; false when it does not say within a
-// second. Keys typed meanwhile are kept.
-bool ask_cursor(State& t, int& row, int& column);
+// Asks the terminal where its cursor is; false when it does not say within
+// wait_ms. Keys typed meanwhile are kept.
+bool ask_cursor(State& t, int& row, int& column, int wait_ms = 1000);
 
 // After a resize the terminal may have moved its rows (into or out of its
 // scrollback): finds the cursor again, which stands at the model's cursor.
@@ -33,8 +33,9 @@ bool ask_cursor(State& t, int& row, int& column);
 // the screen is drawn anew from the model.
 void resynchronise(State& t);
 
-// A stop asked for, or a continue after a stop that could not be caught:
-// suspends, and once continued takes the terminal again and redraws.
+// A stop asked for (Ctrl-Z, SIGTSTP), or a continue after a stop that could
+// not be caught: suspends, and once continued takes the terminal again and
+// redraws.
 void take_stops(State& t);
 
 }  // namespace terminal

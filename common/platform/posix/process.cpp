@@ -1,12 +1,14 @@
-// The process on POSIX: the locale's character set, the program's name and
-// standard output.
+// The process on POSIX: the locale's character set, the program's name,
+// standard output and standard error.
 #include "common/platform/process.hpp"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -56,15 +58,71 @@ std::string program_name() { return getprogname(); }
 // (Not tcgetsid: qemu-user answers TIOCGSID wrongly.)
 bool output_is_terminal() { return isatty(1) && tcgetpgrp(1) != -1; }
 
-void write_output(std::string_view text) {
+namespace {
+
+bool output_written = false;
+
+// Waits until the descriptor takes bytes again: one left non-blocking by
+// whoever opened it.
+void wait_writable(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    poll(&p, 1, -1);
+}
+
+int write_all(int fd, std::string_view text) {
+    // A reader that has gone is an answer (EPIPE), not a signal that ends
+    // the program in the middle of its writes.
+    struct sigaction ignore {
+    }, was{};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &was);
+    int error = 0;
     std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(1, text.data() + done, text.size() - done);
+    while (done < text.size() && error == 0) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return;
+        else if (n == 0)
+            error = EIO;  // nothing taken and no reason given: it would never end
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            wait_writable(fd);
+        else if (errno != EINTR)
+            error = errno;
     }
+    sigaction(SIGPIPE, &was, nullptr);
+    return error;
+}
+
+}  // namespace
+
+int write_output(std::string_view text) {
+    output_written = output_written || !text.empty();
+    return write_all(1, text);
+}
+
+int write_error(std::string_view text) { return write_all(2, text); }
+
+int close_output() {
+    if (!output_written) return 0;
+    output_written = false;
+    // Linux and the BSDs release the descriptor even when close fails
+    // (EINTR included): never close it twice.
+    if (::close(1) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+void end_by_broken_pipe() {
+    struct sigaction by_default {};
+    sigemptyset(&by_default.sa_mask);
+    by_default.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &by_default, nullptr);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);  // not reached
 }
 
 }  // namespace process

@@ -1,5 +1,8 @@
-// The terminal on POSIX: /dev/tty in raw mode, poll for the key wait, and
-// signals turned into events that the terminal display takes in when it can.
+// The terminal on POSIX: /dev/tty in raw mode, every wait a poll (for keys,
+// and for room when the terminal takes no more output) beside a self-pipe
+// that the signal handlers write to, signals turned into events that the
+// terminal display takes in when it can, and job control: the terminal is
+// touched only while the program's process group is its foreground one.
 #include "common/platform/tty.hpp"
 
 #include <fcntl.h>
@@ -10,112 +13,354 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 
 namespace tty {
 namespace {
 
-const int flag_signals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGCONT};
-const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// What becomes of each signal the program catches.
+enum class Handling : unsigned char {
+    event,   // a flag for take_events() (or for taking the terminal again)
+    end,     // ends the program at its next chance, then by the default action
+    crash,   // the terminal put back at once, then the default action
+    ignore,  // SIGPIPE: a write to a terminal gone fails instead
+};
+
+struct Caught {
+    int number;
+    Handling handling;
+};
+
+// Every signal whose default action ends the program is caught, so that none
+// leaves the terminal raw; those ignored when the program started stay so.
+const Caught fixed_signals[] = {
+    {SIGWINCH, Handling::event}, {SIGINT, Handling::event},   {SIGTSTP, Handling::event},
+    {SIGCONT, Handling::event},  {SIGPIPE, Handling::ignore}, {SIGHUP, Handling::end},
+    {SIGTERM, Handling::end},    {SIGQUIT, Handling::end},    {SIGUSR1, Handling::end},
+    {SIGUSR2, Handling::end},    {SIGALRM, Handling::end},    {SIGVTALRM, Handling::end},
+    {SIGPROF, Handling::end},    {SIGXCPU, Handling::end},    {SIGXFSZ, Handling::end},
+    {SIGTRAP, Handling::end},    {SIGSYS, Handling::end},
+#ifdef SIGPOLL
+    {SIGPOLL, Handling::end},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, Handling::end},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Handling::end},
+#endif
+#ifdef SIGEMT
+    {SIGEMT, Handling::end},
+#endif
+    {SIGSEGV, Handling::crash},  {SIGBUS, Handling::crash},   {SIGFPE, Handling::crash},
+    {SIGILL, Handling::crash},   {SIGABRT, Handling::crash},
+};
+
+// How long a write waits for a terminal that takes nothing once the program
+// is to end, before it gives the output up.
+constexpr auto end_grace = std::chrono::milliseconds(50);
 
 // Everything the POSIX terminal layer knows, from open() to close().
 struct Posix {
-    int fd = -1;             // /dev/tty, -1 while closed
-    termios saved{};         // the settings open() found, put back by close() and suspend()
-    termios raw{};           // ours
-    char crash_bytes[64]{};  // what on_crash writes before putting the settings back
-    std::size_t crash_length = 0;
-    // One flag for each Event, set by the handler, cleared by take_events().
+    int fd = -1;                // /dev/tty, non-blocking (every wait is a poll); -1 while closed
+    int wake[2] = {-1, -1};     // the self-pipe: each signal caught writes a byte, so no wait misses one
+    termios saved{};            // the settings found in the foreground: put back by close(), suspend() and
+                                // whenever the program finds itself in the background
+    termios raw{};              // ours
+    bool raw_on = false;        // ours are in force
+    bool stop_ignored = false;  // SIGTSTP was ignored at open(): the program does not suspend
+    char last_words[64]{};      // written before the settings are put back after a crash or a give-up
+    std::size_t last_words_length = 0;
+    // Bytes read while a write waited for room, handed out by the next read().
+    char held[4096]{};
+    std::size_t held_length = 0;
+    // The program is to end: an end signal (`ending`), or a break, which
+    // always ends these programs: SIGINT, or Ctrl-C (byte 3) read.
+    volatile std::sig_atomic_t break_seen = 0;
+    bool grace_started = false;  // a write has waited since the end was known, until grace_end
+    std::chrono::steady_clock::time_point grace_end;
+    bool gave_up = false;  // output given up at the end: every later write is dropped
+    // One flag for each Event, cleared by take_events(); set by the handlers,
+    // `resumed` when the terminal is taken again after a continue.
     volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
-    volatile std::sig_atomic_t ending = 0;  // the signal that ends the program, 0 while none
-    // The actions found at open(), put back by close().
-    struct sigaction old_flag_actions[std::size(flag_signals)]{};
-    struct sigaction old_crash_actions[std::size(crash_signals)]{};
+    volatile std::sig_atomic_t continued = 0;  // SIGCONT since the terminal was taken: take it again first
+    volatile std::sig_atomic_t ending = 0;     // the signal that ends the program, 0 while none
+    // The signals caught and the actions found at open(), put back by close().
+    struct Installed {
+        Caught caught;
+        struct sigaction found;
+    } installed[std::size(fixed_signals) + 64]{};
+    std::size_t installed_count = 0;
 };
 
 Posix state;
 
 void on_signal(int sig) {
+    const int saved_errno = errno;
     switch (sig) {
     case SIGWINCH: state.resized = 1; break;
-    case SIGINT: state.interrupted = 1; break;
+    case SIGINT:
+        state.interrupted = 1;
+        state.break_seen = 1;
+        break;
     case SIGTSTP: state.stopped = 1; break;
     case SIGCONT:
-        state.resumed = 1;
+        state.continued = 1;
         state.resized = 1;
         break;
-    default: state.ending = sig;
+    default:
+        if (state.ending == 0) state.ending = sig;
     }
+    char byte = 0;
+    ssize_t ignored = ::write(state.wake[1], &byte, 1);  // a full pipe wakes the wait already
+    (void)ignored;
+    errno = saved_errno;
 }
 
-// Only async-signal-safe calls: the terminal is put back, and the default
-// action finishes the job.
+// Only async-signal-safe calls: the terminal is put back (the write cannot
+// wait: the descriptor does not block), and the default action finishes the job.
 void on_crash(int sig) {
     if (state.fd >= 0) {
-        ssize_t ignored = ::write(state.fd, state.crash_bytes, state.crash_length);
+        ssize_t ignored = ::write(state.fd, state.last_words, state.last_words_length);
         (void)ignored;
         tcsetattr(state.fd, TCSANOW, &state.saved);
     }
     raise(sig);  // SA_RESETHAND has put the default action back
 }
 
-void install_handlers() {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on_signal;  // no SA_RESTART: a waiting poll returns EINTR
-    for (std::size_t i = 0; i < std::size(flag_signals); ++i) {
-        struct sigaction use = sa;
-        if (flag_signals[i] == SIGPIPE) use.sa_handler = SIG_IGN;
-        sigaction(flag_signals[i], &use, &state.old_flag_actions[i]);
+void catch_signal(Caught caught) {
+    for (std::size_t i = 0; i < state.installed_count; ++i)
+        if (state.installed[i].caught.number == caught.number) return;  // an alias of one caught
+    if (state.installed_count == std::size(state.installed)) return;
+    struct sigaction found {};
+    sigaction(caught.number, nullptr, &found);
+    // Ignored by whoever started the program (nohup, a background job of a
+    // shell without job control): it stays ignored.
+    if (found.sa_handler == SIG_IGN && caught.handling != Handling::crash) {
+        if (caught.number == SIGTSTP) state.stop_ignored = true;
+        return;
     }
-    sa.sa_handler = on_crash;
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (std::size_t i = 0; i < std::size(crash_signals); ++i)
-        sigaction(crash_signals[i], &sa, &state.old_crash_actions[i]);
+    struct sigaction use {};
+    sigemptyset(&use.sa_mask);
+    // No SA_RESTART: a call that waits returns EINTR (all waits also watch the self-pipe).
+    use.sa_handler = on_signal;
+    if (caught.handling == Handling::ignore) use.sa_handler = SIG_IGN;
+    if (caught.handling == Handling::crash) {
+        use.sa_handler = on_crash;
+        use.sa_flags = SA_RESETHAND | SA_NODEFER;
+    }
+    sigaction(caught.number, &use, nullptr);
+    state.installed[state.installed_count++] = {caught, found};
+}
+
+void install_handlers() {
+    state.installed_count = 0;
+    state.stop_ignored = false;
+    for (Caught caught : fixed_signals) catch_signal(caught);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal({sig, Handling::end});
+#endif
 }
 
 void restore_handlers() {
-    for (std::size_t i = 0; i < std::size(flag_signals); ++i)
-        sigaction(flag_signals[i], &state.old_flag_actions[i], nullptr);
-    for (std::size_t i = 0; i < std::size(crash_signals); ++i)
-        sigaction(crash_signals[i], &state.old_crash_actions[i], nullptr);
+    for (std::size_t i = 0; i < state.installed_count; ++i)
+        sigaction(state.installed[i].caught.number, &state.installed[i].found, nullptr);
+    state.installed_count = 0;
 }
 
-bool write_all(int to, std::string_view data) {
+void drain_wake() {
+    char sink[64];
+    while (::read(state.wake[0], sink, sizeof sink) > 0) {
+    }
+}
+
+// Waits up to timeout_ms for a signal to be caught.
+void wait_for_signal(int timeout_ms) {
+    pollfd p{state.wake[0], POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+    drain_wake();
+}
+
+bool must_end() { return state.ending != 0 || state.break_seen != 0; }
+
+// Puts settings in force, again when a signal cuts the call short. `when`:
+// TCSADRAIN (after the output written so far, which a terminal that takes
+// nothing never lets happen: at once once the program is to end) or TCSANOW.
+bool set_mode(const termios& mode, int when) {
+    while (tcsetattr(state.fd, when, &mode) != 0) {
+        if (errno != EINTR) return false;
+        if (must_end()) when = TCSANOW;
+    }
+    return true;
+}
+
+// SIGTTOU held off for a scope: a program in the background may still put
+// back what it changed (the signal would stop it instead).
+struct TtouHeldOff {
+    struct sigaction found {};
+    TtouHeldOff() {
+        struct sigaction ignore {};
+        sigemptyset(&ignore.sa_mask);
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGTTOU, &ignore, &found);
+    }
+    ~TtouHeldOff() { sigaction(SIGTTOU, &found, nullptr); }
+    TtouHeldOff(const TtouHeldOff&) = delete;
+    TtouHeldOff& operator=(const TtouHeldOff&) = delete;
+};
+
+// Puts back the settings found, in the foreground or not.
+void restore_mode(int when) {
+    TtouHeldOff held_off;
+    set_mode(state.saved, when);
+    state.raw_on = false;
+}
+
+// Whether the program's process group is the terminal's foreground one
+// (where the terminal cannot say, as after a hang-up: taken to be).
+bool in_foreground() {
+    pid_t foreground = tcgetpgrp(state.fd);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// Waits until the program is in the foreground, the terminal as found
+// meanwhile. The job stops itself as the terminal stops a job in the
+// background that reads (SIGTTIN): the shell shows it stopped, and its `fg`
+// continues it here. Where nobody can (an orphaned job, whose stops the
+// system discards) it looks again ten times a second. False when the program
+// is to end meanwhile.
+bool wait_for_foreground() {
+    while (!in_foreground()) {
+        if (state.ending != 0) return false;
+        if (state.raw_on) restore_mode(TCSANOW);
+        kill(0, SIGTTIN);
+        wait_for_signal(100);
+    }
+    return true;
+}
+
+// Takes the terminal once the program is in the foreground: raw mode.
+bool take_terminal() {
+    state.continued = 0;
+    if (!wait_for_foreground()) return false;
+    state.continued = 0;  // the continue that brought it here
+    state.raw_on = set_mode(state.raw, TCSADRAIN);
+    return true;
+}
+
+// A continue came since the terminal was taken (a stop and a continue from
+// outside, `fg`, `bg`): take it again before touching it, and say that what
+// it shows is not known any more.
+bool take_again() {
+    if (!take_terminal()) return false;
+    state.resumed = 1;
+    return true;
+}
+
+void note_breaks(const char* bytes, std::size_t n) {
+    if (std::memchr(bytes, 3, n) != nullptr) state.break_seen = 1;
+}
+
+void hang_up() {
+    if (state.ending == 0) state.ending = SIGHUP;
+}
+
+// Reads what the terminal has sent while a write waits, for read() to hand out.
+void hold_input() {
+    std::size_t room = sizeof state.held - state.held_length;
+    ssize_t n = ::read(state.fd, state.held + state.held_length, room);
+    if (n > 0) {
+        note_breaks(state.held + state.held_length, static_cast<std::size_t>(n));
+        state.held_length += static_cast<std::size_t>(n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        hang_up();
+    }
+}
+
+// The terminal takes no more output for now: waits until it does (or has
+// gone, or a continue came), keeping what is typed meanwhile. False once the
+// program is to end and the terminal has taken nothing for end_grace since.
+bool wait_for_room() {
+    for (;;) {
+        int timeout = -1;
+        if (must_end()) {
+            auto now = std::chrono::steady_clock::now();
+            if (!state.grace_started) state.grace_started = true, state.grace_end = now + end_grace;
+            if (now >= state.grace_end) return false;
+            timeout =
+                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(state.grace_end - now).count());
+        }
+        short wanted = POLLOUT;
+        if (state.held_length < sizeof state.held) wanted |= POLLIN;
+        pollfd p[2] = {{state.fd, wanted, 0}, {state.wake[0], POLLIN, 0}};
+        if (poll(p, 2, timeout) < 0) continue;
+        if (p[1].revents != 0) drain_wake();
+        if (p[0].revents & POLLIN) hold_input();
+        if (p[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) return true;  // the write says which
+        if (state.continued != 0) return true;                                     // to be taken again first
+    }
+}
+
+bool write_all(std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(to, data.data() + done, data.size() - done);
-        if (n > 0)
+        if (state.gave_up) return false;
+        if (state.continued != 0 && !take_again()) return false;
+        ssize_t n = ::write(state.fd, data.data() + done, data.size() - done);
+        if (n > 0) {
             done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;  // gone
+        if (!wait_for_room()) {
+            state.gave_up = true;
             return false;
+        }
     }
     return true;
 }
 
 }  // namespace
 
-bool open(std::string_view on_crash) {
-    int f = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+bool open(std::string_view last_words) {
+    int f = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     termios found{};
-    if (f < 0 || tcgetattr(f, &found) != 0) {
+    int wake[2] = {-1, -1};
+    if (f < 0 || tcgetattr(f, &found) != 0 || pipe(wake) != 0) {
         if (f >= 0) ::close(f);
         return false;
     }
+    for (int end : wake) {
+        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+        fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
     state.fd = f;
-    state.saved = found;
-    state.crash_length = std::min(on_crash.size(), sizeof state.crash_bytes);
-    std::memcpy(state.crash_bytes, on_crash.data(), state.crash_length);
-    for (volatile std::sig_atomic_t* flag :
-         {&state.interrupted, &state.resized, &state.stopped, &state.resumed})
+    state.wake[0] = wake[0], state.wake[1] = wake[1];
+    state.last_words_length = std::min(last_words.size(), sizeof state.last_words);
+    std::memcpy(state.last_words, last_words.data(), state.last_words_length);
+    for (volatile std::sig_atomic_t* flag : {&state.interrupted, &state.resized, &state.stopped,
+                                             &state.resumed, &state.continued, &state.break_seen})
         *flag = 0;
     state.ending = 0;
+    state.held_length = 0;
+    state.grace_started = state.gave_up = state.raw_on = false;
     install_handlers();
 
+    // Nothing changes before the program is in the foreground: the settings
+    // to restore are those found then (a shell's, once it hands this job the
+    // terminal), and a change from the background would stop the job.
+    if (!wait_for_foreground() || tcgetattr(f, &found) != 0) {
+        restore_handlers();
+        ::close(f), ::close(wake[0]), ::close(wake[1]);
+        state.fd = state.wake[0] = state.wake[1] = -1;
+        return false;
+    }
+    state.saved = found;
     state.raw = found;
     state.raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     state.raw.c_oflag &= ~OPOST;
@@ -123,16 +368,30 @@ bool open(std::string_view on_crash) {
     state.raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
     state.raw.c_cc[VMIN] = 1;
     state.raw.c_cc[VTIME] = 0;
-    tcsetattr(state.fd, TCSADRAIN, &state.raw);
+    take_terminal();
+    state.resized = 0;  // a continue while it waited: the size is read after this anyway
     return true;
 }
 
 void close() {
     if (state.fd < 0) return;
-    tcsetattr(state.fd, TCSADRAIN, &state.saved);
+    if (state.gave_up) {
+        // What waits in the terminal's queue goes too; then the last words
+        // (the cursor shown, a fresh line) if there is room for them now.
+        TtouHeldOff held_off;
+        tcflush(state.fd, TCOFLUSH);
+        ssize_t ignored = ::write(state.fd, state.last_words, state.last_words_length);
+        (void)ignored;
+    }
+    restore_mode(state.gave_up ? TCSANOW : TCSADRAIN);
     restore_handlers();
-    ::close(state.fd);
-    state.fd = -1;
+    ::close(state.fd), ::close(state.wake[0]), ::close(state.wake[1]);
+    state.fd = state.wake[0] = state.wake[1] = -1;
+}
+
+std::string type() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr ? name : "";
 }
 
 bool size(int& columns, int& rows) {
@@ -143,16 +402,39 @@ bool size(int& columns, int& rows) {
     return true;
 }
 
-bool write(std::string_view bytes) { return state.fd >= 0 && write_all(state.fd, bytes); }
+bool write(std::string_view bytes) { return state.fd >= 0 && write_all(bytes); }
 
 std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
-    if (state.fd < 0) return 0;
-    pollfd p{state.fd, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return 0;
+    if (state.fd < 0 || capacity == 0) return 0;
+    if (state.continued != 0) {  // the events say so first
+        take_again();
+        return 0;
+    }
+    if (state.held_length > 0) {
+        std::size_t n = std::min(capacity, state.held_length);
+        std::memcpy(buffer, state.held, n);
+        std::memmove(state.held, state.held + n, state.held_length - n);
+        state.held_length -= n;
+        return n;
+    }
+    // Events noticed meanwhile (while a write waited, or the terminal was
+    // taken again) cut the wait short before it starts.
+    if (state.interrupted || state.resized || state.stopped || state.resumed) return 0;
+    pollfd p[2] = {{state.fd, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
+    int ready = poll(p, 2, timeout_ms);
+    if (ready > 0 && p[1].revents != 0) drain_wake();
+    if (state.continued != 0) {
+        take_again();
+        return 0;
+    }
+    if (ready <= 0 || p[0].revents == 0) return 0;  // none in time, or a signal cut the wait short
     ssize_t n = ::read(state.fd, buffer, capacity);
-    if (n > 0) return static_cast<std::size_t>(n);
+    if (n > 0) {
+        note_breaks(buffer, static_cast<std::size_t>(n));
+        return static_cast<std::size_t>(n);
+    }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
-    state.ending = SIGHUP;  // end of file or an error: the terminal hung up
+    hang_up();  // end of file or an error: the terminal hung up
     return 0;
 }
 
@@ -173,17 +455,30 @@ unsigned take_events() {
 
 int end_code() { return state.ending ? 128 + state.ending : 0; }
 
-void suspend() {
-    if (state.fd < 0) return;
+void end_by_signal() {
+    const int sig = state.ending;
+    if (sig == 0) return;
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler == SIG_IGN) return;  // ignored from the start (a hang-up under nohup)
+    struct sigaction fall {};
+    sigemptyset(&fall.sa_mask);
+    fall.sa_handler = SIG_DFL;
+    sigaction(sig, &fall, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+}
+
+bool can_suspend() { return !state.stop_ignored; }
+
+void suspend(bool whole_job) {
+    if (state.fd < 0 || state.stop_ignored) return;
     // The shell may have taken the terminal already (a stop sent to the whole
-    // job): restore it all the same instead of stopping on SIGTTOU unrestored.
-    struct sigaction ignore {
-    }, ttou{};
-    sigemptyset(&ignore.sa_mask);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGTTOU, &ignore, &ttou);
-    tcsetattr(state.fd, TCSADRAIN, &state.saved);
-    sigaction(SIGTTOU, &ttou, nullptr);
+    // job): restored all the same.
+    restore_mode(TCSADRAIN);
     // Stop as the default action would; the handler comes back on continuing.
     struct sigaction stop {
     }, ours{};
@@ -194,12 +489,15 @@ void suspend() {
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &tstp, &before);
-    raise(SIGTSTP);
+    if (whole_job)
+        kill(0, SIGTSTP);  // the job's other processes too, as the terminal's own Ctrl-Z would
+    else
+        raise(SIGTSTP);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
-    // Continued: state.raw mode again (the settings to restore at the end stay
-    // those found at the start).
-    tcsetattr(state.fd, TCSADRAIN, &state.raw);
+    // Continued: raw mode again once in the foreground (the settings to
+    // restore at the end stay those found at the start).
+    take_again();
 }
 
 }  // namespace tty

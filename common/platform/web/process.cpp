@@ -5,6 +5,9 @@
 
 #include <emscripten.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -33,14 +36,26 @@ std::string program_name() {
 bool output_is_terminal() { return true; }
 
 // Standard output is the terminal, which the programs expect to turn a line
-// feed into CR LF, as a terminal in its usual settings does.
-void write_output(std::string_view text) {
+// feed into CR LF, as a terminal in its usual settings does. The page takes
+// every byte.
+int write_output(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
     host_write_output(out.data(), static_cast<int>(out.size()));
+    return 0;
 }
+
+// Emscripten hands standard error to the page's console.
+int write_error(std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stderr) == text.size() ? 0 : EIO;
+}
+
+int close_output() { return 0; }
+
+// The page has no pipes: nothing ever calls this.
+void end_by_broken_pipe() { std::_Exit(141); }
 
 }  // namespace process

@@ -71,10 +71,14 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
     return static_cast<std::size_t>(n);
 }
 
+std::string type() { return "xterm"; }  // xterm.js
+
 // No signals in a page: Ctrl-C is a byte, the size never changes, and no one
-// suspends or terminates the program from outside.
+// suspends or terminates the program from outside; Ctrl-Z stays a key.
 unsigned take_events() { return 0; }
 int end_code() { return 0; }
-void suspend() {}
+void end_by_signal() {}
+void suspend(bool) {}
+bool can_suspend() { return false; }
 
 }  // namespace tty
