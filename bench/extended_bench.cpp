@@ -1,189 +1,118 @@
-// The software extended operations beside the x87 unit's, on the same
-// operands: whole numbers up to 10^18 and their quotients (the values the
-// programs work on), and random normal values. Each iteration runs one
-// operation over a ring of operand pairs, so the figure is the throughput
-// of independent operations, call included for the software side.
+// Every row of the table of working-value operations
+// (tests/support/working_operations.hpp) on both backends, the software one
+// beside the x87 unit's, on the same operands: whole numbers up to 10^18 and
+// their quotients (the values the programs work on), argument 0, and random
+// normal values, argument 1. Each iteration runs one operation over a ring
+// of cases, so the figure is the throughput of independent operations, as
+// the programs call them: a call of the software backend, or the x87
+// backend's inline instruction between its load and store of the 80-bit
+// bytes, with its overflow check.
 #include <benchmark/benchmark.h>
 
-#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/numbers/extended/soft.hpp"
+#include "tests/support/extended_cases.hpp"
+#include "tests/support/working_operations.hpp"
+#if defined(__x86_64__) || defined(__i386__)
+#include "tests/support/x87_reference.hpp"
+#endif
 
 namespace {
 
+using namespace extended_cases;
+
 constexpr std::size_t ring = 4096;  // a power of two, so that the index wraps with a mask
 
-struct Pairs {
-    std::vector<Ext80> a, b;
-};
-
 // Whole numbers of all sizes up to 10^18 (either sign), and every second
-// first operand a quotient of two of them, as the programs' expressions mix.
-Pairs whole_pairs() {
+// first operand a quotient of two of them, as the programs' expressions mix;
+// the word to convert is the second whole number.
+std::vector<Case> whole_cases() {
     std::mt19937_64 rng(7);
     auto whole = [&] {
         const auto v = static_cast<std::int64_t>(rng() % 1000000000000000000u >> (rng() % 60)) + 1;
-        return soft_ext::from_int64((rng() & 1) != 0 ? v : -v);
+        return (rng() & 1) != 0 ? v : -v;
     };
-    Pairs p;
+    std::vector<Case> cases;
     for (std::size_t i = 0; i < ring; ++i) {
         Fault ignored = Fault::none;
-        p.a.push_back((i & 1) != 0 ? soft_ext::div(whole(), whole(), ignored) : whole());
-        p.b.push_back(whole());
+        Case c;
+        if ((i & 1) != 0) {
+            const std::int64_t n = whole();
+            c.x = soft_ext::div(soft_ext::from_int64(n), soft_ext::from_int64(whole()), ignored);
+        } else {
+            c.x = soft_ext::from_int64(whole());
+        }
+        const std::int64_t y = whole();
+        c.y = soft_ext::from_int64(y);
+        c.n = static_cast<std::uint64_t>(y);
+        cases.push_back(c);
     }
-    return p;
+    return cases;
 }
 
-// Random normal values of moderate exponent (no overflow or underflow).
-Pairs random_pairs() {
+// Random normal values of moderate exponent (no overflow or underflow); the
+// word to convert is the second one's significand.
+std::vector<Case> random_cases() {
     std::mt19937_64 rng(8);
     auto value = [&] {
         return Ext80{rng() | 0x8000000000000000u,
                      static_cast<std::uint16_t>((rng() & 0x8000) | (16383 - 500 + rng() % 1000))};
     };
-    Pairs p;
+    std::vector<Case> cases;
     for (std::size_t i = 0; i < ring; ++i) {
-        p.a.push_back(value());
-        p.b.push_back(value());
+        Case c;
+        c.x = value();
+        c.y = value();
+        c.n = c.y.significand;
+        cases.push_back(c);
     }
-    return p;
+    return cases;
 }
 
-const Pairs& pairs(int kind) {
-    static const Pairs whole = whole_pairs(), random = random_pairs();
+const std::vector<Case>& cases_of(std::int64_t kind) {
+    static const std::vector<Case> whole = whole_cases(), random = random_cases();
     return kind == 0 ? whole : random;
 }
 
-template <Ext80 (*op)(Ext80, Ext80, Fault&)>
-void soft_binary(benchmark::State& state) {
-    const Pairs& p = pairs(static_cast<int>(state.range(0)));
+// One row of one column: the implementation is a constant, so the call is direct.
+template <const Implementation* column, std::size_t row>
+void run(benchmark::State& state) {
+    constexpr Implementation operation = column[row];
+    const std::vector<Case>& cases = cases_of(state.range(0));
     std::size_t i = 0;
     for (auto _ : state) {
-        Fault fault = Fault::none;
-        benchmark::DoNotOptimize(op(p.a[i], p.b[i], fault));
-        benchmark::DoNotOptimize(fault);
+        benchmark::DoNotOptimize(operation(cases[i]));
         i = (i + 1) & (ring - 1);
     }
 }
-BENCHMARK(soft_binary<soft_ext::add>)->Name("soft/add")->Arg(0)->Arg(1);
-BENCHMARK(soft_binary<soft_ext::sub>)->Name("soft/sub")->Arg(0)->Arg(1);
-BENCHMARK(soft_binary<soft_ext::mul>)->Name("soft/mul")->Arg(0)->Arg(1);
-BENCHMARK(soft_binary<soft_ext::div>)->Name("soft/div")->Arg(0)->Arg(1);
-
-template <Ext80 (*op)(Ext80)>
-void soft_unary(benchmark::State& state) {
-    const Pairs& p = pairs(static_cast<int>(state.range(0)));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(op(p.a[i]));
-        i = (i + 1) & (ring - 1);
-    }
-}
-BENCHMARK(soft_unary<soft_ext::round_to_integral>)->Name("soft/round_to_integral")->Arg(0);
-BENCHMARK(soft_unary<soft_ext::fractional_part>)->Name("soft/fractional_part")->Arg(0);
-
-void soft_less(benchmark::State& state) {
-    const Pairs& p = pairs(static_cast<int>(state.range(0)));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(soft_ext::less(p.a[i], p.b[i]));
-        i = (i + 1) & (ring - 1);
-    }
-}
-BENCHMARK(soft_less)->Name("soft/less")->Arg(0);
-
-void soft_to_int64(benchmark::State& state) {
-    const Pairs& p = pairs(0);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::int64_t n = 0;
-        benchmark::DoNotOptimize(soft_ext::to_int64(p.b[i], n));
-        benchmark::DoNotOptimize(n);
-        i = (i + 1) & (ring - 1);
-    }
-}
-BENCHMARK(soft_to_int64)->Name("soft/to_int64");
-
-void soft_from_int64(benchmark::State& state) {
-    std::int64_t v = 123456789012345678;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(soft_ext::from_int64(v));
-        v = v * 6364136223846793005 + 1442695040888963407;
-    }
-}
-BENCHMARK(soft_from_int64)->Name("soft/from_int64");
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same operations on the x87 unit (long double), under the programs'
-// settings: 64-bit precision, round to nearest.
-std::vector<long double> native(const std::vector<Ext80>& values) {
-    std::vector<long double> r;
-    for (const Ext80 v : values) {
-        long double x = 0;
-        auto* bytes = reinterpret_cast<unsigned char*>(&x);
-        std::memcpy(bytes, &v.significand, 8);
-        std::memcpy(bytes + 8, &v.sign_exponent, 2);
-        r.push_back(x);
-    }
-    return r;
+template <std::size_t row>
+void run_x87(benchmark::State& state) {
+    const X87ControlWord control;
+    run<x87_backend_column, row>(state);
 }
-
-struct NativePairs {
-    std::vector<long double> a, b;
-};
-
-const NativePairs& native_pairs(int kind) {
-    static const NativePairs whole{native(pairs(0).a), native(pairs(0).b)},
-        random{native(pairs(1).a), native(pairs(1).b)};
-    return kind == 0 ? whole : random;
-}
-
-void set_x87_control() {
-    const std::uint16_t cw = 0x037F;
-    asm volatile("fldcw %0" : : "m"(cw));
-}
-
-enum class NativeOp { add, sub, mul, div };
-
-template <NativeOp op>
-void x87_binary(benchmark::State& state) {
-    set_x87_control();
-    const NativePairs& p = native_pairs(static_cast<int>(state.range(0)));
-    std::size_t i = 0;
-    for (auto _ : state) {
-        long double r = 0;
-        switch (op) {
-        case NativeOp::add: r = p.a[i] + p.b[i]; break;
-        case NativeOp::sub: r = p.a[i] - p.b[i]; break;
-        case NativeOp::mul: r = p.a[i] * p.b[i]; break;
-        case NativeOp::div: r = p.a[i] / p.b[i]; break;
-        }
-        benchmark::DoNotOptimize(r);
-        i = (i + 1) & (ring - 1);
-    }
-}
-BENCHMARK(x87_binary<NativeOp::add>)->Name("x87/add")->Arg(0)->Arg(1);
-BENCHMARK(x87_binary<NativeOp::sub>)->Name("x87/sub")->Arg(0)->Arg(1);
-BENCHMARK(x87_binary<NativeOp::mul>)->Name("x87/mul")->Arg(0)->Arg(1);
-BENCHMARK(x87_binary<NativeOp::div>)->Name("x87/div")->Arg(0)->Arg(1);
-
-void x87_round_to_integral(benchmark::State& state) {
-    set_x87_control();
-    const NativePairs& p = native_pairs(0);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        long double r;
-        asm("frndint" : "=t"(r) : "0"(p.a[i]));
-        benchmark::DoNotOptimize(r);
-        i = (i + 1) & (ring - 1);
-    }
-}
-BENCHMARK(x87_round_to_integral)->Name("x87/round_to_integral");
 #endif
+
+template <std::size_t... rows>
+bool register_rows(std::index_sequence<rows...> /*unused*/) {
+    const auto name = [](const char* column, std::size_t row) {
+        return std::string(column) + "/" + operations[row].name;
+    };
+    (benchmark::RegisterBenchmark(name("soft", rows).c_str(), run<soft_column, rows>)->Arg(0)->Arg(1), ...);
+#if defined(__x86_64__) || defined(__i386__)
+    (benchmark::RegisterBenchmark(name("x87", rows).c_str(), run_x87<rows>)->Arg(0)->Arg(1), ...);
+#endif
+    return true;
+}
+
+[[maybe_unused]] const bool registered = register_rows(std::make_index_sequence<operation_count>{});
 
 }  // namespace
 

@@ -22,7 +22,7 @@ namespace {
 
 [[noreturn]] void modulus_stop(Whole modulus, const char* complaint) {
     write_text("The modulus ");
-    write_whole(modulus, 1);
+    write_whole(modulus);
     write_text(complaint);
     end_line();
     end_program(0);
@@ -42,9 +42,9 @@ void reset_values() {
 }  // namespace
 
 void write_residue_of(Whole value, char close) {
-    write_whole(value, 1);
+    write_whole(value);
     write_text(" (mod ");
-    write_whole(m, 1);
+    write_whole(m);
     write_char(')');
     write_char(close);
 }
@@ -91,13 +91,13 @@ void run() {
     write_text("We first reduce a and b (mod m),");
     end_line();
     write_text("a ≡ a' (mod m)   ");
-    write_whole(a, 1);
+    write_whole(a);
     write_text(" ≡ ");
     a = least_residue(a, m);
     write_residue_of(a, ',');
     end_line();
     write_text("b ≡ b' (mod m)   ");
-    write_whole(b, 1);
+    write_whole(b);
     write_text(" ≡ ");
     b = least_residue(b, m);
     write_residue_of(b, '.');
@@ -108,29 +108,29 @@ void run() {
     write_text("We now continue with a' and b' in place of a and b.");
     end_line();
     write_text("We can perform integer arithmetic on numbers up to ");
-    write_whole(limit, 1);
+    write_whole(limit);
     write_char('.');
     end_line();
 
     if (root > m) {
         // m < 10^d, so m² and every product of residues stay below limit.
         write_text("Since m² < ");
-        write_whole(limit, 1);
+        write_whole(limit);
         write_text(", we may calculate a*b,");
         end_line();
         write_text("and reduce this (mod m).");
         end_line();
         s = a * b;
         write_text("a*b = s          ");
-        write_whole(a, 1);
+        write_whole(a);
         write_char('*');
-        write_whole(b, 1);
+        write_whole(b);
         write_text(" = ");
-        write_whole(s, 1);
+        write_whole(s);
         write_char(',');
         end_line();
         write_text("  s ≡ s' (mod m)   ");
-        write_whole(s, 1);
+        write_whole(s);
         write_text(" ≡ ");
         s = least_residue(s, m);
         write_residue_of(s, '.');
@@ -140,13 +140,13 @@ void run() {
         reduction_loop();
     }
 
-    write_whole(a0, 1);
+    write_whole(a0);
     write_char('*');
-    write_whole(b0, 1);
+    write_whole(b0);
     write_text(" ≡ ");
-    write_whole(s, 1);
+    write_whole(s);
     write_text(" (mod ");
-    write_whole(m, 1);
+    write_whole(m);
     write_char(')');
     end_line();
     pause_line();

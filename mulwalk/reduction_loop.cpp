@@ -25,11 +25,11 @@ void end_stage() {
 }
 
 void write_sum(Whole factor, Whole other, Whole addend) {
-    write_whole(factor, 1);
+    write_whole(factor);
     write_char('*');
-    write_whole(other, 1);
+    write_whole(other);
     write_text(" + ");
-    write_whole(addend, 1);
+    write_whole(addend);
 }
 
 // The remembered column, for aligning a relation under the " = " above.
@@ -37,25 +37,25 @@ void mark_here() { mark_column = static_cast<std::int16_t>(cursor_column()); }
 
 void introduce() {
     write_text("We set g = [");
-    write_whole(limit, 1);
+    write_whole(limit);
     write_text("/m], so that g*m ≤ ");
-    write_whole(limit, 1);
+    write_whole(limit);
     write_char('.');
     end_line();
     write_text("   g = ");
-    write_whole(g, 1);
+    write_whole(g);
     end_line();
     write_text("   g*m = ");
-    write_whole(g, 1);
+    write_whole(g);
     write_char('*');
-    write_whole(m, 1);
+    write_whole(m);
     mark_here();
     write_text(" = ");
-    write_whole(g * m, 1);
+    write_whole(g * m);
     end_line();
     go_to(mark_column, cursor_row());
     write_text(" ≤ ");
-    write_whole(limit, 1);
+    write_whole(limit);
     write_char('.');
     end_line();
     s = 0;
@@ -70,17 +70,17 @@ void split_a() {
     write_line(" a remainder r.");
     write_line("For speed we round to the nearest integer.");
     write_text("a = a'*g + r    ");
-    write_whole(a, 1);
+    write_whole(a);
     write_text(" = ");
-    write_whole(a_prime, 1);
+    write_whole(a_prime);
     write_char('*');
-    write_whole(g, 1);
+    write_whole(g);
     if (r >= 0) {
         write_text(" + ");
-        write_whole(r, 1);
+        write_whole(r);
     } else {
         write_text(" - ");
-        write_whole(-r, 1);
+        write_whole(-r);
     }
     end_line();
     end_stage();
@@ -90,18 +90,18 @@ void reduce_g_times_b() {
     write_text("Hence a*b + s = (a'*g + r)*b + s = a'*(g*b)");
     write_line(" + (r*b + s).");
     write_text("Since g*b < g*m ≤ ");
-    write_whole(limit, 1);
+    write_whole(limit);
     write_line(", we may calculate");
     write_text("g*b, and reduce (mod m), say g*b ≡ b' (mod m)");
     write_line(", 0 ≤ b' < m.");
     write_text("g*b = ...          ");
-    write_whole(g, 1);
+    write_whole(g);
     write_char('*');
-    write_whole(b, 1);
+    write_whole(b);
     b_prime = b * g;
     mark_here();
     write_text(" = ");
-    write_whole(b_prime, 1);
+    write_whole(b_prime);
     end_line();
     b_prime = least_residue(b_prime, m);
     write_text("    ≡ b' (mod m)");
@@ -114,7 +114,7 @@ void reduce_g_times_b() {
 
 void reduce_r_times_b_plus_s() {
     write_text("Since │r*b + s│ < (g/2)*m + m < g*m ≤ ");
-    write_whole(limit, 1);
+    write_whole(limit);
     write_char(',');
     end_line();
     write_line("we may calculate r*b + s, and reduce (mod m),");
@@ -124,7 +124,7 @@ void reduce_r_times_b_plus_s() {
     end_line();
     s_prime = r * b + s;
     write_text("= ...                     = ");
-    write_whole(s_prime, 1);
+    write_whole(s_prime);
     end_line();
     s_prime = least_residue(s_prime, m);
     write_text("≡ s' (mod m)              ≡ ");

@@ -10,7 +10,10 @@
 
 namespace mulwalk {
 
-// The working values, named by the letters of the screen texts.
+// The working values, named by the letters of the screen texts. limit is
+// 10^(2d), the bound of the arithmetic; root is 10^d, its square root (m
+// below root takes the direct path, since then m² < limit); max_m is the
+// largest modulus, limit / 3.
 extern std::int16_t d;
 extern Whole limit, root, max_m;
 extern std::string limit_text, max_m_text;

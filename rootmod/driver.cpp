@@ -24,11 +24,11 @@ void run() {
     // By value: the answer line shows a as entered, not its residue.
     x = sqrt_mod(a, p);
 
-    write_whole(x, 1);
+    write_whole(x);
     write_text("² ≡ ");
-    write_whole(a, 1);
+    write_whole(a);
     write_text(" (mod ");
-    write_whole(p, 1);
+    write_whole(p);
     write_text(")");
     end_line();
     end_program(0);

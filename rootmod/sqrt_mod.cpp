@@ -2,7 +2,11 @@
 // worked example while show_work is on. On the way it checks what must hold
 // for a prime p (Euler's criterion, Fermat's little theorem, the square roots
 // of 1) and says so when p fails one of them.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
@@ -19,14 +23,14 @@ namespace {
 // base row after the gap that v leaves there.
 void raise_exponent(Work v) {
     go_to(cursor_column(), cursor_row() - 1);
-    write_whole(v, 1);
+    write_whole(v);
     go_to(cursor_column(), cursor_row() + 1);
 }
 
 // " (mod <p>)", as the congruences of the trace end.
 void write_mod(Whole p) {
     write_text(" (mod ");
-    write_whole(p, 1);
+    write_whole(p);
     write_text(")");
 }
 
@@ -38,14 +42,14 @@ void write_line(const char* text) {
 // "p = <p> is composite", the first line of every stop that finds p composite.
 void write_p_is_composite(Whole p) {
     write_text("p = ");
-    write_whole(p, 1);
+    write_whole(p);
     write_line(" is composite");
 }
 
 [[noreturn]] void even_stop(Whole p) {
-    write_whole(p, 1);
+    write_whole(p);
     write_text(" is composite because ");
-    write_whole(p, 1);
+    write_whole(p);
     write_line(" is even.");
     end_program(0);
 }
@@ -54,9 +58,9 @@ void write_p_is_composite(Whole p) {
 [[noreturn]] void stop_not_plus_minus_one(Whole p, Whole z, Whole w) {
     write_p_is_composite(p);
     write_text("because ");
-    write_whole(z, 1);
+    write_whole(z);
     write_text("^((p-1)/2) ≡ ");
-    write_whole(w, 1);
+    write_whole(w);
     write_line(" (mod p),");
     write_line("not ±1 (mod p) as it should be.");
     end_program(0);
@@ -66,9 +70,9 @@ void write_p_is_composite(Whole p) {
 [[noreturn]] void stop_fermat(Whole p, Whole a, Whole u) {
     write_p_is_composite(p);
     write_text("because ");
-    write_whole(a, 1);
+    write_whole(a);
     write_text("^(p-1) ≡ ");
-    write_whole(u, 1);
+    write_whole(u);
     write_line(" (mod p),");
     write_line("not 1 as it should be.");
     end_program(0);
@@ -78,21 +82,21 @@ void write_p_is_composite(Whole p) {
 [[noreturn]] void stop_square_root_of_one(Whole p, Whole u) {
     write_p_is_composite(p);
     write_text("because ");
-    write_whole(u, 1);
+    write_whole(u);
     write_line("² ≡ 1 (mod p)");
     write_text("but ");
-    write_whole(u, 1);
+    write_whole(u);
     write_line(" is not ≡ ±1 (mod p) as it should be.");
     end_program(0);
 }
 
 [[noreturn]] void stop_nonresidue(Whole p, Whole a) {
-    write_whole(a, 1);
+    write_whole(a);
     write_text(" is a quadratic nonresidue of ");
-    write_whole(p, 1);
+    write_whole(p);
     end_line();
     write_text("(assuming that ");
-    write_whole(p, 1);
+    write_whole(p);
     write_line(" really is prime).");
     end_program(0);
 }
@@ -109,17 +113,50 @@ void write_p_is_composite(Whole p) {
 [[noreturn]] void stop_wrong_answer(Whole p) {
     write_line("The algorithm produced an incorrect answer.");
     write_text("Are you SURE that ");
-    write_whole(p, 1);
+    write_whole(p);
     write_line(" is prime?");
     end_program(0);
 }
 
+// The table of the passes: its columns' header labels and field widths, for
+// the header and every row. A value is right-aligned in its field; a label
+// stands in the last cell of its field (the prime of k' one beyond it). The
+// values under n and b are b and d.
+struct TableColumn {
+    std::string_view label;
+    int width;
+};
+constexpr TableColumn column_n{"n", 8}, column_k{"k", 4}, column_k_prime{"k'", 4}, column_r{"r", 8},
+    column_b{"b", 8}, column_c{"c", 8};
+constexpr TableColumn table_columns[] = {column_n, column_k, column_k_prime, column_r, column_b, column_c};
+
+// The header, "       n   k   k'      r       b       c", laid out from the
+// columns when compiling: each label after blanks up to its field's last cell.
+constexpr std::size_t header_length() {
+    std::size_t end = 0, length = 0;
+    for (const TableColumn& column : table_columns) {
+        end += static_cast<std::size_t>(column.width);
+        length = std::max(length, end - 1) + column.label.size();
+    }
+    return length;
+}
+constexpr std::array<char, header_length()> table_header = [] {
+    std::array<char, header_length()> cells{};
+    std::size_t end = 0, at = 0;
+    for (const TableColumn& column : table_columns) {
+        end += static_cast<std::size_t>(column.width);
+        for (; at < end - 1; ++at) cells[at] = ' ';
+        for (const char c : column.label) cells[at++] = c;
+    }
+    return cells;
+}();
+
 // The first four columns of a table row: b, k, k', r.
 void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r) {
-    write_whole(b, 8);
-    write_whole(k, 4);
-    write_whole(k_prime, 4);
-    write_whole(r, 8);
+    write_whole(b, column_n.width);
+    write_whole(k, column_k.width);
+    write_whole(k_prime, column_k_prime.width);
+    write_whole(r, column_r.width);
 }
 
 }  // namespace
@@ -151,11 +188,11 @@ Whole sqrt_mod(Whole a, Whole p) {
     if (show_work) {
         end_line();
         end_line();
-        write_whole(p - 1, 1);
+        write_whole(p - 1);
         write_text(" = 2");
         raise_exponent(k);
         write_text("∙");
-        write_whole(m, 1);
+        write_whole(m);
         end_line();
     }
 
@@ -170,17 +207,17 @@ Whole sqrt_mod(Whole a, Whole p) {
         end_line();
         end_line();
         write_text("Put r ≡ ");
-        write_whole(a, 1);
+        write_whole(a);
         raise_exponent((m + 1) / 2);
         write_mod(p);
         end_line();
         end_line();
         write_text("Then ");
-        write_whole(r, 1);
+        write_whole(r);
         write_text("² ≡ ");
-        write_whole(b, 1);
+        write_whole(b);
         write_text("∙");
-        write_whole(a, 1);
+        write_whole(a);
         write_mod(p);
         end_line();
     }
@@ -188,7 +225,10 @@ Whole sqrt_mod(Whole a, Whole p) {
     if (b > 1) {
         // The first z from 10001 upward with z^((p-1)/2) = -1. Every residue
         // class comes round within p candidates, and for a composite p some
-        // class fails Euler's criterion before the search could run on.
+        // class fails Euler's criterion before the search could run on. So any
+        // start would do; this one keeps z clear of the small numbers of a
+        // worked example, where it stands apart on the screen as the number
+        // that was searched for, and shows that z need not be reduced modulo p.
         Whole z = 10000;
         Whole w;
         // For a composite p whose factors are all large this can run through
@@ -203,18 +243,18 @@ Whole sqrt_mod(Whole a, Whole p) {
         Whole c = pow_mod(z, m, p);
 
         if (show_work) {
-            write_whole(z, 1);
+            write_whole(z);
             write_text(" is a quadratic nonresidue (mod ");
-            write_whole(p, 1);
+            write_whole(p);
             write_text(").");
             end_line();
             end_line();
 
             write_text("Hence ");
-            write_whole(z, 1);
+            write_whole(z);
             raise_exponent(m);
             write_text(" ≡ ");
-            write_whole(c, 1);
+            write_whole(c);
             write_mod(p);
             write_text("has order 2");
             raise_exponent(k);
@@ -222,17 +262,17 @@ Whole sqrt_mod(Whole a, Whole p) {
             end_line();
 
             write_text("z = ");
-            write_whole(z, 1);
+            write_whole(z);
             write_text(", k = ");
-            write_whole(k, 1);
+            write_whole(k);
             write_text(" m = ");
-            write_whole(m, 1);
+            write_whole(m);
             write_text(" c = ");
-            write_whole(c, 1);
+            write_whole(c);
             end_line();
             end_line();
 
-            write_text("       n   k   k'      r       b       c");
+            write_text({table_header.data(), table_header.size()});
             end_line();
             end_line();
         }
@@ -261,8 +301,8 @@ Whole sqrt_mod(Whole a, Whole p) {
             d = c;
             c = mul_mod(d, d, p);
             if (show_work) {
-                write_whole(d, 8);
-                write_whole(c, 8);
+                write_whole(d, column_b.width);
+                write_whole(c, column_c.width);
                 end_line();
             }
             r = mul_mod(d, r, p);

@@ -26,7 +26,8 @@ echo "${#tests[@]} tests, $cases cases per operation, seed ${EXTENDED_SEED:-defa
 start=$SECONDS
 printf '%s\n' "${tests[@]}" |
     EXTENDED_CASES="$cases" xargs -P "$jobs" -I{} sh -c \
-        '"$1" --gtest_filter="$2" >"$3/$2.log" 2>&1 || echo "FAILED $2"' _ "$build/extended_test" {} "$logs"
+        'log="$3/$(echo "$2" | tr / _).log"; "$1" --gtest_filter="$2" >"$log" 2>&1 || echo "FAILED $2"' \
+        _ "$build/extended_test" {} "$logs"
 grep -h "mismatch" "$logs"/*.log | grep -v '^  ' || true
 echo "elapsed $((SECONDS - start)) s"
 ! grep -l "FAILED" "$logs"/*.log

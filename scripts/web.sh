@@ -35,11 +35,13 @@ cmake --build "$build" -j"${JOBS:-2}" --target mulwalk_page rootmod_page
 site="$build/site"
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/page.js web/style.css "$site/"
+cp web/index.html web/page.js web/style.css web/manifest.json "$site/"
 cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css "$site/"
 for program in mulwalk rootmod; do
     cp "$build/page/$program.js" "$build/page/$program.wasm" "$site/"
 done
+# The icons, and the service worker that names this build by the hash of the rest.
+node web/site.mjs "$site"
 echo "site: $site ($(du -sk "$site" | cut -f1) KiB)"
 
 [ "$build_only" -eq 1 ] && exit 0

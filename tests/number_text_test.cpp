@@ -167,7 +167,7 @@ TEST(WriteWhole, RightAlignsInItsFieldAndNeverCuts) {
                       end_line();
                       write_whole(12345, 3);
                       end_line();
-                      write_whole(0, 1);
+                      write_whole(0);  // width 1 by default
                       write_whole(7, 8);
                       end_line();
                   },

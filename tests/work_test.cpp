@@ -1,8 +1,9 @@
 // Work's own arithmetic (64-bit integers, unevaluated quotients, rounded
 // wide products and their quotients) against the same operations evaluated
-// one by one on 80-bit values: the configured backend, and on x86 the x87
-// unit itself. Every case compares the value (a zero of either sign counts
-// as zero: its sign is never observable), the stored integer, or the error.
+// one by one on 80-bit values, by each reference column of the table of
+// working-value operations: the configured backend, and on x86 the x87 unit
+// itself. Every case compares the value (a zero of either sign counts as
+// zero: its sign is never observable), the stored integer, or the error.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,9 +16,11 @@
 
 #include "common/ends/program_end.hpp"
 #include "common/numbers/whole.hpp"
+#include "tests/support/extended_cases.hpp"
+#include "tests/support/working_operations.hpp"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
-#include "common/numbers/extended/x87.hpp"
+#include "tests/support/x87_reference.hpp"
 #define WORK_TEST_HAS_X87 1
 #endif
 
@@ -25,31 +28,42 @@ namespace {
 
 using u128 = unsigned __int128;
 
-// One reference: the ext80.hpp operations of one backend.
+using extended_cases::Case;
+using extended_cases::Implementation;
+using extended_cases::Op;
+using extended_cases::Outcome;
+
+// One reference: a column of the table of working-value operations.
 struct Reference {
     const char* name;
-    Ext80 (*from_int64)(std::int64_t);
-    Ext80 (*from_uint64)(std::uint64_t);
-    Ext80 (*add)(Ext80, Ext80, Fault&);
-    Ext80 (*sub)(Ext80, Ext80, Fault&);
-    Ext80 (*mul)(Ext80, Ext80, Fault&);
-    Ext80 (*div)(Ext80, Ext80, Fault&);
-    Ext80 (*round_to_integral)(Ext80);
-    bool (*to_int64)(Ext80, std::int64_t&);
-    bool (*less)(Ext80, Ext80);
-    bool (*equal)(Ext80, Ext80);
+    const Implementation* column;
+
+    Outcome run(Op op, const Case& c) const { return column[extended_cases::row(op)](c); }
+    // x op y for an arithmetic op; a fault is left in `fault`, as the backends leave it.
+    Ext80 apply(Op op, Ext80 x, Ext80 y, Fault& fault) const {
+        const Outcome o = run(op, {x, y});
+        if (o.fault != Fault::none) fault = o.fault;
+        return o.value;
+    }
+    // Whether x op y holds, for a comparison.
+    bool holds(Op op, Ext80 x, Ext80 y) const { return (run(op, {x, y}).integer & 1) != 0; }
+    Ext80 of(std::int64_t n) const {
+        return run(Op::from_int64, {{}, {}, static_cast<std::uint64_t>(n)}).value;
+    }
+    Ext80 of_unsigned(std::uint64_t n) const { return run(Op::from_uint64, {{}, {}, n}).value; }
 };
 
+// The configured backend, and on x86 with the software one the x87 unit too.
 std::vector<Reference> references() {
-    namespace b = work_detail::backend;
-    std::vector<Reference> refs = {{work_detail::backend_name, b::from_int64, b::from_uint64, b::add, b::sub,
-                                    b::mul, b::div, b::round_to_integral, b::to_int64, b::less, b::equal}};
-#if defined(WORK_TEST_HAS_X87) && !defined(WORKING_VALUES_X87)
-    namespace x = x87_ext;
-    refs.push_back({"x87", x::from_int64, x::from_uint64, x::add, x::sub, x::mul, x::div,
-                    x::round_to_integral, x::to_int64, x::less, x::equal});
+#if defined(WORKING_VALUES_X87)
+    return {{"x87", extended_cases::x87_backend_column}};
+#else
+    std::vector<Reference> refs = {{"soft", extended_cases::soft_column}};
+#if defined(WORK_TEST_HAS_X87)
+    refs.push_back({"x87", extended_cases::x87_backend_column});
 #endif
     return refs;
+#endif
 }
 
 bool same_value(Ext80 x, Ext80 y) { return same_bits(x, y) || (x.significand == 0 && y.significand == 0); }
@@ -77,9 +91,9 @@ struct Stored {
 };
 
 Stored reference_store(const Reference& ref, Ext80 v) {
-    std::int64_t out = 0;
-    bool ok = ref.to_int64(ref.round_to_integral(v), out);
-    return {ok, out};
+    const Outcome rounded = ref.run(Op::round_to_integral, {v, {}});
+    const Outcome stored = ref.run(Op::to_int64, {rounded.value, {}});
+    return {stored.fault == Fault::none, stored.integer};
 }
 
 // Work's store, with its run-time error as "not valid".
@@ -156,7 +170,7 @@ TEST(WorkQuotients, StoreEqualsTheRoundedQuotientStored) {
             const std::int64_t d = any_divisor(rng);
             const std::int64_t n = numerator_for(d, rng);
             Fault fault = Fault::none;
-            const Ext80 q = ref.div(ref.from_int64(n), ref.from_int64(d), fault);
+            const Ext80 q = ref.apply(Op::div, ref.of(n), ref.of(d), fault);
             ASSERT_EQ(fault, Fault::none);
             const Stored want = reference_store(ref, q);
             if (!want.valid) {
@@ -204,7 +218,7 @@ TEST(WorkQuotients, SmallQuotientsStoreAsTheRoundedQuotient) {
                         const auto n = static_cast<std::int64_t>(n_sign > 0 ? n_size : 0 - n_size);
                         Fault fault = Fault::none;
                         const Stored want =
-                            reference_store(ref, ref.div(ref.from_int64(n), ref.from_int64(d), fault));
+                            reference_store(ref, ref.apply(Op::div, ref.of(n), ref.of(d), fault));
                         ASSERT_EQ(fault, Fault::none);
                         ASSERT_EQ(work_store(Work(Whole(n)) / Work(Whole(d))), want)
                             << ref.name << ": " << n << " / " << d;
@@ -225,17 +239,17 @@ TEST(WorkQuotients, UsedUnstoredTheyAreTheRoundedQuotient) {
             const std::int64_t n = numerator_for(d, rng);
             const std::int64_t k = any_int64(rng);
             Fault fault = Fault::none;
-            const Ext80 q = ref.div(ref.from_int64(n), ref.from_int64(d), fault);
+            const Ext80 q = ref.apply(Op::div, ref.of(n), ref.of(d), fault);
             const Work w = Work(Whole(n)) / Work(Whole(d));
             ASSERT_TRUE(same_value(to_ext80(w), q)) << n << " / " << d;
-            const Ext80 kk = ref.from_int64(k);
-            ASSERT_EQ(w < Work(Whole(k)), ref.less(q, kk)) << n << " / " << d << " < " << k;
-            ASSERT_EQ(w == Work(Whole(k)), ref.equal(q, kk)) << n << " / " << d << " == " << k;
-            const Ext80 sum = ref.add(q, kk, fault);
+            const Ext80 kk = ref.of(k);
+            ASSERT_EQ(w < Work(Whole(k)), ref.holds(Op::less, q, kk)) << n << " / " << d << " < " << k;
+            ASSERT_EQ(w == Work(Whole(k)), ref.holds(Op::equal, q, kk)) << n << " / " << d << " == " << k;
+            const Ext80 sum = ref.apply(Op::add, q, kk, fault);
             ASSERT_TRUE(same_value(to_ext80(w + Work(Whole(k))), sum)) << n << " / " << d << " + " << k;
-            const Ext80 negated = ref.sub(ref.from_int64(0), q, fault);
+            const Ext80 negated = ref.apply(Op::sub, ref.of(0), q, fault);
             ASSERT_TRUE(same_value(to_ext80(-w), negated)) << "-(" << n << " / " << d << ")";
-            ASSERT_EQ(w.negative(), ref.less(q, ref.from_int64(0)));
+            ASSERT_EQ(w.negative(), ref.holds(Op::less, q, ref.of(0)));
             ASSERT_EQ(work_store(-w), reference_store(ref, negated)) << "-(" << n << " / " << d << ")";
         }
     }
@@ -250,16 +264,16 @@ TEST(WorkIntegers, SumsDifferencesAndProductsMatchTheReference) {
             std::int64_t y = any_int64(rng);
             if (rng() % 4 == 0)  // at the edge, never overflowing on the way
                 y = (rng() & 1) != 0 ? (x < 0 ? INT64_MAX + x : INT64_MAX - x) : INT64_MIN - (x < 0 ? x : -x);
-            const Ext80 ex = ref.from_int64(x), ey = ref.from_int64(y);
+            const Ext80 ex = ref.of(x), ey = ref.of(y);
             const Work wx = Whole(x), wy = Whole(y);
             Fault fault = Fault::none;
-            ASSERT_TRUE(same_value(to_ext80(wx + wy), ref.add(ex, ey, fault))) << x << " + " << y;
-            ASSERT_TRUE(same_value(to_ext80(wx - wy), ref.sub(ex, ey, fault))) << x << " - " << y;
-            const Ext80 p = ref.mul(ex, ey, fault);
+            ASSERT_TRUE(same_value(to_ext80(wx + wy), ref.apply(Op::add, ex, ey, fault))) << x << " + " << y;
+            ASSERT_TRUE(same_value(to_ext80(wx - wy), ref.apply(Op::sub, ex, ey, fault))) << x << " - " << y;
+            const Ext80 p = ref.apply(Op::mul, ex, ey, fault);
             const Work wp = wx * wy;
             ASSERT_TRUE(same_value(to_ext80(wp), p))
                 << x << " * " << y << ": " << bits(to_ext80(wp)) << " " << bits(p);
-            ASSERT_EQ(wp < wx, ref.less(p, ex));
+            ASSERT_EQ(wp < wx, ref.holds(Op::less, p, ex));
             ASSERT_EQ(work_store(wp), reference_store(ref, p)) << x << " * " << y;
             ASSERT_EQ(fault, Fault::none);
         }
@@ -287,8 +301,8 @@ TEST(WorkWideQuotients, RoundedProductByModulusMatchesTheReference) {
                 m = any_divisor(rng);
             }
             Fault fault = Fault::none;
-            const Ext80 x = ref.mul(ref.from_int64(a), ref.from_int64(b), fault);
-            const Ext80 q = ref.div(x, ref.from_int64(m), fault);
+            const Ext80 x = ref.apply(Op::mul, ref.of(a), ref.of(b), fault);
+            const Ext80 q = ref.apply(Op::div, x, ref.of(m), fault);
             const Work wq = Work(Whole(a)) * Work(Whole(b)) / Work(Whole(m));
             ASSERT_TRUE(same_value(to_ext80(wq), q)) << a << " * " << b << " / " << m;
             ASSERT_EQ(work_store(wq), reference_store(ref, q)) << a << " * " << b << " / " << m;
@@ -316,12 +330,12 @@ TEST(WorkWideQuotients, RoundedProductByModulusMatchesTheReference) {
                              Work(Whole(std::int64_t{1} << (k / 2))) *
                              Work(Whole(std::int64_t{1} << (k - k / 2))) * Work(sign);
             Fault fault = Fault::none;
-            Ext80 en = ref.from_uint64(u);
-            en = ref.mul(en, ref.from_int64(std::int64_t{1} << (k / 2)), fault);
-            en = ref.mul(en, ref.from_int64(std::int64_t{1} << (k - k / 2)), fault);
-            en = ref.mul(en, ref.from_int64(sign), fault);
+            Ext80 en = ref.of_unsigned(u);
+            en = ref.apply(Op::mul, en, ref.of(std::int64_t{1} << (k / 2)), fault);
+            en = ref.apply(Op::mul, en, ref.of(std::int64_t{1} << (k - k / 2)), fault);
+            en = ref.apply(Op::mul, en, ref.of(sign), fault);
             ASSERT_TRUE(same_value(to_ext80(numerator), en));
-            const Ext80 eq = ref.div(en, ref.from_int64(divisor), fault);
+            const Ext80 eq = ref.apply(Op::div, en, ref.of(divisor), fault);
             const Work wq = numerator / Work(Whole(divisor));
             ASSERT_TRUE(same_value(to_ext80(wq), eq)) << bits(en) << " / " << divisor;
             const Stored want = reference_store(ref, eq);
@@ -353,20 +367,20 @@ TEST(WorkMixed, ExtendedValuesThroughEveryOperation) {
             const std::int64_t d = any_divisor(rng);
             Fault fault = Fault::none;
             // (x*y) is beyond 64 bits as often as not; (x/d) a fraction.
-            const Ext80 p = ref.mul(ref.from_int64(x), ref.from_int64(y), fault);
-            const Ext80 q = ref.div(ref.from_int64(x), ref.from_int64(d), fault);
+            const Ext80 p = ref.apply(Op::mul, ref.of(x), ref.of(y), fault);
+            const Ext80 q = ref.apply(Op::div, ref.of(x), ref.of(d), fault);
             const Work wp = Work(Whole(x)) * Work(Whole(y));
             const Work wq = Work(Whole(x)) / Work(Whole(d));
             Fault f1 = Fault::none, f2 = Fault::none, f3 = Fault::none;
-            ASSERT_TRUE(same_value(to_ext80(wp + wq), ref.add(p, q, f1)));
-            ASSERT_TRUE(same_value(to_ext80(wp - wq), ref.sub(p, q, f1)));
-            ASSERT_TRUE(same_value(to_ext80(wp * wq), ref.mul(p, q, f2)));
+            ASSERT_TRUE(same_value(to_ext80(wp + wq), ref.apply(Op::add, p, q, f1)));
+            ASSERT_TRUE(same_value(to_ext80(wp - wq), ref.apply(Op::sub, p, q, f1)));
+            ASSERT_TRUE(same_value(to_ext80(wp * wq), ref.apply(Op::mul, p, q, f2)));
             if (!(q.significand == 0)) {
-                ASSERT_TRUE(same_value(to_ext80(wp / wq), ref.div(p, q, f3)));
+                ASSERT_TRUE(same_value(to_ext80(wp / wq), ref.apply(Op::div, p, q, f3)));
             }
-            ASSERT_EQ(wq < wp, ref.less(q, p));
-            ASSERT_EQ(wq == wp, ref.equal(q, p));
-            ASSERT_EQ(work_store(wp * wq), reference_store(ref, ref.mul(p, q, f2)));
+            ASSERT_EQ(wq < wp, ref.holds(Op::less, q, p));
+            ASSERT_EQ(wq == wp, ref.holds(Op::equal, q, p));
+            ASSERT_EQ(work_store(wp * wq), reference_store(ref, ref.apply(Op::mul, p, q, f2)));
         }
     }
 }

@@ -36,6 +36,8 @@ bool scan_code_next = false;  // the last key was 0: the next is its scan code
 bool in_line = false;         // read_line is reading
 std::string previous_line;    // the line read last, for Ctrl-D and Ctrl-F
 
+// The characters a typed line holds: with the 13 and 10 that read_line adds,
+// a line is at most 128 codes, one line buffer of 128 bytes.
 constexpr std::size_t line_limit = 126;
 
 void reset(int at_column, int at_row) {

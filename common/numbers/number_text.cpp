@@ -29,7 +29,13 @@ void write_whole(Work v, int width) {
 
 namespace {
 
+// Only the first 64 characters of a token count.
 constexpr std::size_t token_limit = 64;
+// The largest exponent a number may carry, of either sign; beyond it a token
+// is not a number, not even 0e4999. It sits just past the largest exponent
+// that can still give a finite value other than zero: finite values end near
+// 10^4932, and with an exponent above 4990 no mantissa that fits beside it in
+// 64 characters is small enough. Saturating at it keeps the exponent an int.
 constexpr int exponent_limit = 4998;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -7,12 +7,13 @@
 #include "common/numbers/whole.hpp"
 
 // Writes the number text of v at the cursor, right-aligned in a field of
-// `width` characters; a longer text is written whole. The text is "-" for a
-// negative value, then the digits; a value of 19 digits is shown to 18
-// significant digits (|v|/10 rounded, ties to even, then "0").
-void write_whole(Work v, int width);
+// `width` characters; a longer text is written whole, so the usual width 1
+// writes just the text. The text is "-" for a negative value, then the
+// digits; a value of 19 digits is shown to 18 significant digits (|v|/10
+// rounded, ties to even, then "0").
+void write_whole(Work v, int width = 1);
 
-// The same text as write_whole(v, 1).
+// The same text as write_whole(v).
 std::string whole_to_text(Work v);
 
 // Reads one number from the keyboard line (passing over blanks, control

@@ -1,5 +1,5 @@
 // Products and powers of residues modulo m up to 10^18, computed with the
-// working values of whole.hpp alone: extended precision with a 64-bit
+// working values of work.hpp alone: extended precision with a 64-bit
 // significand, and stores that round to the nearest whole number. Each way
 // of multiplying keeps every intermediate product below 2^64, so only the
 // quotients are rounded, and the remainder it ends with is exact.
@@ -20,7 +20,7 @@ constexpr Work ten_18 = 1000000000000000000LL;
     write_text("Cannot multiply residue classes");
     end_line();
     write_text("because the modulus ");
-    write_whole(m, 1);
+    write_whole(m);
     write_text(" is too big.");
     end_line();
     end_program(0);
@@ -109,7 +109,7 @@ Whole pow_mod(Whole a, Whole e, Whole m) {
     Whole y = 1;
     if (e < 0) {
         write_text("Exponent ");
-        write_whole(e, 1);
+        write_whole(e);
         write_text(" must be  non-negative.");
         end_line();
         end_program(0);

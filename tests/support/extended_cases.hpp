@@ -1,12 +1,12 @@
-// Shared by the extended-format differential tests: case counts and seeds,
-// the tally of cases and mismatches, and the generators of operands that aim
-// at the hard cases of each operation.
+// The cases of the working-value operations: what one case holds and what
+// an implementation gives for it, the case counts and seeds, and the
+// generators of operands that aim at the hard cases of each operation. The
+// table of operations (working_operations.hpp) names one generator per
+// operation; the tests and the benchmark share both.
 //
 // EXTENDED_CASES sets the cases per operation (default 10^6), EXTENDED_SEED
 // the generator seed.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
@@ -43,13 +43,33 @@ inline std::uint64_t seed_for(std::uint64_t operation) {
     return base * 0x9E3779B97F4A7C15u + operation;
 }
 
+// One case of an operation: the values x and y it reads (y and n unused by
+// an operation of one value), or the 64-bit word n (the conversions from
+// integers).
+struct Case {
+    Ext80 x, y;
+    std::uint64_t n = 0;
+};
+
+// What an implementation gives for a case: the value; the fault (an integral
+// conversion out of range is an invalid operation, as the x87 unit reports
+// it); an integer (to_int64's, or a comparison's truth: bit 0 for x op y,
+// bit 1 for y op x); and, from a reference, the exception flags raised, as
+// the x87 status word holds them: 0x01 invalid, 0x04 division by zero, 0x08
+// overflow, 0x10 underflow, 0x20 inexact. Two outcomes agree when their
+// faults do and, without a fault, their values' bits and integers do; a
+// faulting result's value is unspecified.
 struct Outcome {
     Ext80 value;
     Fault fault = Fault::none;
-    // The exception flags raised, as the x87 status word holds them: 0x01
-    // invalid, 0x04 division by zero, 0x08 overflow, 0x10 underflow, 0x20 inexact.
+    std::int64_t integer = 0;
     std::uint16_t status = 0;
 };
+
+inline bool agree(const Outcome& a, const Outcome& b) {
+    return a.fault == b.fault &&
+           (a.fault != Fault::none || (same_bits(a.value, b.value) && a.integer == b.integer));
+}
 
 // ---- Reporting.
 
@@ -74,70 +94,12 @@ inline const char* fault_name(Fault f) {
     return "?";
 }
 
-// Counts the cases of one operation and its mismatches, printing the first
-// few; for arithmetic also how often the hard regions were reached, so that
-// a generator that drifts away from them fails too.
-struct Tally {
-    const char* operation;
-    long cases = 0;
-    long mismatches = 0;
-    long inexact = 0, tiny = 0, subnormal = 0, zero = 0, overflow = 0, other_fault = 0, halfway = 0;
+inline std::string describe(const Case& c) {
+    return bits(c.x) + " , " + bits(c.y) + " , n " + std::to_string(c.n);
+}
 
-    void mismatch(const std::string& operands, const std::string& soft, const std::string& hardware) {
-        if (++mismatches <= 12) {
-            std::printf("%s mismatch: %s\n  soft      %s\n  reference %s\n", operation, operands.c_str(),
-                        soft.c_str(), hardware.c_str());
-        }
-    }
-    void classify(const Outcome& h) {
-        inexact += (h.status & 0x20) != 0;
-        tiny += (h.status & 0x10) != 0;
-        overflow += h.fault == Fault::overflow;
-        other_fault += h.fault == Fault::invalid || h.fault == Fault::division_by_zero;
-        if (h.fault == Fault::none && (h.value.sign_exponent & 0x7FFF) == 0) {
-            subnormal += h.value.significand != 0;
-            zero += h.value.significand == 0;
-        }
-    }
-    // At least `share` of the cases in each hard region. Sums and
-    // differences never underflow: their subnormal results are exact.
-    void expect_coverage(double share, bool can_underflow) const {
-        const auto least = static_cast<long>(share * static_cast<double>(cases));
-        EXPECT_GE(inexact, least) << operation;
-        EXPECT_GE(cases - inexact, least) << operation << ": exact results";
-        if (can_underflow) {
-            EXPECT_GE(tiny, least) << operation << ": underflows";
-        }
-        EXPECT_GE(subnormal, least) << operation << ": subnormal results";
-        EXPECT_GE(zero, least) << operation << ": zero results";
-        EXPECT_GE(overflow, least) << operation << ": overflows";
-        EXPECT_GE(halfway, least) << operation << ": exact values halfway";
-    }
-    ~Tally() {
-        std::printf("%s: %ld cases, %ld mismatches", operation, cases, mismatches);
-        if (inexact != 0) {
-            std::printf(
-                " (inexact %ld, underflow %ld, subnormal %ld, zero %ld, overflow %ld, other faults %ld, "
-                "halfway %ld)",
-                inexact, tiny, subnormal, zero, overflow, other_fault, halfway);
-        }
-        std::printf("\n");
-    }
-};
-
-// One arithmetic operation on both sides; a faulting result's bits are unspecified.
-template <class Soft, class Reference>
-Outcome check_binary(Tally& t, Soft soft, Reference reference, Ext80 a, Ext80 b) {
-    ++t.cases;
-    Fault fault = Fault::none;
-    const Ext80 r = soft(a, b, fault);
-    const Outcome h = reference(a, b);
-    t.classify(h);
-    if (fault != h.fault || (fault == Fault::none && !same_bits(r, h.value))) {
-        t.mismatch(bits(a) + " , " + bits(b), bits(r) + " fault " + fault_name(fault),
-                   bits(h.value) + " fault " + fault_name(h.fault));
-    }
-    return h;
+inline std::string describe(const Outcome& o) {
+    return bits(o.value) + " fault " + fault_name(o.fault) + " integer " + std::to_string(o.integer);
 }
 
 // Whether an exact integer lies halfway between two integers of 64
@@ -468,5 +430,58 @@ inline Ext80 rounding_operand(Generator& g) {
     default: return make(g.coin(), static_cast<int>(g.between(bias - 3, bias + 64)), g.significand());
     }
 }
+
+// ---- One generator per kind of operation, as the table names them.
+
+inline Case sum_case(Generator& g) {
+    const auto [x, y] = sum_operands(g);
+    return {x, y};
+}
+
+inline Case product_case(Generator& g) {
+    const auto [x, y] = product_operands(g);
+    return {x, y};
+}
+
+inline Case quotient_case(Generator& g) {
+    const auto [x, y] = quotient_operands(g);
+    return {x, y};
+}
+
+inline Case rounding_case(Generator& g) { return {rounding_operand(g), {}}; }
+
+// Pairs to compare: independent values, a value and one near it, a value
+// and itself, or its negation (opposite signs, zeros of both signs), in
+// either order.
+inline Case comparison_case(Generator& g) {
+    Ext80 a = g.value(), b = g.value();
+    switch (g.below(4)) {
+    case 0: b = g.near(a); break;
+    case 1: b = a; break;
+    case 2: b = soft_ext::negate(a); break;
+    default: break;
+    }
+    if (g.coin()) std::swap(a, b);
+    return {a, b};
+}
+
+// Words to convert (every bit length, and around 0, 2^63 and 2^64), and a
+// value of any class to negate.
+inline Case conversion_case(Generator& g) {
+    std::uint64_t w = g.sized();
+    switch (g.below(4)) {
+    case 0: w = top + static_cast<std::uint64_t>(g.between(-3, 3)); break;
+    case 1: w = 0 - static_cast<std::uint64_t>(g.between(0, 3)); break;
+    case 2: w = static_cast<std::uint64_t>(g.between(-3, 3)); break;
+    default: break;
+    }
+    return {g.value(), {}, w};
+}
+
+// The ties each arithmetic operation is counted on (see Tally::halfway).
+inline bool sum_tie(const Case& c) { return sum_halfway(c.x, c.y, false); }
+inline bool difference_tie(const Case& c) { return sum_halfway(c.x, c.y, true); }
+inline bool product_tie(const Case& c) { return product_halfway(c.x, c.y); }
+inline bool quotient_tie(const Case& c) { return quotient_near_halfway(c.x, c.y); }
 
 }  // namespace extended_cases

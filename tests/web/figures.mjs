@@ -1,22 +1,29 @@
 // The page's speed in headless Chromium, measured and printed (a benchmark:
 // it reports, it does not judge).
 //   - cold load: from navigation to "Enter a = " on the screen, each time in
-//     a fresh browser context with the cache off; median of five;
+//     a fresh browser context with the cache off; median of five; once more
+//     with the CPU slowed four times (Emulation.setCPUThrottlingRate), as on
+//     a slow phone;
+//   - the site's size: every file of the built folder;
 //   - transfer: the bytes the cold load of ?program=rootmod takes over the
 //     network, every response counted as sent (headers included);
 //   - rootmod for p = 576460752340123649 with its trace: from the Enter after
 //     p to the program's end, in the page's own clock; median of five.
-import { ROOTMOD_PROMPTS, Tab, launch, startServer } from './support.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { ROOTMOD_PROMPTS, Tab, launch, site, startServer } from './support.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function coldLoad(browser, url) {
+async function coldLoad(browser, url, slowdown = 1) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
     await page.setCacheEnabled(false);
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
+    if (slowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
     let bytes = 0;
     const files = {};
     const urls = {};
@@ -68,11 +75,18 @@ const browser = await launch();
 try {
   const loads = [];
   for (let i = 0; i < 5; i++) loads.push(await coldLoad(browser, server.url));
+  const slow = [];
+  for (let i = 0; i < 5; i++) slow.push(await coldLoad(browser, server.url, 4));
   const roots = [];
   for (let i = 0; i < 5; i++) roots.push(await bigRoot(browser, server.url));
   const last = loads.at(-1);
   console.log('cold load to "Enter a = " (ms, five runs): ' + loads.map((l) => l.ms.toFixed(0)).join(' ') +
     '; median ' + median(loads.map((l) => l.ms)).toFixed(0) + ' ms (goal: at most 1000)');
+  console.log('the same with the CPU slowed 4x (ms, five runs): ' + slow.map((l) => l.ms.toFixed(0)).join(' ') +
+    '; median ' + median(slow.map((l) => l.ms)).toFixed(0) + ' ms (goal: at most 1000)');
+  const files = fs.readdirSync(site);
+  const size = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+  console.log(`the site: ${files.length} files, ${size} bytes (goal: under 1000000)`);
   console.log('transferred by a cold load of ?program=rootmod: ' + last.bytes + ' bytes (goal: at most 1048576)');
   for (const [u, n] of Object.entries(last.files)) console.log('  ' + String(n).padStart(8) + '  ' + u);
   console.log('rootmod for p = 576460752340123649 (ms, five runs): ' + roots.map((t) => t.toFixed(1)).join(' ') +

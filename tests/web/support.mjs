@@ -41,9 +41,10 @@ export function textRows(text) {
   return trimEnd(text.split('\n').filter((row) => row !== '\f'));
 }
 
-// Python's http.server on a free port of 127.0.0.1, serving the site.
-export async function startServer() {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
+// Python's http.server on a free port of 127.0.0.1, serving the site (or
+// another folder).
+export async function startServer(folder = site) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   const port = await new Promise((resolve, reject) => {
     let seen = '';
@@ -59,12 +60,11 @@ export async function startServer() {
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
 }
 
+// Chromium's sandbox refuses to run as root; anyone else keeps it.
 export function launch() {
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'],
-  });
+  const args = ['--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromium, headless: true, args });
 }
 
 // A row list without its empty rows at the end.
@@ -74,26 +74,43 @@ export function trimEnd(rows) {
   return r;
 }
 
-// One page of the site in its own browser context (nothing cached or shared).
+// The screens the page is tried on, as Chromium's device emulation has them.
+export const DEVICES = [
+  { name: 'phone-360x640', width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  { name: 'phone-390x844', width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+  { name: 'phone-landscape-844x390', width: 844, height: 390, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+  { name: 'tablet-768x1024', width: 768, height: 1024, isMobile: true, hasTouch: true, deviceScaleFactor: 2 },
+  { name: 'desktop-1280x800', width: 1280, height: 800, isMobile: false, hasTouch: false, deviceScaleFactor: 1 },
+];
+export const PHONE = DEVICES[1];
+const DESK = { width: 1000, height: 760 };
+
+// One page of the site in its own browser context (nothing cached or shared),
+// or in `context` when given (which close() then leaves open). `device`:
+// the screen to emulate (default a desktop window); `theme`: the page's
+// theme as the system would ask for it (prefers-color-scheme).
 export class Tab {
-  static async open(browser, url, query = '') {
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport({ width: 1000, height: 760 });
-    const tab = new Tab(context, page);
+  static async open(browser, url, query = '', { device = DESK, theme = null, context = null } = {}) {
+    const own = !context;
+    const ctx = context || await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport(device);
+    if (theme) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: theme }]);
+    const tab = new Tab(ctx, page, own);
     page.on('pageerror', (e) => tab.errors.push(String(e)));
     await page.goto(url + query);
     return tab;
   }
 
-  constructor(context, page) {
+  constructor(context, page, own = true) {
     this.context = context;
     this.page = page;
+    this.own = own;
     this.errors = [];
   }
 
   close() {
-    return this.context.close();
+    return this.own ? this.context.close() : this.page.close();
   }
 
   // Scrollback and screen, trailing blanks and empty rows at the end removed;
@@ -180,11 +197,38 @@ export class Tab {
     }
   }
 
-  async screenshot(name) {
+  async screenshot(name, fullPage = false) {
     fs.mkdirSync(screens, { recursive: true });
     const file = path.join(screens, name + '.png');
-    await this.page.screenshot({ path: file });
+    await this.page.screenshot({ path: file, fullPage });
     return file;
+  }
+
+  // axe-core's violations on the page as it is now (axe comes from npm, as
+  // web/package-lock.json pins it), each as "rule: target ...".
+  async axeViolations() {
+    if (!await this.page.evaluate(() => 'axe' in window)) {
+      await this.page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+    }
+    return this.page.evaluate(async () => {
+      const result = await window.axe.run(document);
+      return result.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}: ${n.failureSummary}`));
+    });
+  }
+
+  // What the page put on the clipboard (the context lets it read and write there).
+  async allowClipboard(origin) {
+    await this.context.overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  }
+  clipboard() {
+    return this.page.evaluate(() => navigator.clipboard.readText());
+  }
+
+  // Taps one of the touch keys under the terminal by its name.
+  async tapKey(name) {
+    const key = await this.page.$(`#keys button[data-key="${name}"]`);
+    if (!key) throw new Error('no touch key ' + name);
+    await key.tap();
   }
 }
 
