@@ -189,6 +189,60 @@ std::size_t KeyDecoder::alt_key(std::size_t i, bool complete) {
     return used + 1;
 }
 
+// ESC [ ...: the Linux console's function keys, an X10 mouse report (ESC [ M
+// and three bytes of its own), or a CSI sequence: parameter and
+// intermediate bytes, then a final byte.
+std::size_t KeyDecoder::csi_sequence(std::size_t i, bool complete) {
+    const std::string& in = in_;
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+    std::size_t left = in.size() - i;
+    if (left >= 3 && in[i + 2] == '[') {  // the Linux console's F1..F5
+        if (left == 3) return complete ? left : 0;
+        if (byte(i + 3) >= 'A' && byte(i + 3) <= 'E') extended(key::f1 + byte(i + 3) - 'A');
+        return 4;
+    }
+    std::size_t j = i + 2;
+    while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
+    if (j == in.size()) return complete ? left : 0;
+    if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
+    if (in[j] == 'M' && j == i + 2) {                    // a mouse report: nothing
+        if (left < 6) return complete ? left : 0;
+        return 6;
+    }
+    csi(std::string_view(in).substr(i + 2, j - i - 2), in[j]);
+    return j - i + 1;
+}
+
+// ESC O, parameters, and a final byte: keys in application mode.
+std::size_t KeyDecoder::ss3_sequence(std::size_t i, bool complete) {
+    const std::string& in = in_;
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
+    std::size_t j = i + 2;
+    while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
+    if (j == in.size()) return complete ? in.size() - i : 0;
+    if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
+    static constexpr std::string_view finals = "ABCDHFPQRS";
+    static constexpr int scan[] = {key::up,  key::down, key::right, key::left, key::home,
+                                   key::end, key::f1,   key::f2,    key::f3,   key::f4};
+    std::size_t k = finals.find(in[j]);
+    if (k != std::string_view::npos) extended(scan[k]);
+    return j - i + 1;
+}
+
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM): a string that a
+// terminal sends (a title, a colour, a status report), no key, up to BEL or
+// ST (ESC \). An Esc before anything else ends it too, and starts what follows.
+std::size_t KeyDecoder::control_string(std::size_t i, bool complete) {
+    for (std::size_t j = i + 2; j < in_.size(); ++j) {
+        if (in_[j] == '\a') return j - i + 1;
+        if (in_[j] == '\x1b') {
+            if (j + 1 == in_.size()) break;  // ST, or the start of what follows, still to come
+            return in_[j + 1] == '\\' ? j - i + 2 : j - i;
+        }
+    }
+    return complete ? in_.size() - i : 0;
+}
+
 // Decodes one key at in[i]; returns the bytes it takes, 0 when they are the
 // start of a longer sequence still to come. `complete`: nothing more is
 // coming, so a lone Esc is the Esc key and a cut-off sequence is dropped.
@@ -203,28 +257,14 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
             keys_.push_back(key::esc);
             return 1;
         }
-        if (in[i + 1] == '[') {
-            if (left >= 3 && in[i + 2] == '[') {  // the Linux console's F1..F5
-                if (left == 3) return complete ? left : 0;
-                if (byte(i + 3) >= 'A' && byte(i + 3) <= 'E') extended(key::f1 + byte(i + 3) - 'A');
-                return 4;
-            }
-            std::size_t j = i + 2;
-            while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
-            if (j == in.size()) return complete ? left : 0;
-            if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
-            csi(std::string_view(in).substr(i + 2, j - i - 2), in[j]);
-            return j - i + 1;
-        }
-        if (in[i + 1] == 'O') {
-            if (left == 2) return complete ? left : 0;
-            static constexpr std::string_view ss3 = "ABCDHFPQRS";
-            static constexpr int scan[] = {key::up,  key::down, key::right, key::left, key::home,
-                                           key::end, key::f1,   key::f2,    key::f3,   key::f4};
-            std::size_t k = ss3.find(in[i + 2]);
-            if (k != std::string_view::npos) extended(scan[k]);
-            return 3;
-        }
+        const char kind = in[i + 1];
+        const bool string = kind == ']' || kind == 'P' || kind == '_' || kind == '^';
+        // The start of a sequence alone, once the wait has passed, was typed:
+        // Alt with that key.
+        if (left == 2 && complete && (kind == '[' || kind == 'O' || string)) return alt_key(i, complete);
+        if (kind == '[') return csi_sequence(i, complete);
+        if (kind == 'O') return ss3_sequence(i, complete);
+        if (string) return control_string(i, complete);
         return alt_key(i, complete);
     }
     if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF

@@ -14,18 +14,30 @@
 // Decoded:
 //   ESC [ A B C D H F      Up Down Right Left Home End (with or without
 //                          parameters: modifiers are ignored)
-//   ESC O A B C D H F P Q R S   the same and F1..F4, in application mode
+//   ESC O A B C D H F P Q R S   the same and F1..F4, in application mode (with
+//                          or without parameters)
 //   ESC [ P Q S, ESC [ R   F1, F2, F4, F3 (with parameters: R is a cursor report)
 //   ESC [ n ~              1 7 Home, 4 8 End, 2 Ins, 3 Del, 5 PgUp, 6 PgDn,
 //                          11..15 F1..F5, 17..21 F6..F10, 23 24 F11 F12; other n: nothing
 //   ESC [ [ A..E           the Linux console's F1..F5
 //   ESC [ row ; column R   the answer to the cursor query (take_report), not a key
-//   ESC [ ... final        any other complete CSI sequence: nothing
-//   ESC O x                any other SS3 sequence: nothing
+//   ESC [ ... final        any other complete CSI sequence: nothing (focus
+//                          reports ESC [ I and ESC [ O, SGR mouse reports
+//                          ESC [ < ... M and m, bracketed paste's marks...)
+//   ESC [ M and 3 bytes    an X10 mouse report: nothing
+//   ESC O ... final        any other SS3 sequence: nothing
+//   ESC ] ... (OSC), ESC P ... (DCS), ESC _ ... (APC), ESC ^ ... (PM)
+//                          a string ended by BEL or ST (ESC \), or by an Esc
+//                          that starts something else: nothing
+//   a CSI, SS3 or string cut off by the wait   nothing (its bytes are dropped)
+//   a CSI or SS3 broken by a byte that cannot be in it   nothing; that byte
+//                          is decoded afresh
 //   ESC alone              the Esc key (after `wait` without a follow-up)
 //   ESC and a key          Alt with that key: extended and its scan code, one key
 //                          without a character (ESC ESC, and ESC before a
-//                          control key but CR, Tab, BS and DEL: two keys)
+//                          control key but CR, Tab, BS and DEL: two keys);
+//                          ESC [, ESC O, ESC ], ESC P, ESC _, ESC ^ with nothing
+//                          after them for `wait` are Alt with that key too
 //   ESC ESC [ ..., ESC ESC O ...   Alt with that key's sequence: the key
 //   CR, CR LF, LF          Enter (CR waits `wait` for its LF)
 //   DEL, BS                Backspace
@@ -93,6 +105,9 @@ private:
     void decode(bool complete);
     std::size_t decode_one(std::size_t i, bool complete);
     std::size_t alt_key(std::size_t i, bool complete);
+    std::size_t csi_sequence(std::size_t i, bool complete);
+    std::size_t ss3_sequence(std::size_t i, bool complete);
+    std::size_t control_string(std::size_t i, bool complete);
     void csi(std::string_view params, char final);
     void extended(int scan);
 };

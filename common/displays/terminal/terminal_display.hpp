@@ -43,7 +43,7 @@ public:
     // it went out (EPIPE: standard output's reader had gone).
     int report_error() const;
 
-    struct State;  // common/displays/terminal/terminal_display.cpp
+    struct State;  // common/displays/terminal/terminal_state.hpp
 
 private:
     std::unique_ptr<State> s_;

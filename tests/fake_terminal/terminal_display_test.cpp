@@ -1,0 +1,372 @@
+// The terminal display's bytes, exactly, over an in-memory terminal
+// (fake_terminal.hpp): each drawing habit the list at the top of
+// terminal_display.cpp names, the notice of a window too small, a stop from
+// outside, the keys as the display gives them, and the end.
+#include "common/displays/terminal/terminal_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/console/console.hpp"
+#include "common/console/keys.hpp"
+#include "common/ends/program_end.hpp"
+#include "tests/fake_terminal/fake_terminal.hpp"
+
+namespace {
+
+const std::string hide = "\x1b[?25l", shown = "\x1b[?25h";
+
+std::string at(int row, int column) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+struct Session {
+    std::string opened;   // what open() wrote
+    std::string written;  // what came after, to the end of close()
+    int code = 0;         // the ProgramEnd's, 0 when the body returned
+    int start_column = 0, start_row = 0;
+};
+
+// The dialogue's way over the fake terminal: open, the body on the console,
+// close with the report of a run-time error if any.
+Session run(const std::function<void()>& body) {
+    TerminalDisplay display;
+    Session result;
+    EXPECT_EQ(display.open(), "");
+    fake::Terminal& t = fake::terminal();
+    EXPECT_TRUE(t.open && t.raw);
+    result.opened = t.written;
+    result.start_column = display.start_column(), result.start_row = display.start_row();
+    t.written.clear();
+    console::open(display, display.start_column(), display.start_row());
+    ProgramEnd end;
+    try {
+        body();
+    } catch (const ProgramEnd& e) {
+        end = e;
+    }
+    console::close(end.report);
+    EXPECT_FALSE(t.open) << "the terminal is left open";
+    result.written = t.written;
+    result.code = end.code;
+    return result;
+}
+
+class TerminalBytes : public testing::Test {
+protected:
+    void SetUp() override { fake::reset(); }
+};
+
+TEST_F(TerminalBytes, OpenAsksWhereTheCursorIsAndStartsThere) {
+    fake::terminal().cursor_row = 5, fake::terminal().cursor_column = 3;
+    Session s = run([] {});
+    EXPECT_EQ(s.opened, "\x1b[6n");
+    EXPECT_EQ(s.start_column, 3);
+    EXPECT_EQ(s.start_row, 5);
+    EXPECT_EQ(s.written, "\r\n" + shown);
+    // In column 1 with nothing drawn: no line end, the cursor shown all the same.
+    fake::reset();
+    fake::terminal().cursor_row = 5;
+    EXPECT_EQ(run([] {}).written, shown);
+    // Under a taller window's row 25 the screen's row 25 is the cursor's.
+    fake::reset();
+    fake::terminal().rows = 40, fake::terminal().cursor_row = 30;
+    s = run([] { write_text("x"); });
+    EXPECT_EQ(s.start_row, 25);
+    EXPECT_EQ(s.written, "x\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, TextFlowsWithCrAndCrLfNotPositions) {
+    fake::terminal().cursor_row = 5, fake::terminal().cursor_column = 3;
+    fake::type("x");
+    Session s = run([] {
+        write_text("ab");
+        end_line();
+        write_text("cd");
+        read_key();
+    });
+    // A batch that never positions the cursor needs no hide and show; the
+    // end leaves the cursor on a fresh row, shown.
+    EXPECT_EQ(s.written, "ab\r\ncd\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, NoCrAfterTheLastColumnButAPosition) {
+    fake::type("x");
+    Session s = run([] {
+        write_text(std::string(80, 'a') + "b");
+        read_key();
+    });
+    // Past column 80 a terminal may or may not be wrapping.
+    EXPECT_EQ(s.written, std::string(80, 'a') + at(2, 1) + "b\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, CursorHiddenOnlyAroundBatchesThatMoveMoreThanOnce) {
+    fake::type("ab");
+    Session s = run([] {
+        go_to(10, 3);
+        write_text("x");
+        read_key();
+        go_to(20, 7);
+        write_text("y");
+        go_to(30, 9);
+        write_text("z");
+        read_key();
+    });
+    EXPECT_EQ(s.written, at(3, 10) + "x" + hide + at(7, 20) + "y" + at(9, 30) + "z" + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, EraseToTheRowsEndIsEscK) {
+    fake::type("x");
+    Session s = run([] {
+        write_text("abcdef");
+        go_to(3, 1);
+        clear_to_line_end();
+        read_key();
+    });
+    EXPECT_EQ(s.written, "abcdef" + at(1, 3) + "\x1b[K" + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, RubOutIsLeftBlankLeft) {
+    fake::type("12\x7f\r");
+    Session s = run([] {
+        write_text("d = ");
+        read_line();
+    });
+    EXPECT_EQ(s.written, "d = 12" + hide + at(1, 6) + " " + at(1, 6) + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ClearIsLineFeedsThenHomeAndEraseDown) {
+    // The shell's rows 1..4 and the program's 5 and 6 go into the scrollback
+    // by line feeds on the bottom row before the screen is erased.
+    fake::terminal().cursor_row = 5;
+    fake::type("x");
+    Session s = run([] {
+        write_text("x");
+        end_line();
+        write_text("y");
+        clear_screen();
+        write_text("z");
+        read_key();
+    });
+    EXPECT_EQ(s.written, hide + "x\r\ny" + at(24, 1) + std::string(6, '\n') + "\x1b[H\x1b[J" + "z" + shown +
+                             "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ScrollingIsLineFeedsOnTheBottomRow) {
+    // Started on the bottom row of 24: screen row 25 comes into view by a line
+    // feed there (its cells are drawn as the row that came into view, then as
+    // the change itself), and the screen's own scroll is one more line feed.
+    fake::terminal().cursor_row = 24;
+    fake::type("x");
+    Session s = run([] {
+        write_text("a");
+        end_line();
+        write_text("b");
+        end_line();
+        write_text("c");
+        read_key();
+    });
+    EXPECT_EQ(s.written, hide + "a\r\nb\rb\r\nc" + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ScrollingWithRoomBelowSlidesTheScreenDown) {
+    // In a window of 40 rows, from row 2: the screen's scroll moves it down a
+    // row, whose old content is erased.
+    fake::terminal().rows = 40, fake::terminal().cursor_row = 2;
+    fake::type("x");
+    Session s = run([] {
+        go_to(1, 25);
+        write_text("a");
+        end_line();
+        write_text("b");
+        read_key();
+    });
+    EXPECT_EQ(s.written, at(25, 1) + "a\r\n\x1b[Kb\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, TextShowsDuringALongComputation) {
+    // Gathered output goes out within a moment even when no key is read.
+    std::string seen;
+    run([&seen] {
+        write_text("abc");
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) poll_break();
+        seen = fake::terminal().written;
+    });
+    EXPECT_EQ(seen, "abc");
+}
+
+TEST_F(TerminalBytes, BellIsBel) {
+    fake::type("x");
+    Session s = run([] {
+        write_text(
+            "a\x07"
+            "b");
+        read_key();
+    });
+    EXPECT_EQ(s.written, "a\ab\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
+    // The shell's rows are 1 and 2; the screen starts on row 3.
+    fake::terminal().cursor_row = 3;
+    fake::resize_to(60, 20);
+    fake::type("x");
+    fake::resize_to(80, 24);
+    fake::type("y");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+        write_text("d");
+        end_line();
+        write_text("e");
+        read_key();
+    });
+    // The notice, cut to the window's width less one, stands where the screen
+    // starts; the rows below are blank. Drawing waits meanwhile. Back at
+    // 80x24 the notice goes and the screen is drawn anew from the model.
+    const std::string notice = "prog: the window is 60x20, it needs 80x24; enlarge it to go";
+    ASSERT_EQ(notice.size(), 59u);
+    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) + notice +
+                             "\r" + shown + "\x1b[6n" + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) +
+                             "abcd\r\ne" + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
+    fake::terminal().cursor_row = 3;
+    fake::resize_to(30, 20);
+    fake::type("x");
+    fake::resize_to(50, 30);
+    fake::type("y");
+    fake::resize_to(100, 30);
+    fake::type("z");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+        write_text("d");
+        read_key();
+        write_text("e");
+        read_key();
+    });
+    EXPECT_EQ(s.written,
+              "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
+                  "prog: the window is 30x20, it\r" + shown + "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" +
+                  at(3, 1) + "prog: the window is 50x30, it needs 80x24; enlarg\r" + shown + "\x1b[6n" +
+                  hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, StopFromOutsideLeavesAFreshRowAndRedrawsBelowTheShell) {
+    fake::terminal().cursor_row = 3;
+    fake::stop_from_outside("$ jobs\r\n[1]+ Stopped\r\n$ fg\r\n");
+    fake::type("x");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+    });
+    EXPECT_EQ(fake::terminal().suspends, 1);
+    // Stopped on a fresh row with the cursor shown; continued, the cursor is
+    // asked for and the screen drawn under what the shell wrote (its rows 1
+    // and 2 blank, so row 3 on terminal row 9).
+    EXPECT_EQ(s.written, "abc\r\n" + shown + "$ jobs\r\n[1]+ Stopped\r\n$ fg\r\n" + "\x1b[6n" + at(9, 1) +
+                             "abc\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ContinuedAfterAShellRowWithoutItsLineEnd) {
+    fake::terminal().cursor_row = 3;
+    fake::stop_from_outside("$ fg");
+    fake::type("x");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+    });
+    // The redraw starts on a row of its own, under the shell's.
+    EXPECT_EQ(s.written, "abc\r\n" + shown + "$ fg" + "\x1b[6n" + hide + "\r\n" + at(7, 1) + "abc" + shown +
+                             "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, CtrlCDiscardsTheKeysBeforeItAndEnds) {
+    fake::type("12\x03");
+    Session s = run([] {
+        write_text("d = ");
+        read_line();
+    });
+    EXPECT_EQ(s.code, 255);
+    EXPECT_EQ(s.written, "d = ^C\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ReportAtTheCursorWhenStandardOutputIsTheTerminal) {
+    fake::terminal().output_is_terminal = true;
+    fake::type("abc\r");
+    Session s = run([] {
+        write_text("d = ");
+        read_line();
+        throw ProgramEnd{106, "Runtime error 106 at 0000:0000."};
+    });
+    EXPECT_EQ(s.code, 106);
+    EXPECT_EQ(s.written, "d = abc\r\n" + shown + "Runtime error 106 at 0000:0000.\n");
+}
+
+TEST_F(TerminalBytes, ReportElsewhereLeavesAFreshRow) {
+    fake::type("abc\r");
+    Session s = run([] {
+        write_text("d = ");
+        read_line();
+        throw ProgramEnd{106, "Runtime error 106 at 0000:0000."};
+    });
+    EXPECT_EQ(s.written, "d = abc\r\n" + shown);
+    EXPECT_EQ(fake::terminal().output, "Runtime error 106 at 0000:0000.\n");
+}
+
+// The keys read_key gives for what the terminal sends.
+std::vector<int> keys_read() {
+    std::vector<int> keys;
+    run([&keys] {
+        for (;;) keys.push_back(read_key());
+    });
+    return keys;
+}
+
+TEST_F(TerminalBytes, KeysAsTheDecoderGivesThem) {
+    fake::type("a\x1b[A\x1bx\r\n\x7f\xc3\xa9");
+    fake::type("\x1b");  // Esc, then nothing for a while: the Esc key
+    fake::wait_ms(100);
+    fake::type("[A");
+    fake::type("\r");  // a CR whose LF comes well after it: two Enters
+    fake::wait_ms(100);
+    fake::type("\n");
+    fake::type(
+        "b\x1a"
+        "c");  // Ctrl-Z is no key: it stops the job
+    EXPECT_EQ(keys_read(),
+              (std::vector<int>{'a', key::extended, key::up, key::extended, key::alt_x, key::enter,
+                                key::backspace, 0x82, key::esc, '[', 'A', key::enter, key::enter, 'b', 'c'}));
+    EXPECT_EQ(fake::terminal().typed_suspends, 1);
+    EXPECT_EQ(fake::terminal().suspends, 0);
+}
+
+TEST_F(TerminalBytes, CtrlZIsAKeyWhereNothingCanStopTheProgram) {
+    fake::terminal().can_suspend = false;  // the page
+    fake::type("\x1a");
+    EXPECT_EQ(keys_read(), std::vector<int>{key::ctrl_z});
+}
+
+TEST_F(TerminalBytes, CtrlZLeavesAFreshRowAndRedrawsOnContinuing) {
+    fake::terminal().cursor_row = 3;
+    fake::type("12");
+    fake::type("\x1a");
+    fake::type("\r");
+    Session s = run([] {
+        write_text("d = ");
+        read_line();
+    });
+    EXPECT_EQ(fake::terminal().typed_suspends, 1);
+    // Stopped on a fresh row; continued, the screen (its blank rows 1 and 2
+    // too) is drawn under it with the half-typed answer, then Enter's line end.
+    EXPECT_EQ(s.written, "d = 12\r\n" + shown + "\x1b[6n" + at(6, 1) + "d = 12" + "\r\n" + shown);
+}
+
+}  // namespace

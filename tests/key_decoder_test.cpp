@@ -1,0 +1,478 @@
+// The terminal's key decoder as a unit: one row for every sequence its header
+// lists, for the same bytes arriving in pieces with the 40 ms wait passing or
+// not, for the sequences it does not know, and for what terminals send that
+// nobody typed.
+#include "common/displays/terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/console/keys.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Time = KeyDecoder::Clock::time_point;
+using Keys = std::vector<int>;
+constexpr int x = key::extended;  // the code before a scan code
+constexpr int suspend = KeyDecoder::suspend;
+
+// Bytes taken `ms` milliseconds after the start (none: a look that found nothing).
+struct Piece {
+    int ms;
+    std::string bytes;
+};
+
+struct Row {
+    std::string name;
+    std::vector<Piece> pieces;
+    Keys keys;
+    std::vector<std::pair<int, int>> reports = {};  // (row, column), in order
+};
+
+// The bytes at once, then a look once the wait is over: what a user types.
+Row typed(std::string name, std::string bytes, Keys keys, std::vector<std::pair<int, int>> reports = {}) {
+    return {std::move(name), {{0, std::move(bytes)}, {40, ""}}, std::move(keys), std::move(reports)};
+}
+
+Time at(int ms) { return Time{} + 1h + std::chrono::milliseconds(ms); }
+
+struct Decoded {
+    Keys keys;
+    std::vector<std::pair<int, int>> reports;
+};
+
+Decoded decode(const std::vector<Piece>& pieces) {
+    KeyDecoder decoder;
+    Decoded out;
+    for (const Piece& piece : pieces) {
+        decoder.take(piece.bytes, at(piece.ms));
+        if (auto report = decoder.take_report()) out.reports.emplace_back(report->row, report->column);
+    }
+    while (decoder.has_key()) out.keys.push_back(decoder.next_key());
+    return out;
+}
+
+void expect_rows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        Decoded got = decode(row.pieces);
+        EXPECT_EQ(got.keys, row.keys) << row.name;
+        EXPECT_EQ(got.reports, row.reports) << row.name;
+    }
+}
+
+std::string esc(const std::string& rest) { return "\x1b" + rest; }
+
+// Alt with a key: the key's character after Esc, and its scan code.
+struct Alt {
+    char c;
+    int scan;
+};
+const Alt alts[] = {
+    {'q', key::alt_q},
+    {'w', key::alt_w},
+    {'e', key::alt_e},
+    {'r', key::alt_r},
+    {'t', key::alt_t},
+    {'y', key::alt_y},
+    {'u', key::alt_u},
+    {'i', key::alt_i},
+    {'o', key::alt_o},
+    {'p', key::alt_p},
+    {'[', key::alt_left_bracket},
+    {']', key::alt_right_bracket},
+    {'a', key::alt_a},
+    {'s', key::alt_s},
+    {'d', key::alt_d},
+    {'f', key::alt_f},
+    {'g', key::alt_g},
+    {'h', key::alt_h},
+    {'j', key::alt_j},
+    {'k', key::alt_k},
+    {'l', key::alt_l},
+    {';', key::alt_semicolon},
+    {'\'', key::alt_quote},
+    {'`', key::alt_backquote},
+    {'\\', key::alt_backslash},
+    {'z', key::alt_z},
+    {'x', key::alt_x},
+    {'c', key::alt_c},
+    {'v', key::alt_v},
+    {'b', key::alt_b},
+    {'n', key::alt_n},
+    {'m', key::alt_m},
+    {',', key::alt_comma},
+    {'.', key::alt_period},
+    {'/', key::alt_slash},
+    {'1', key::alt_1},
+    {'2', key::alt_2},
+    {'3', key::alt_3},
+    {'4', key::alt_4},
+    {'5', key::alt_5},
+    {'6', key::alt_6},
+    {'7', key::alt_7},
+    {'8', key::alt_8},
+    {'9', key::alt_9},
+    {'0', key::alt_0},
+    {'-', key::alt_minus},
+    {'=', key::alt_equals},
+    {'\r', key::alt_enter},
+    {'\x7f', key::alt_backspace},
+    {'\b', key::alt_backspace},
+    {'\t', key::alt_tab},
+};
+
+TEST(KeyDecoder, CursorAndEditingKeys) {
+    expect_rows({
+        typed("CSI A", esc("[A"), {x, key::up}),
+        typed("CSI B", esc("[B"), {x, key::down}),
+        typed("CSI C", esc("[C"), {x, key::right}),
+        typed("CSI D", esc("[D"), {x, key::left}),
+        typed("CSI H", esc("[H"), {x, key::home}),
+        typed("CSI F", esc("[F"), {x, key::end}),
+        typed("Ctrl-Up: modifiers ignored", esc("[1;5A"), {x, key::up}),
+        typed("Shift-End", esc("[1;2F"), {x, key::end}),
+        typed("Alt-Left as xterm sends it", esc("[1;3D"), {x, key::left}),
+        typed("SS3 A", esc("OA"), {x, key::up}),
+        typed("SS3 B", esc("OB"), {x, key::down}),
+        typed("SS3 C", esc("OC"), {x, key::right}),
+        typed("SS3 D", esc("OD"), {x, key::left}),
+        typed("SS3 H", esc("OH"), {x, key::home}),
+        typed("SS3 F", esc("OF"), {x, key::end}),
+        typed("Ctrl-Up as SS3 5 A", esc("O5A"), {x, key::up}),
+        typed("two keys in one read", esc("[A") + esc("OB"), {x, key::up, x, key::down}),
+    });
+}
+
+TEST(KeyDecoder, FunctionKeys) {
+    expect_rows({
+        typed("SS3 P", esc("OP"), {x, key::f1}),
+        typed("SS3 Q", esc("OQ"), {x, key::f2}),
+        typed("SS3 R", esc("OR"), {x, key::f3}),
+        typed("SS3 S", esc("OS"), {x, key::f4}),
+        typed("Shift-F1 as SS3 2 P", esc("O2P"), {x, key::f1}),
+        typed("CSI P", esc("[P"), {x, key::f1}),
+        typed("CSI Q", esc("[Q"), {x, key::f2}),
+        typed("CSI R", esc("[R"), {x, key::f3}),
+        typed("CSI S", esc("[S"), {x, key::f4}),
+        typed("Shift-F1: CSI 1;2 P", esc("[1;2P"), {x, key::f1}),
+        typed("Shift-F4: CSI 1;2 S", esc("[1;2S"), {x, key::f4}),
+        typed("Linux console F1", esc("[[A"), {x, key::f1}),
+        typed("Linux console F2", esc("[[B"), {x, key::f2}),
+        typed("Linux console F3", esc("[[C"), {x, key::f3}),
+        typed("Linux console F4", esc("[[D"), {x, key::f4}),
+        typed("Linux console F5", esc("[[E"), {x, key::f5}),
+        typed("Linux console, unknown", esc("[[F"), {}),
+    });
+}
+
+TEST(KeyDecoder, TildeKeysByNumber) {
+    // ESC [ n ~ for every n up to 26; the gaps and the rest are nothing.
+    const int by_number[] = {
+        0,
+        key::home,
+        key::insert,
+        key::del,
+        key::end,
+        key::page_up,
+        key::page_down,  // 0..6
+        key::home,
+        key::end,
+        0,
+        0,
+        key::f1,
+        key::f2,
+        key::f3,  // 7..13
+        key::f4,
+        key::f5,
+        0,
+        key::f6,
+        key::f7,
+        key::f8,
+        key::f9,  // 14..20
+        key::f10,
+        0,
+        key::f11,
+        key::f12,
+        0,
+        0,  // 21..26
+    };
+    std::vector<Row> rows;
+    for (int n = 0; n < static_cast<int>(std::size(by_number)); ++n) {
+        Keys keys = by_number[n] != 0 ? Keys{x, by_number[n]} : Keys{};
+        rows.push_back(typed("CSI " + std::to_string(n) + " ~", esc("[" + std::to_string(n) + "~"), keys));
+        rows.push_back(
+            typed("CSI " + std::to_string(n) + ";5 ~", esc("[" + std::to_string(n) + ";5~"), keys));
+    }
+    rows.push_back(typed("CSI ~ without a number", esc("[~"), {}));
+    rows.push_back(typed("bracketed paste's start", esc("[200~") + "7" + esc("[201~"), {'7'}));
+    rows.push_back(typed("a flood of digits", esc("[" + std::string(40, '9') + "~"), {}));
+    expect_rows(rows);
+}
+
+TEST(KeyDecoder, CursorReportsAreNoKeys) {
+    expect_rows({
+        typed("a report", esc("[12;34R"), {}, {{12, 34}}),
+        typed("between keys", "a" + esc("[3;1R") + "b", {'a', 'b'}, {{3, 1}}),
+        typed("a row alone", esc("[7;R"), {}, {{7, 0}}),
+        typed("large", esc("[300;9999R"), {}, {{300, 9999}}),
+        {"in pieces", {{0, esc("[12")}, {5, ";3"}, {10, "4R"}}, {}, {{12, 34}}},
+        // Esc typed just before the answer: Alt with it, the report alone stays.
+        typed("after an Esc", esc(esc("[5;1R")), {}, {{5, 1}}),
+    });
+}
+
+TEST(KeyDecoder, EscAndAltKeys) {
+    std::vector<Row> rows{
+        typed("Esc alone", esc(""), {key::esc}),
+        typed("Esc Esc", esc(esc("")), {key::esc, key::esc}),
+        typed("Esc Esc x", esc(esc("x")), {key::esc, x, key::alt_x}),
+        typed("Alt-Up: Esc before the arrow's sequence", esc(esc("[A")), {x, key::up}),
+        typed("Alt-F1 in application mode", esc(esc("OP")), {x, key::f1}),
+        typed("Esc before Ctrl-C", esc("\x03"), {key::esc, key::ctrl_break}),
+        typed("Esc before Ctrl-A", esc("\x01"), {key::esc, key::ctrl_a}),
+        typed("Esc before Ctrl-Z", esc("\x1a"), {key::esc, suspend}),
+        typed("Esc before LF", esc("\n"), {key::esc, key::enter}),
+        typed("Alt with a sign without a scan code", esc("!"), {x, 0}),
+        typed("Alt with a glyph", esc("\xc3\xa9"), {x, 0}),
+        typed("Alt-Enter as CR LF", esc("\r\n"), {x, key::alt_enter}),
+    };
+    // Esc [, Esc O, Esc ], Esc P... start sequences too: alone for the wait,
+    // they are Alt with that key like the rest.
+    for (const Alt& alt : alts) {
+        rows.push_back(typed(std::string("Alt-") + alt.c, esc(std::string(1, alt.c)), {x, alt.scan}));
+        if (alt.c >= 'a' && alt.c <= 'z') {
+            char upper = static_cast<char>(alt.c - 'a' + 'A');
+            rows.push_back(typed(std::string("Alt-") + upper, esc(std::string(1, upper)), {x, alt.scan}));
+        }
+    }
+    rows.push_back(typed("Alt-_", esc("_"), {x, 0}));
+    rows.push_back(typed("Alt-^", esc("^"), {x, 0}));
+    expect_rows(rows);
+}
+
+TEST(KeyDecoder, PlainBytes) {
+    expect_rows({
+        typed("CR", "\r", {key::enter}),
+        typed("CR LF: one Enter", "\r\n", {key::enter}),
+        typed("LF", "\n", {key::enter}),
+        typed("CR CR", "\r\r", {key::enter, key::enter}),
+        typed("LF CR LF", "\n\r\n", {key::enter, key::enter}),
+        typed("DEL", "\x7f", {key::backspace}),
+        typed("BS", "\b", {key::backspace}),
+        typed("Ctrl-Z: a request to suspend",
+              "a\x1a"
+              "b",
+              {'a', suspend, 'b'}),
+        typed("NUL", std::string("a\0b", 3), {'a', 'b'}),
+        typed("Ctrl-C", "\x03", {key::ctrl_break}),
+        typed("the other controls", "\x01\x04\x06\t\x13\x07\x1c",
+              {key::ctrl_a, key::ctrl_d, key::ctrl_f, key::tab, key::ctrl_s, 7, 28}),
+        typed("ASCII", "az09 ~", {'a', 'z', '0', '9', ' ', '~'}),
+    });
+}
+
+TEST(KeyDecoder, Utf8) {
+    expect_rows({
+        typed("é", "\xc3\xa9", {0x82}),
+        typed("≡", "\xe2\x89\xa1", {0xf0}),
+        typed("² and ±", "\xc2\xb2\xc2\xb1", {0xfd, 0xf1}),
+        typed("no-break space", "\xc2\xa0", {0xff}),
+        typed("a character code page 437 lacks (€)", "\xe2\x82\xac", {'?'}),
+        typed("four bytes (an emoji)", "\xf0\x9f\x98\x80", {'?'}),
+        typed("a glyph in a control position (☺)", "\xe2\x98\xba", {'?'}),
+        typed("a bad lead byte",
+              "\xff"
+              "a",
+              {'?', 'a'}),
+        typed("a lone continuation byte",
+              "\x80"
+              "a",
+              {'?', 'a'}),
+        typed("an overlong form", "\xc0\x80", {'?'}),
+        typed("a surrogate", "\xed\xa0\x80", {'?'}),
+        typed("a lead byte before ASCII",
+              "\xc3"
+              "a",
+              {'?', 'a'}),
+        typed("cut off at the end", "\xe2\x89", {'?'}),
+    });
+}
+
+TEST(KeyDecoder, PiecesAndTheWait) {
+    expect_rows({
+        // The rest of a sequence within 40 ms of its last byte belongs to it...
+        {"Esc, then [A within the wait", {{0, esc("")}, {39, ""}, {39, "[A"}}, {x, key::up}},
+        {"in three pieces", {{0, esc("")}, {30, "["}, {60, "1;5"}, {90, "A"}}, {x, key::up}},
+        {"Esc [ [, then A", {{0, esc("[[")}, {20, "A"}}, {x, key::f1}},
+        {"Esc Esc, then [A", {{0, esc(esc(""))}, {20, "[A"}}, {x, key::up}},
+        {"CR, then LF", {{0, "\r"}, {39, ""}, {39, "\n"}}, {key::enter}},
+        {"é in two pieces", {{0, "\xc3"}, {10, "\xa9"}}, {0x82}},
+        {"≡ in three pieces", {{0, "\xe2"}, {10, "\x89"}, {20, "\xa1"}}, {0xf0}},
+        {"Esc, then x: Alt-x", {{0, esc("")}, {20, "x"}}, {x, key::alt_x}},
+        // ...and bytes that come before anyone has looked are one read.
+        {"nobody looked in between", {{0, esc("")}, {100, "[A"}}, {x, key::up}},
+        // Once the wait has passed, what waits is decoded as it stands.
+        {"Esc, the wait, then [A", {{0, esc("")}, {40, ""}, {41, "[A"}}, {key::esc, '[', 'A'}},
+        {"Esc [, the wait: Alt-[", {{0, esc("[")}, {40, ""}}, {x, key::alt_left_bracket}},
+        {"Esc O, the wait: Alt-O", {{0, esc("O")}, {40, ""}}, {x, key::alt_o}},
+        {"Esc ], the wait: Alt-]", {{0, esc("]")}, {40, ""}}, {x, key::alt_right_bracket}},
+        {"Esc [ 1, the wait", {{0, esc("[1")}, {40, ""}}, {}},
+        {"Esc O 5, the wait", {{0, esc("O5")}, {40, ""}}, {}},
+        {"Esc [ [, the wait", {{0, esc("[[")}, {40, ""}}, {}},
+        {"a cut-off sequence, then the rest", {{0, esc("[1;")}, {40, ""}, {50, "5A"}}, {'5', 'A'}},
+        {"CR, the wait, then LF: two", {{0, "\r"}, {40, ""}, {50, "\n"}}, {key::enter, key::enter}},
+        {"é cut by the wait", {{0, "\xc3"}, {40, ""}, {50, "\xa9"}}, {'?', '?'}},
+        {"Esc Esc, the wait", {{0, esc(esc(""))}, {40, ""}}, {key::esc, key::esc}},
+        // A look before the wait is over decodes nothing that waits.
+        {"Esc, looked at 39 ms", {{0, esc("")}, {39, ""}}, {}},
+        {"CR, looked at 39 ms", {{0, "\r"}, {39, ""}}, {}},
+        {"é's lead, looked at 39 ms", {{0, "\xc3"}, {39, ""}}, {}},
+        // The wait counts from the latest byte.
+        {"the wait restarts", {{0, esc("")}, {30, "["}, {60, ""}, {65, "A"}}, {x, key::up}},
+    });
+}
+
+TEST(KeyDecoder, UnknownSequencesAreNothing) {
+    expect_rows({
+        typed("CSI Z (Shift-Tab)", esc("[Z") + "a", {'a'}),
+        typed("CSI with an unknown final", esc("[5;5x") + "a", {'a'}),
+        typed("CSI with an intermediate byte", esc("[1 q") + "a", {'a'}),
+        typed("SS3 unknown", esc("Ox") + "a", {'a'}),
+        typed("SS3 with a parameter, unknown", esc("O5z") + "a", {'a'}),
+        typed("SS3 broken by Ctrl-C", esc("O") + "\x03", {key::ctrl_break}),
+        // A control byte inside a CSI breaks it: its start is dropped.
+        typed("CSI broken by Ctrl-C", esc("[1") + "\x03" + "a", {key::ctrl_break, 'a'}),
+        typed("CSI broken by Esc", esc("[1") + esc("[B"), {x, key::down}),
+    });
+}
+
+// What a terminal sends that nobody typed: strings, mouse and focus reports.
+TEST(KeyDecoder, TerminalReportsAreNothing) {
+    expect_rows({
+        typed("OSC, BEL", esc("]0;title\a") + "2", {'2'}),
+        typed("OSC, ST", esc("]0;title") + esc("\\") + "2", {'2'}),
+        typed("OSC colour answer", esc("]11;rgb:0000/0000/0000") + esc("\\"), {}),
+        typed("OSC holding controls and UTF-8", esc("]2;a\r\n\x03\x1a\xc3\xa9") + "\a" + "2", {'2'}),
+        typed("OSC, then a key's sequence", esc("]0;t") + esc("[A"), {x, key::up}),
+        typed("OSC, then Esc Esc", esc("]0;t") + esc(esc("")), {key::esc, key::esc}),
+        typed("DCS", esc("P1$r0m") + esc("\\") + "2", {'2'}),
+        typed("APC", esc("_Gi=1;OK") + esc("\\") + "2", {'2'}),
+        typed("PM", esc("^note") + esc("\\") + "2", {'2'}),
+        typed("Alt before an OSC", esc(esc("]0;t\a")) + "2", {key::esc, '2'}),
+        typed("X10 mouse", esc("[M !!") + "2", {'2'}),
+        typed("X10 mouse beyond column 95", esc("[M \xff\xc0") + "2", {'2'}),
+        typed("X10 mouse takes any three bytes", esc("[M") + esc("[A") + "2", {'2'}),
+        typed("SGR mouse press", esc("[<0;10;5M") + "2", {'2'}),
+        typed("SGR mouse release", esc("[<0;10;5m") + "2", {'2'}),
+        typed("urxvt mouse", esc("[32;10;5M") + "2", {'2'}),
+        typed("focus in", esc("[I") + "2", {'2'}),
+        typed("focus out", esc("[O") + "2", {'2'}),
+        {"OSC in pieces", {{0, esc("]0;ti")}, {20, "tle"}, {40, "\a2"}}, {'2'}},
+        {"ST split", {{0, esc("]0;t") + "\x1b"}, {10, "\\2"}}, {'2'}},
+        {"OSC cut by the wait", {{0, esc("]0;ti")}, {40, ""}, {50, "2"}}, {'2'}},
+        {"DCS in pieces", {{0, esc("P")}, {30, "1$r"}, {60, "0m"}, {90, esc("\\") + "2"}}, {'2'}},
+        {"X10 mouse in pieces", {{0, esc("[M")}, {10, " !"}, {20, "!2"}}, {'2'}},
+        {"X10 mouse cut by the wait", {{0, esc("[M ")}, {40, ""}, {50, "2"}}, {'2'}},
+        {"SGR mouse in pieces", {{0, esc("[<0;1")}, {10, "0;5"}, {20, "M2"}}, {'2'}},
+        {"focus report in pieces", {{0, esc("")}, {30, "["}, {60, "I2"}}, {'2'}},
+    });
+}
+
+TEST(KeyDecoder, DeadlineSaysWhenWaitingBytesAreDecoded) {
+    KeyDecoder decoder;
+    EXPECT_FALSE(decoder.deadline());
+    decoder.take("a", at(0));
+    EXPECT_FALSE(decoder.deadline());
+    decoder.take(esc(""), at(10));
+    EXPECT_EQ(decoder.deadline(), at(10) + KeyDecoder::wait);
+    decoder.take("[", at(20));
+    EXPECT_EQ(decoder.deadline(), at(20) + KeyDecoder::wait);
+    decoder.take("", at(59));
+    EXPECT_TRUE(decoder.deadline());
+    decoder.take("", at(60));
+    EXPECT_FALSE(decoder.deadline());
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), 'a');
+    EXPECT_EQ(decoder.next_key(), x);  // Esc [ alone: Alt-[
+    EXPECT_EQ(decoder.next_key(), key::alt_left_bracket);
+    EXPECT_FALSE(decoder.has_key());
+}
+
+TEST(KeyDecoder, HoldsAndClear) {
+    KeyDecoder decoder;
+    decoder.take(
+        "ab\x03"
+        "c" +
+            esc(""),
+        at(0));
+    EXPECT_TRUE(decoder.holds(key::ctrl_break));
+    EXPECT_FALSE(decoder.holds('d'));
+    decoder.clear();
+    EXPECT_FALSE(decoder.has_key());
+    EXPECT_FALSE(decoder.deadline());
+    // The Esc that waited is gone too: what follows starts afresh.
+    decoder.take("[A", at(1));
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), '[');
+}
+
+TEST(KeyDecoder, ReportTakenOnce) {
+    KeyDecoder decoder;
+    decoder.take(esc("[1;1R") + esc("[2;3R"), at(0));
+    auto report = decoder.take_report();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->row, 2);  // the latest
+    EXPECT_EQ(report->column, 3);
+    EXPECT_FALSE(decoder.take_report());
+}
+
+// The codes are the PC keyboard's, which the console passes on: a change to
+// any of them changes what a key is.
+TEST(Keys, CodesAreThePcKeyboards) {
+    const std::pair<int, int> codes[] = {
+        {key::extended, 0},    {key::ctrl_a, 1},
+        {key::ctrl_break, 3},  {key::ctrl_d, 4},
+        {key::ctrl_f, 6},      {key::backspace, 8},
+        {key::tab, 9},         {key::enter, 13},
+        {key::ctrl_s, 19},     {key::ctrl_z, 26},
+        {key::esc, 27},        {key::home, 71},
+        {key::up, 72},         {key::page_up, 73},
+        {key::left, 75},       {key::right, 77},
+        {key::end, 79},        {key::down, 80},
+        {key::page_down, 81},  {key::insert, 82},
+        {key::del, 83},        {key::f1, 59},
+        {key::f2, 60},         {key::f3, 61},
+        {key::f4, 62},         {key::f5, 63},
+        {key::f6, 64},         {key::f7, 65},
+        {key::f8, 66},         {key::f9, 67},
+        {key::f10, 68},        {key::f11, 133},
+        {key::f12, 134},       {key::alt_backspace, 14},
+        {key::alt_enter, 28},  {key::alt_tab, 165},
+        {key::alt_1, 120},     {key::alt_0, 129},
+        {key::alt_minus, 130}, {key::alt_equals, 131},
+    };
+    for (auto [name, code] : codes) EXPECT_EQ(name, code);
+    // The letter rows of the keyboard, from Q, A and the backslash before Z.
+    const char* const rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+    const int starts[] = {16, 30, 43};
+    int checked = 0;
+    for (const Alt& alt : alts)
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; rows[r][k] != 0; ++k)
+                if (rows[r][k] == alt.c) {
+                    EXPECT_EQ(alt.scan, starts[r] + k) << alt.c;
+                    ++checked;
+                }
+    EXPECT_EQ(checked, 35);
+    for (const Alt& alt : alts)
+        if (alt.c >= '1' && alt.c <= '9') {
+            EXPECT_EQ(alt.scan, 120 + alt.c - '1') << alt.c;
+        }
+}
+
+}  // namespace
