@@ -2,6 +2,7 @@
 # Installs, from Debian's packages, what the machine lacks for one purpose:
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
+#                                  xterm with Xvfb, xdotool and its font,
 #                                  python3, groff, mandoc, clang with its fuzzer
 #                                  runtime, clang-tidy, clang-format and GNU MPFR
 #                                  (scripts/test.sh, .ci/run)
@@ -46,6 +47,12 @@ command -v make >/dev/null || command -v ninja >/dev/null || missing+=(make)
 
 if [ "$purpose" = test ]; then
   command -v tmux >/dev/null || missing+=(tmux)
+  # A real xterm on a virtual display, its keys typed by xdotool, in its
+  # default font.
+  command -v xterm >/dev/null || missing+=(xterm)
+  command -v Xvfb >/dev/null || missing+=(xvfb)
+  command -v xdotool >/dev/null || missing+=(xdotool)
+  [ -f /usr/share/fonts/X11/misc/6x13.pcf.gz ] || missing+=(xfonts-base)
   command -v python3 >/dev/null || missing+=(python3)
   command -v groff >/dev/null || missing+=(groff-base)
   command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages

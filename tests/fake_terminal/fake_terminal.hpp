@@ -16,14 +16,15 @@ namespace fake {
 struct Input {
     enum Kind {
         bytes,      // `text` typed (or sent by the terminal) in one read
-        resize,     // the window becomes columns x rows, then a resize event
+        resize,     // the window becomes columns x rows, its rows moved down by
+                    // `pulled` (brought back from its scrollback), then a resize event
         stop,       // a stop from outside (SIGTSTP): a stop event; the shell
                     // writes `text` while the program is stopped
         interrupt,  // an interrupt from outside (SIGINT)
         pause,      // nothing for `ms` milliseconds of real time
     } kind;
     std::string text;
-    int columns = 0, rows = 0, ms = 0;
+    int columns = 0, rows = 0, ms = 0, pulled = 0;
 };
 
 struct Terminal {
@@ -64,8 +65,8 @@ void show(std::string_view bytes);
 
 // Scripting helpers.
 inline void type(std::string text) { terminal().input.push_back({Input::bytes, std::move(text)}); }
-inline void resize_to(int columns, int rows) {
-    terminal().input.push_back({Input::resize, {}, columns, rows});
+inline void resize_to(int columns, int rows, int pulled = 0) {
+    terminal().input.push_back({Input::resize, {}, columns, rows, 0, pulled});
 }
 inline void stop_from_outside(std::string shell_writes = {}) {
     terminal().input.push_back({Input::stop, std::move(shell_writes)});

@@ -1,7 +1,8 @@
 // The terminal display's bytes, exactly, over an in-memory terminal
 // (fake_terminal.hpp): each drawing habit the list at the top of
-// terminal_display.cpp names, the notice of a window too small, a stop from
-// outside, the keys as the display gives them, and the end.
+// terminal_display.cpp names, the notice of a window too small, the redraws
+// after a resize, a stop from outside, the keys as the display gives them,
+// and the end.
 #include "common/displays/terminal/terminal_display.hpp"
 
 #include <gtest/gtest.h>
@@ -227,13 +228,14 @@ TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
         read_key();
     });
     // The notice, cut to the window's width less one, stands where the screen
-    // starts; the rows below are blank. Drawing waits meanwhile. Back at
-    // 80x24 the notice goes and the screen is drawn anew from the model.
+    // starts, written with no wrap at the last column; the rows below are
+    // blank. Drawing waits meanwhile. Back at 80x24 the notice, where the
+    // cursor report puts it, goes and the screen is drawn anew from the model.
     const std::string notice = "prog: the window is 60x20, it needs 80x24; enlarge it to go";
     ASSERT_EQ(notice.size(), 59u);
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) + notice +
-                             "\r" + shown + "\x1b[6n" + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) +
-                             "abcd\r\ne" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
+                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide +
+                             "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
@@ -252,11 +254,51 @@ TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
         write_text("e");
         read_key();
     });
-    EXPECT_EQ(s.written,
-              "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
-                  "prog: the window is 30x20, it\r" + shown + "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" +
-                  at(3, 1) + "prog: the window is 50x30, it needs 80x24; enlarg\r" + shown + "\x1b[6n" +
-                  hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
+                             "\x1b[?7lprog: the window is 30x20, it\r\x1b[?7h" + shown + "\x1b[6n" + hide +
+                             "\x1b[K\r\n\x1b[J" + at(3, 1) +
+                             "\x1b[?7lprog: the window is 50x30, it needs 80x24; enlarg\r\x1b[?7h" + shown +
+                             "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" +
+                             shown);
+}
+
+TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
+    // The window grows by 6 rows and the terminal brings 6 rows back from its
+    // scrollback above the screen, which a clear had put at the window's top:
+    // 6 line feeds on the bottom row send them back, and the screen is drawn
+    // anew from the top, row for row.
+    fake::terminal().cursor_row = 3;
+    fake::type("x");
+    fake::resize_to(80, 30, 6);
+    fake::type("y");
+    Session s = run([] {
+        clear_screen();
+        write_text("abc");
+        read_key();
+        write_text("d");
+        read_key();
+    });
+    EXPECT_EQ(s.written, hide + at(24, 1) + "\n\n\x1b[H\x1b[Jabc" + shown + "d\x1b[6n" + hide + at(30, 1) +
+                             "\n\n\n\n\n\n" + at(1, 1) + "\x1b[K\r\n\x1b[J" + at(1, 1) + "abcd" + shown +
+                             "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
+    // Under the shell's rows, before any clear, the rows the terminal brings
+    // back stand above them as for any command, as far as the whole screen
+    // stays in view: here 5 of the 6, the screen's 25 rows on rows 6 to 30.
+    fake::terminal().cursor_row = 3;
+    fake::type("x");
+    fake::resize_to(80, 30, 6);
+    fake::type("y");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+        write_text("d");
+        read_key();
+    });
+    EXPECT_EQ(s.written, "abcd\x1b[6n" + hide + at(30, 1) + "\n" + at(8, 1) + "\x1b[K\r\n\x1b[J" + at(8, 1) +
+                             "abcd" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, StopFromOutsideLeavesAFreshRowAndRedrawsBelowTheShell) {

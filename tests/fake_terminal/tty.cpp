@@ -125,7 +125,7 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
     }
     case Input::resize:
         t.columns = next.columns, t.rows = next.rows;
-        t.cursor_row = std::min(t.cursor_row, t.rows);
+        t.cursor_row = std::min(t.cursor_row + next.pulled, t.rows);
         t.cursor_column = std::min(t.cursor_column, t.columns);
         t.events |= resize;
         break;

@@ -225,12 +225,15 @@ class Pane:
         self.send_text(text)
         self.send_key("Enter")
 
-    def resize(self, width, height):
+    def resize(self, width, height, wait=True):
         """Resizes the pane and waits until its terminal device has the new size:
         tmux changes its screen at once but tells the program a moment later,
-        and a key typed in between would meet the old size."""
+        and a key typed in between would meet the old size. `wait` false: at
+        once, as a storm of sizes comes."""
         self.tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
         self.width, self.height = width, height
+        if not wait:
+            return
         device = self.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
         fd = os.open(device, os.O_RDONLY | os.O_NOCTTY)
         try:

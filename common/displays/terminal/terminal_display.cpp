@@ -14,18 +14,23 @@
 //   ESC [ H  ESC [ J       clear: home, blank to the end of the screen
 //   ESC [ J                blank from the cursor down (never from the top left
 //                          cell but for a clear: tmux takes that for a clear)
-//   ESC [ n L              insert n rows at the top (a jump above a short window)
+//   ESC [ n L              insert n rows at the top (a jump above a short window,
+//                          rows missing after a resize)
 //   ESC [ 999 B            to the bottom row (no answer to the cursor query)
 //   ESC [ 6 n              where is the cursor?
 //   ESC [ ? 25 l / h       hide the cursor while a batch positions it more than
 //                          once / show it
+//   ESC [ ? 7 l / h        no wrap after the last column while the notice goes
+//                          out / wrap again
 //   CR, CR LF              column 1 of this row, of the next (instead of ESC [ H
 //                          as text flows, not after the last column)
 //   LF, BEL                down a row (scrolling at the bottom), bell
 //   UTF-8 text             the glyphs; one ASCII stand-in each outside UTF-8 locales
-// ESC [ 6 n, ESC [ 999 B, the notice and the redraws after a resize or a
-// continue are sent by window.cpp, which follows the window; the keys are
-// decoded by key_decoder.cpp, which lists what it decodes.
+// ESC [ 6 n, ESC [ 999 B, ESC [ ? 7 l / h, the notice and the redraws after a
+// resize or a continue (line feeds at the bottom that put rows the terminal
+// brought back into its scrollback again) are sent by window.cpp, which
+// follows the window; the keys are decoded by key_decoder.cpp, which lists
+// what it decodes.
 #include "common/displays/terminal/terminal_display.hpp"
 
 #include <algorithm>
@@ -94,11 +99,11 @@ void glyph(State& t, unsigned char code) {
 
 }  // namespace
 
-void draw_cells(State& t, int r, const unsigned char* cells) {
+void draw_cells(State& t, int r, const unsigned char* cells, int from) {
     const int end = used_columns(cells);
-    if (end == 0) return;
-    move_to(t, 1, r);
-    for (int column = 1; column <= end; ++column) glyph(t, cells[column - 1]);
+    if (end < from) return;
+    move_to(t, from, r);
+    for (int column = from; column <= end; ++column) glyph(t, cells[column - 1]);
 }
 
 namespace {
@@ -201,6 +206,12 @@ void pass_rows_below(State& t, std::size_t report_length) {
 // Keeps screen row `row` for the redraw: it leaves the model unshown.
 void keep_unshown(State& t, int row) { t.unshown.push_back({t.scrolls + row, t.cells.row_cells(row)}); }
 
+// Keeps the screen's top row, which is going off it, for the redraws.
+void keep_gone(State& t) {
+    t.gone.push_back({t.scrolls + 1, t.cells.row_cells(1)});
+    if (t.gone.size() > State::gone_kept) t.gone.pop_front();
+}
+
 }  // namespace
 
 }  // namespace terminal
@@ -264,6 +275,8 @@ std::string TerminalDisplay::open(std::string_view answers) {
     t.at_column = c, t.at_row = r;
     // A cursor in column 1 stands on a fresh row: the shell's text ends above it.
     t.lowest = t.shell_rows = c > 1 ? r : r - 1;
+    t.first_own = c > 1 ? t.start_row + 1 : t.start_row;
+    t.shell_columns = c - 1;
     t.model_column = t.start_column, t.model_row = t.start_row;
     write_out(t);
     return "";
@@ -297,6 +310,8 @@ void TerminalDisplay::cleared() {
     if (t.too_small)
         for (int row = 1; row <= last; ++row) keep_unshown(t, row);
     t.scrolls += last;
+    t.page_top = t.scrolls + 1;
+    t.gone.clear();
     t.cells.clear();
     if (t.too_small) return;
     // Nothing above is erased: the rows in use go into the scrollback first.
@@ -310,6 +325,7 @@ void TerminalDisplay::cleared() {
 void TerminalDisplay::scrolled() {
     State& t = *s_;
     if (t.too_small) keep_unshown(t, 1);
+    keep_gone(t);
     ++t.scrolls;
     t.cells.scroll_up();
     if (t.too_small) return;

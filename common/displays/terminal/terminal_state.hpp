@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ struct TerminalDisplay::State {
     // scrolls + y, where scrolls counts the rows gone off its top (a clear
     // sends the rows in use off too).
     long scrolls = 0;
+    // The number of the screen's first row after the last clear; 0 before
+    // any. From a clear on, the window holds nothing older: only the rows
+    // from page_top on may stand above the screen's in view.
+    long page_top = 0;
+    // The number of the first row that is the program's alone: those before
+    // it hold what the shell wrote (the start row too, when the program
+    // began after text on it).
+    long first_own = 1;
+    // How many cells of the row before that one are the shell's: the
+    // program's text follows them there (0 when the program began on a
+    // fresh row).
+    int shell_columns = 0;
     // The window is under 80x24: a notice stands in place of the screen and
     // nothing else is drawn. The rows from number first_unshown on are not in
     // the terminal's scrollback: those that leave the model meanwhile wait in
@@ -50,6 +63,11 @@ struct TerminalDisplay::State {
         GridRow cells;
     };
     std::vector<Kept> unshown;
+    // The latest rows that went off the screen's top since the last clear
+    // (at most gone_kept), oldest first: in a window taller than the screen
+    // they stand above it, and a redraw draws them again.
+    static constexpr std::size_t gone_kept = 256;
+    std::deque<Kept> gone;
     // The errno of a failed write of the report (close()), 0 when none.
     int report_error = 0;
     std::string name;  // the program's, for the notice
@@ -66,8 +84,8 @@ void write_out(State& t, bool show = false);
 void send_move(State& t, const std::string& seq);
 // The terminal's cursor to a cell (terminal coordinates).
 void move_to(State& t, int column, int row);
-// Draws one row of cells at terminal row r, down to its last non-blank.
-void draw_cells(State& t, int r, const unsigned char* cells);
+// Draws one row of cells at terminal row r, from column `from` to its last non-blank.
+void draw_cells(State& t, int r, const unsigned char* cells, int from = 1);
 // The terminal's rows have moved down by n (up when negative).
 void rows_moved(State& t, int n);
 // Brings screen row `row` into the terminal's view (`skip_redraw`: the rows

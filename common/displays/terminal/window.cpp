@@ -23,7 +23,7 @@ int rows_in_use(const State& t) { return std::max(t.model_row, t.cells.last_used
 // prompt, the rows from number `from` on: first those that left the model
 // while they could not be shown (so that they reach the scrollback), then
 // the screen's rows down to the last in use, scrolling the terminal at its
-// bottom as needed.
+// bottom as needed. A row shared with the shell's text is drawn after it.
 void draw_from(State& t, int top, long from) {
     std::vector<const State::Kept*> kept;
     for (const State::Kept& k : t.unshown)
@@ -40,17 +40,17 @@ void draw_from(State& t, int top, long from) {
         int k = row - first + waiting;  // the kept row's place, for the rows above the screen's
         const unsigned char* cells =
             row < first ? kept[static_cast<std::size_t>(k)]->cells.data() : t.cells.row(row);
-        draw_cells(t, row + t.off, cells);
+        draw_cells(t, row + t.off, cells, t.scrolls + row == t.first_own - 1 ? t.shell_columns + 1 : 1);
     }
     t.unshown.clear();
     t.lowest = std::max(t.lowest, std::clamp(last + t.off, 0, t.height));
 }
 
-// Blanks terminal rows r and below. Never as one erase from the top left
-// cell: some terminals (tmux) take that for a clear of the whole screen and
-// first move its rows into their scrollback.
-void erase_from_row(State& t, int r) {
-    move_to(t, 1, r);
+// Blanks terminal rows r and below (row r from `column` on). Never as one
+// erase from the top left cell: some terminals (tmux) take that for a clear
+// of the whole screen and first move its rows into their scrollback.
+void erase_from_row(State& t, int r, int column = 1) {
+    move_to(t, column, r);
     send_move(t, "\x1b[K");
     if (r >= t.height) return;
     move_to(t, 1, r + 1);
@@ -58,14 +58,17 @@ void erase_from_row(State& t, int r) {
 }
 
 // Writes the notice that stands for the screen at terminal row r, cut to the
-// window's width, and leaves the cursor at its start.
+// window's width, and leaves the cursor at its start. The terminal does not
+// wrap it meanwhile: in a storm of sizes the window may already be narrower
+// than the one it was cut for, and a wrapped notice would leave its start on
+// a row above the cursor, where no redraw looks for it.
 void write_notice(State& t, int r) {
     erase_from_row(t, r);
     move_to(t, 1, r);
     std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
                          std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
     notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
-    t.out += notice + "\r";
+    t.out += "\x1b[?7l" + notice + "\r\x1b[?7h";
     t.at_column = 1;
     write_out(t);
 }
@@ -107,14 +110,74 @@ int follow_notice(State& t) {
     return r;
 }
 
-// Back to a window large enough: the notice gives way to the rows it stood for.
-void become_large_enough(State& t) {
-    int r = follow_notice(t);
-    t.too_small = false;
-    t.at_column = t.at_row = 0;
-    if (r == 0) r = 1;
-    erase_from_row(t, r);
-    draw_from(t, r, t.first_unshown);
+// Scrolls the window's rows up by n (down when negative), as the terminal
+// moves them: up by line feeds on its bottom row, which put its top rows
+// into the scrollback; down by inserting blank rows at its top.
+void shift_rows(State& t, int n) {
+    if (n > 0) {
+        move_to(t, 1, t.height);
+        send_move(t, std::string(static_cast<std::size_t>(n), '\n'));
+        rows_moved(t, -n);
+    } else if (n < 0) {
+        n = std::min(-n, t.height);
+        move_to(t, 1, 1);
+        send_move(t, "\x1b[" + std::to_string(n) + "L");
+        rows_moved(t, n);
+    }
+}
+
+// Draws at terminal row r the row numbered n, which has gone off the
+// screen's top, if it is the program's and still kept.
+void draw_gone(State& t, int r, long n) {
+    if (n < t.first_own || t.gone.empty() || n < t.gone.front().number || n > t.gone.back().number) return;
+    draw_cells(t, r, t.gone[static_cast<std::size_t>(n - t.gone.front().number)].cells.data());
+}
+
+// The window is large enough after a resize. The terminal's cursor is on
+// terminal row r and stands for the row numbered `anchor`: the model's
+// cursor, or the notice's row; the shell's rows are above it as the terminal
+// has moved them. The terminal has moved the screen's rows too: into its
+// scrollback when it shrank, back out of it when it grew, and when it
+// narrowed it has cut them (xterm) or rewrapped them (tmux), so that the
+// rows above the cursor may not be those drawn there. The screen is drawn
+// anew, row for row: after a clear where a window of its size would have it,
+// before any where the cursor puts it; rows the terminal brought back from
+// its scrollback beyond that go back into it (line feeds at the bottom),
+// missing ones come in at the top (inserted, drawn again). Then every
+// row of the program's own in view is drawn afresh, those above the screen
+// in a tall window too, and the rows that left the screen unseen are drawn
+// on their way into the scrollback.
+void redraw_exactly(State& t, int r, long anchor) {
+    const long a = anchor - t.scrolls;         // its screen row; under 1 when it has left the screen
+    const long own = t.first_own - t.scrolls;  // the screen row of the program's first
+    // Screen row 1 goes to terminal row 1 + want. All of the screen in view
+    // (its rows in use when the window is shorter), and after a clear, as a
+    // window of this size would show it: with the rows that went off its top
+    // since above it as far as there is room. Before any, where the terminal
+    // has put it, so long as the program's rows are in view. The cursor in
+    // view whatever else.
+    const long bottom = t.height - std::max(rows_in_use(t), std::min(t.height, screen_rows));
+    long want = t.page_top > 0 ? std::min(bottom, t.scrolls + 1 - t.page_top)
+                               : std::min(std::max(r - a, 1 - std::max(own, 1L)), bottom);
+    want = std::max(want, 1L - t.model_row);
+    // The anchor to its row, or to the top row when it goes into the scrollback.
+    const int row = static_cast<int>(std::max(a + want, 1L));
+    t.off = static_cast<int>(std::clamp<long>(r - a, -t.height, t.height));  // were nothing cut or rewrapped
+    shift_rows(t, r - row);
+    // Every row of the program's own above the anchor, from the screen or
+    // from those gone off its top.
+    const int first = static_cast<int>(std::clamp<long>(own + t.off, 1, row));
+    erase_from_row(t, first, anchor == t.first_own - 1 ? t.shell_columns + 1 : 1);
+    for (int k = first; k < row; ++k) {
+        int y = k - t.off;
+        if (y > screen_rows) break;
+        if (y >= 1)
+            draw_cells(t, k, t.cells.row(y));
+        else
+            draw_gone(t, k, t.scrolls + y);
+    }
+    draw_from(t, row, anchor);
+    shift_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
 }
 
 // Where the terminal's cursor is now, or (1, its bottom row) when it does not say.
@@ -133,6 +196,8 @@ void take_again(State& t) {
     t.resized = false;
     read_size(t);
     long from = t.too_small ? t.first_unshown : t.scrolls + 1;
+    t.first_own = from;  // what was drawn before is above the shell's rows now
+    t.shell_columns = 0;
     int row = 0, column = 0;
     find_cursor(t, row, column);
     if (column > 1) {
@@ -220,17 +285,20 @@ void resynchronise(State& t) {
         }
         return;
     }
+    // The cursor stands at the notice's start, or at the model's cursor.
+    long anchor = t.too_small ? t.first_unshown : t.scrolls + t.model_row;
+    int r = 0;
     if (t.too_small) {
-        become_large_enough(t);
-    } else {
-        int row = 0, column = 0;
-        if (ask_cursor(t, row, column)) {
-            rows_moved(t, row - (t.model_row + t.off));
-            t.at_row = row, t.at_column = column;
-        } else {
-            t.at_row = t.at_column = 0;
-        }
+        r = follow_notice(t);
+    } else if ((r = cursor_row_now(t)) > 0) {
+        rows_moved(t, r - (t.model_row + t.off));  // the shell's rows with it
     }
+    if (r == 0) {  // the terminal does not say: where it was
+        t.at_column = t.at_row = 0;
+        r = t.too_small ? 1 : std::clamp(t.model_row + t.off, 1, t.height);
+    }
+    t.too_small = false;
+    redraw_exactly(t, r, anchor);
     place_cursor(t);
     write_out(t);
 }

@@ -28,9 +28,10 @@ bool read_input(State& t, int timeout_ms);
 bool ask_cursor(State& t, int& row, int& column, int wait_ms = 1000);
 
 // After a resize the terminal may have moved its rows (into or out of its
-// scrollback): finds the cursor again, which stands at the model's cursor.
-// Below 80x24 a notice takes the screen's place; back at that size or more,
-// the screen is drawn anew from the model.
+// scrollback), cut or rewrapped them: finds the cursor again, which stands
+// at the model's cursor. Below 80x24 a notice takes the screen's place; at
+// that size or more the screen is drawn anew from the model, row for row,
+// and the rows the terminal brought back from its scrollback go back into it.
 void resynchronise(State& t);
 
 // A stop asked for (Ctrl-Z, SIGTSTP), or a continue after a stop that could
