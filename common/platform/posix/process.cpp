@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/platform/posix/default_action.hpp"
+
 namespace process {
 namespace {
 
@@ -113,15 +115,7 @@ int close_output() {
 }
 
 void end_by_broken_pipe() {
-    struct sigaction by_default {};
-    sigemptyset(&by_default.sa_mask);
-    by_default.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &by_default, nullptr);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-    raise(SIGPIPE);
+    posix::raise_by_default(SIGPIPE);
     std::_Exit(128 + SIGPIPE);  // not reached
 }
 

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/platform/posix/default_action.hpp"
+
 namespace tty {
 namespace {
 
@@ -461,15 +463,7 @@ void end_by_signal() {
     struct sigaction now {};
     sigaction(sig, nullptr, &now);
     if (now.sa_handler == SIG_IGN) return;  // ignored from the start (a hang-up under nohup)
-    struct sigaction fall {};
-    sigemptyset(&fall.sa_mask);
-    fall.sa_handler = SIG_DFL;
-    sigaction(sig, &fall, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
+    posix::raise_by_default(sig);
 }
 
 bool can_suspend() { return !state.stop_ignored; }
