@@ -68,6 +68,30 @@ def waiting_at(text):
         return pane.screen_rows()[row - 1] == text.rstrip() and column == len(text) + 1
     return check
 
+
+def process_state(pid):
+    """The process state letter of /proc (T when stopped); "" once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return ""
+
+
+def parent_pid(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return int(f.read().rsplit(")", 1)[1].split()[1])
+
+
+def wait_process_state(pid, wanted, what):
+    """Waits until the process is in state `wanted`; `what` names the change for the failure."""
+    deadline = time.monotonic() + TIMEOUT
+    while process_state(pid) != wanted:
+        if time.monotonic() > deadline:
+            raise Failure("the program did not %s (state %r)" % (what, process_state(pid)))
+        time.sleep(0.01)
+
+
 RUN_SCRIPT = r"""#!/bin/sh
 # ./r program [arguments]: runs the program, recording the terminal settings
 # before and after it, its process id and its exit code.
@@ -221,6 +245,20 @@ class Pane:
     def send_bytes(self, data):
         self.tmux("send-keys", "-t", "main", "-H", *("%02x" % b for b in data))
 
+    def answer(self, prompt, value):
+        """Waits for the question `prompt` and types `value` with Enter."""
+        self.wait_for(waiting_at(prompt), "%r" % prompt)
+        self.type_line(value)
+
+    def device(self):
+        """The pane's terminal device, as the program's /dev/tty."""
+        return self.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
+
+    def settings(self, how="-g"):
+        """The terminal's settings now, read from outside: stty -g (or `how`)."""
+        return subprocess.run(["stty", "-F", self.device(), how], capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+
     def type_line(self, text):
         self.send_text(text)
         self.send_key("Enter")
@@ -234,8 +272,7 @@ class Pane:
         self.width, self.height = width, height
         if not wait:
             return
-        device = self.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
-        fd = os.open(device, os.O_RDONLY | os.O_NOCTTY)
+        fd = os.open(self.device(), os.O_RDONLY | os.O_NOCTTY)
         try:
             def sized(pane):
                 rows, columns, _, _ = struct.unpack(

@@ -9,43 +9,12 @@ restores nothing itself."""
 
 import os
 import signal
-import subprocess
-import time
 
-from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
-
-
-def state(pid):
-    """The process state letter (T when stopped), "" once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return ""
-
-
-def wait_state(pid, wanted, what):
-    deadline = time.monotonic() + TIMEOUT
-    while state(pid) != wanted:
-        if time.monotonic() > deadline:
-            raise Failure("the program did not %s (state %r)" % (what, state(pid)))
-        time.sleep(0.01)
-
-
-
-def answer(pane, prompt, value):
-    pane.wait_for(waiting_at(prompt), "%r" % prompt)
-    pane.type_line(value)
-
-
-def terminal_settings(pane, how="-g"):
-    device = pane.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
-    return subprocess.run(["stty", "-F", device, how], capture_output=True, text=True,
-                          timeout=30).stdout.strip()
+from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows, wait_process_state, waiting_at
 
 
 def expect_raw(pane, what):
-    flags = terminal_settings(pane, "-a").split()
+    flags = pane.settings("-a").split()
     for flag in ("-icanon", "-echo", "-isig", "-icrnl", "-opost"):
         if flag not in flags:
             raise Failure("the terminal is not in raw mode %s: %s" % (what, " ".join(flags)))
@@ -70,9 +39,9 @@ class Background(TerminalTest):
             pane.record_output()
             pane.start("./rootmod &")
             pid = pane.pid()
-            wait_state(pid, "T", "wait, stopped, in the background")
+            wait_process_state(pid, "T", "wait, stopped, in the background")
             expect_shell_works(pane)
-            expect_equal(pane.stty_before(), terminal_settings(pane), "terminal settings while in the background")
+            expect_equal(pane.stty_before(), pane.settings(), "terminal settings while in the background")
             if b"\x1b" in pane.recorded_output():
                 raise Failure("the program wrote to the terminal from the background")
             pane.type_line("fg")
@@ -80,8 +49,8 @@ class Background(TerminalTest):
             expect_raw(pane, "after fg")
             if any("R" in row and "[" in row for row in pane.all_rows()):
                 raise Failure("a terminal answer was echoed\n" + pane.dump())
-            answer(pane, "Enter a = ", "2")
-            answer(pane, "Enter p = ", "17")
+            pane.answer("Enter a = ", "2")
+            pane.answer("Enter p = ", "17")
             expect_equal(0, pane.wait_exit(), "exit code")
             rows = pane.all_rows()
             expect_rows(["$ fg", "./r ./rootmod", "Enter a = 2", "Enter p = 17"], rows[rows.index("$ fg"):][:4],
@@ -93,8 +62,8 @@ class Background(TerminalTest):
     def test_stopped_and_continued_without_fg(self):
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
-            answer(pane, "where d = ", "1")
-            answer(pane, "  a = ", "12")
+            pane.answer("where d = ", "1")
+            pane.answer("  a = ", "12")
             pane.wait_for(waiting_at("  b = "), "the question for b")
             pane.send_text("5")
             pane.wait_for(waiting_at("  b = 5"), "5 echoed")
@@ -104,13 +73,13 @@ class Background(TerminalTest):
             # SIGSTOP cannot be caught: the terminal stays raw until the continue,
             # and the shell's notice of the stop and its prompt come out raw.
             os.killpg(job, signal.SIGSTOP)
-            wait_state(pid, "T", "stop")
+            wait_process_state(pid, "T", "stop")
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1].endswith("$"),
                           "the shell's prompt while the job is stopped")
             pane.record_output()
             os.killpg(job, signal.SIGCONT)  # in the background now
-            pane.wait_for(lambda p: terminal_settings(p) == p.stty_before(), "the terminal put back as found")
-            wait_state(pid, "T", "wait, stopped, in the background")
+            pane.wait_for(lambda p: p.settings() == p.stty_before(), "the terminal put back as found")
+            wait_process_state(pid, "T", "wait, stopped, in the background")
             pane.send_key("Enter")  # a prompt of its own row
             expect_shell_works(pane)
             written = pane.recorded_output()
@@ -123,7 +92,7 @@ class Background(TerminalTest):
             expect_rows(stopped[:-1] + ["$ fg"], pane.all_rows()[:len(stopped)], "the rows up to fg")
             expect_raw(pane, "after fg")
             pane.send_key("Enter")
-            answer(pane, "    m = ", "13")
+            pane.answer("    m = ", "13")
             expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             expect_equal(["12*5 ≡ 8 (mod 13)", "$"], pane.all_rows()[-2:], "the last rows")

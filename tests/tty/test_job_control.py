@@ -5,42 +5,16 @@ whole screen anew below whatever the shell wrote, and the run goes on."""
 
 import os
 import signal
-import subprocess
-import time
 
-from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
-                     strip_trailing_empty)
+from harness import (MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal, expect_rows,
+                     parent_pid, process_state, strip_trailing_empty, wait_process_state)
 
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
 
-def state(pid):
-    """The process state letter (T when stopped), "" once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return ""
-
-
-def parent(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return int(f.read().rsplit(")", 1)[1].split()[1])
-
-
-def wait_state(pid, wanted, what):
-    deadline = time.monotonic() + TIMEOUT
-    while state(pid) != wanted:
-        if time.monotonic() > deadline:
-            raise Failure("the program did not %s (state %r)" % (what, state(pid)))
-        time.sleep(0.01)
-
-
 def expect_as_found(pane):
     """While stopped: the settings the program found, the cursor shown."""
-    device = pane.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
-    now = subprocess.run(["stty", "-F", device, "-g"], capture_output=True, text=True, timeout=30)
-    expect_equal(pane.stty_before(), now.stdout.strip(), "terminal settings while stopped")
+    expect_equal(pane.stty_before(), pane.settings(), "terminal settings while stopped")
     if not pane.cursor_visible():
         raise Failure("the cursor is hidden while the program is stopped\n" + pane.dump())
 
@@ -48,14 +22,9 @@ def expect_as_found(pane):
 def stop_and_continue(pane, pid):
     """SIGTSTP, the terminal as found while stopped, then SIGCONT."""
     os.kill(pid, signal.SIGTSTP)
-    wait_state(pid, "T", "stop")
+    wait_process_state(pid, "T", "stop")
     expect_as_found(pane)
     os.kill(pid, signal.SIGCONT)
-
-
-def answer(pane, prompt, value):
-    pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == prompt.rstrip(), "%r" % prompt)
-    pane.type_line(value)
 
 
 def since_last_clear(rows):
@@ -71,8 +40,8 @@ class JobControl(TerminalTest):
         # "fg" continues both. The half-typed answer is kept.
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
-            answer(pane, "where d = ", "1")
-            answer(pane, "  a = ", "12")
+            pane.answer("where d = ", "1")
+            pane.answer("  a = ", "12")
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == "  b =", "the question for b")
             pane.send_text("5")
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == "  b = 5", "5 echoed")
@@ -80,8 +49,8 @@ class JobControl(TerminalTest):
             cursor = pane.cursor()
             pid = pane.pid()
             os.kill(pid, signal.SIGTSTP)
-            wait_state(pid, "T", "stop")
-            os.kill(parent(pid), signal.SIGSTOP)  # the job's other process, ./r
+            wait_process_state(pid, "T", "stop")
+            os.kill(parent_pid(pid), signal.SIGSTOP)  # the job's other process, ./r
             pane.wait_for(lambda p: p.at_prompt(), "the shell's prompt while the job is stopped")
             expect_as_found(pane)
             stopped = pane.all_rows()
@@ -100,7 +69,7 @@ class JobControl(TerminalTest):
             expect_equal((cursor[0], "  b = 5", screen[-1]),
                          (column, pane.screen_rows()[row - 1], pane.screen_rows()[row]), "the cursor after fg")
             pane.send_key("Enter")
-            answer(pane, "    m = ", "13")
+            pane.answer("    m = ", "13")
             expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
@@ -117,7 +86,7 @@ class JobControl(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
             for prompt, value in zip(MULWALK_QUESTIONS, ("1", "12", "5", "13")):
-                answer(pane, prompt, value)
+                pane.answer(prompt, value)
             pane.wait_for(lambda p: p.screen_rows()[p.cursor()[1] - 1] == PAUSE, "the first pause")
             before = pane.all_rows()
             screen = pane.screen_rows()
@@ -142,16 +111,16 @@ class JobControl(TerminalTest):
         # command), and the search goes on until Ctrl-C.
         with Pane(80, 25, self.programs) as pane:
             pane.start("./rootmod")
-            answer(pane, "Enter a = ", "4")
-            answer(pane, "Enter p = ", "922014364388310649")
+            pane.answer("Enter a = ", "4")
+            pane.answer("Enter p = ", "922014364388310649")
             pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
             rows = pane.all_rows()
             pid = pane.pid()
             stop_and_continue(pane, pid)
             again = rows + [""] + rows[rows.index("$ ./r ./rootmod") + 1:]
             pane.wait_rows(again, "the screen drawn again under the rows left", rows=lambda p: p.all_rows())
-            if state(pid) not in ("R", "S"):
-                raise Failure("the program is not running after the continue (state %r)" % state(pid))
+            if process_state(pid) not in ("R", "S"):
+                raise Failure("the program is not running after the continue (state %r)" % process_state(pid))
             pane.send_key("C-c")
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()

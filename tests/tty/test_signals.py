@@ -98,8 +98,7 @@ class FlowStopped:
     to it waits until the output is started again."""
 
     def __init__(self, pane):
-        device = pane.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
-        self.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+        self.fd = os.open(pane.device(), os.O_RDWR | os.O_NOCTTY)
         termios.tcflow(self.fd, termios.TCOOFF)
 
     def start_again(self):

@@ -5,46 +5,12 @@ the shell's prompt appears, and `fg` draws the screen again below the
 shell's rows, the half-typed answer kept; Ctrl-Z is no key, so it does not
 end a pause. The pane's shell is dash, which restores nothing itself."""
 
-import subprocess
 import time
 
-from harness import PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
+from harness import (PAUSE, Failure, Pane, TerminalTest, expect_equal, expect_rows, parent_pid, process_state,
+                     wait_process_state, waiting_at)
 
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
-
-
-def state(pid):
-    """The process state letter (T when stopped), "" once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return ""
-
-
-def parent(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return int(f.read().rsplit(")", 1)[1].split()[1])
-
-
-def wait_state(pid, wanted, what):
-    deadline = time.monotonic() + TIMEOUT
-    while state(pid) != wanted:
-        if time.monotonic() > deadline:
-            raise Failure("the program did not %s (state %r)" % (what, state(pid)))
-        time.sleep(0.01)
-
-
-
-def answer(pane, prompt, value):
-    pane.wait_for(waiting_at(prompt), "%r" % prompt)
-    pane.type_line(value)
-
-
-def terminal_settings(pane):
-    device = pane.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
-    return subprocess.run(["stty", "-F", device, "-g"], capture_output=True, text=True,
-                          timeout=30).stdout.strip()
 
 
 def suspend_with_ctrl_z(pane):
@@ -52,10 +18,10 @@ def suspend_with_ctrl_z(pane):
     prompt under its notice of the stop; gives the rows then."""
     pid = pane.pid()
     pane.send_key("C-z")
-    wait_state(pid, "T", "stop on Ctrl-Z")
-    wait_state(parent(pid), "T", "stop its whole job (the script that runs it)")
+    wait_process_state(pid, "T", "stop on Ctrl-Z")
+    wait_process_state(parent_pid(pid), "T", "stop its whole job (the script that runs it)")
     pane.wait_for(lambda p: p.at_prompt(), "the shell's prompt after Ctrl-Z")
-    expect_equal(pane.stty_before(), terminal_settings(pane), "terminal settings while stopped")
+    expect_equal(pane.stty_before(), pane.settings(), "terminal settings while stopped")
     if not pane.cursor_visible():
         raise Failure("the cursor is hidden while the program is stopped\n" + pane.dump())
     rows = pane.all_rows()
@@ -87,8 +53,8 @@ class CtrlZ(TerminalTest):
     def test_ctrl_z_while_an_answer_is_typed(self):
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
-            answer(pane, "where d = ", "1")
-            answer(pane, "  a = ", "12")
+            pane.answer("where d = ", "1")
+            pane.answer("  a = ", "12")
             pane.wait_for(waiting_at("  b = "), "the question for b")
             pane.send_text("5")
             pane.wait_for(waiting_at("  b = 5"), "5 echoed")
@@ -101,7 +67,7 @@ class CtrlZ(TerminalTest):
             expect_equal((cursor_column, "  b = 5"), (column, pane.screen_rows()[row - 1]), "the cursor after fg")
             pane.send_text("7")  # the answer goes on where it stood: b = 57
             pane.send_key("Enter")
-            answer(pane, "    m = ", "13")
+            pane.answer("    m = ", "13")
             expect_equal(0, pane.finish(), "exit code")
             pane.expect_restored()
             rows = pane.all_rows()
@@ -113,7 +79,7 @@ class CtrlZ(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             pane.start("./mulwalk")
             for prompt, value in (("where d = ", "1"), ("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
-                answer(pane, prompt, value)
+                pane.answer(prompt, value)
             pane.wait_for(waiting_at(PAUSE + " "), "the first pause")
             screen = pane.screen_rows()  # the whole 80x25 screen, the pause on its last row
             stopped = suspend_with_ctrl_z(pane)
@@ -133,8 +99,8 @@ class CtrlZ(TerminalTest):
         # fg draws its screen again and the search goes on until Ctrl-C.
         with Pane(80, 25, self.programs) as pane:
             pane.start("./rootmod")
-            answer(pane, "Enter a = ", "4")
-            answer(pane, "Enter p = ", "922014364388310649")
+            pane.answer("Enter a = ", "4")
+            pane.answer("Enter p = ", "922014364388310649")
             pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
             rows = pane.all_rows()
             screen = rows[rows.index("$ ./r ./rootmod") + 1:]
@@ -142,8 +108,8 @@ class CtrlZ(TerminalTest):
             continue_with_fg(pane, stopped, [""] + screen)
             pid = pane.pid()
             time.sleep(0.2)
-            if state(pid) not in ("R", "S"):
-                raise Failure("the search does not go on after fg (state %r)" % state(pid))
+            if process_state(pid) not in ("R", "S"):
+                raise Failure("the search does not go on after fg (state %r)" % process_state(pid))
             pane.send_key("C-c")
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()

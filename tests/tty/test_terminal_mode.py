@@ -35,10 +35,6 @@ def settings(device):
     return found
 
 
-def device(pane):
-    return pane.tmux("display", "-p", "-t", "main", "#{pane_tty}").strip()
-
-
 waiting_for_d = waiting_at("where d = ")
 
 
@@ -56,7 +52,7 @@ class TerminalMode(TerminalTest):
             pane.start("sh -c 'stty %s </dev/tty; stty -g </dev/tty >found; ./mulwalk; echo $? >code; "
                        "stty -g </dev/tty >left; stty sane </dev/tty'" % found_settings)
             pane.wait_for(waiting_for_d, "the question for d")
-            during = settings(device(pane))
+            during = settings(pane.device())
             pane.send_key("C-c")
             pane.wait_exit()
             expect_equal("255", pane.read_file("code").strip(), "exit code after Ctrl-C")

@@ -2,30 +2,15 @@
 // run and after it, in both themes; the screen reader mode puts the rows in
 // the accessibility tree and announces new text; every control is reached
 // with Tab and shows its focus.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, launch, printMode, startServer, textRows } from './support.mjs';
+import { PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, onTab, shareBrowser, printMode, textRows } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const shared = shareBrowser();
 
 async function withTab(query, options, body) {
-  const tab = await Tab.open(browser, server.url, query, options);
-  try {
-    await body(tab);
-    assert.deepEqual(tab.errors, [], 'errors on the page');
-  } finally {
-    await tab.close();
-  }
+  return onTab(await Tab.open(shared.browser, shared.server.url, query, options), body);
 }
 
 // Presses Enter at `count` pauses (all of them when not given).
@@ -79,7 +64,7 @@ describe('accessible', () => {
         await page.waitForFunction(() => window.numtheory);
         assert.deepEqual(await tab.axeViolations(), [], `${theme}: at the start`);
         // The questions' screen is in the terminal's scrollback by the first pause.
-        await page.goto(server.url + '?program=mulwalk&answers=2,1234,-5678,97');
+        await page.goto(shared.server.url + '?program=mulwalk&answers=2,1234,-5678,97');
         await tab.until((w) => w.screen[w.row - 1] === PAUSE_TEXT, 'a pause');
         assert.deepEqual(await tab.axeViolations(), [], `${theme}: at a pause`);
         await stepPauses(tab);

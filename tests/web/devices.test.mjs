@@ -3,32 +3,17 @@
 // sideways scrolling (measured from the page's own geometry), the touch keys
 // under the terminal, the text size buttons, and a screenshot of every screen
 // in both themes (build-web/screens/).
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  DEVICES, PAUSE_TEXT, PHONE, ROOTMOD_PROMPTS, MULWALK_PROMPTS, Tab, launch, printMode, startServer, textRows,
+  DEVICES, PAUSE_TEXT, PHONE, ROOTMOD_PROMPTS, MULWALK_PROMPTS, Tab, onTab, shareBrowser, printMode, textRows,
 } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const shared = shareBrowser();
 
 async function withTab(query, options, body) {
-  const tab = await Tab.open(browser, server.url, query, options);
-  try {
-    await body(tab);
-    assert.deepEqual(tab.errors, [], 'errors on the page');
-  } finally {
-    await tab.close();
-  }
+  return onTab(await Tab.open(shared.browser, shared.server.url, query, options), body);
 }
 
 // The page's geometry: its width (the layout viewport's), how far anything

@@ -3,34 +3,19 @@
 // network off after one visit, and a new build's files replacing the old at
 // the next visit. In the browser's default context (where an app can be
 // installed), of a browser of its own.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { ROOTMOD_PROMPTS, Tab, launch, printMode, root, site, startServer, textRows } from './support.mjs';
+import { ROOTMOD_PROMPTS, Tab, onTab, shareBrowser, printMode, root, site, startServer, textRows } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const shared = shareBrowser();
 
 async function withTab(url, query, body) {
-  const tab = await Tab.open(browser, url, query, { context: browser.defaultBrowserContext() });
-  try {
-    await body(tab);
-    assert.deepEqual(tab.errors, [], 'errors on the page');
-  } finally {
-    await tab.close();
-  }
+  return onTab(await Tab.open(shared.browser, url, query, { context: shared.browser.defaultBrowserContext() }), body);
 }
 
 // Waits until the site's service worker controls the page.
@@ -46,7 +31,7 @@ function pngSize(file) {
 }
 
 describe('installable and offline', () => {
-  test('the manifest, its icons made by the build, no installability error, the site under 1 MB', () => withTab(server.url, '', async (tab) => {
+  test('the manifest, its icons made by the build, no installability error, the site under 1 MB', () => withTab(shared.server.url, '', async (tab) => {
     const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.json'), 'utf8'));
     assert.equal(manifest.display, 'standalone');
     assert.ok(manifest.name && manifest.short_name && manifest.theme_color && manifest.start_url);
@@ -62,7 +47,7 @@ describe('installable and offline', () => {
     assert.ok(bytes < 1000000, `the site: ${bytes} bytes`);
   }));
 
-  test('after one visit: a reload and the home screen with the network off', () => withTab(server.url, '?program=rootmod', async (tab) => {
+  test('after one visit: a reload and the home screen with the network off', () => withTab(shared.server.url, '?program=rootmod', async (tab) => {
     const page = tab.page;
     await tab.waitingAt(ROOTMOD_PROMPTS[0]);
     await controlled(page);
@@ -71,11 +56,11 @@ describe('installable and offline', () => {
     await page.setOfflineMode(true);
     try {
       // A reload of a link with the answers.
-      await page.goto(server.url + '?program=rootmod&answers=10,13');
+      await page.goto(shared.server.url + '?program=rootmod&answers=10,13');
       const v = await tab.ended();
       assert.deepEqual(v.all, textRows(printMode('rootmod', ['10', '13']).text), 'offline, from the link');
       // The app's start address, as the home screen opens it.
-      await page.goto(new URL(JSON.parse(fs.readFileSync(path.join(site, 'manifest.json'))).start_url, server.url).href);
+      await page.goto(new URL(JSON.parse(fs.readFileSync(path.join(site, 'manifest.json'))).start_url, shared.server.url).href);
       await page.waitForFunction(() => window.numtheory && window.numtheory.state.program === null);
       await page.click('#choice button[data-program="mulwalk"]');
       await tab.until((w) => w.screen[1] === 'where d =', 'mulwalk offline');

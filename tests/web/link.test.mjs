@@ -2,31 +2,17 @@
 // typed, as keys, when a question waits for it; the pauses still wait; the
 // session's text against print mode for the same answers; "Copy link" and
 // "Copy text" after the run.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, launch, printMode, startServer, textRows } from './support.mjs';
+import { MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, Tab, onTab, shareBrowser, printMode, textRows } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const shared = shareBrowser();
 
 async function withTab(query, body) {
-  const tab = await Tab.open(browser, server.url, query);
-  await tab.allowClipboard(server.url.replace(/\/$/, ''));
-  try {
-    await body(tab);
-    assert.deepEqual(tab.errors, [], 'errors on the page');
-  } finally {
-    await tab.close();
-  }
+  const tab = await Tab.open(shared.browser, shared.server.url, query);
+  await tab.allowClipboard(shared.server.url.replace(/\/$/, ''));
+  return onTab(tab, body);
 }
 
 // Presses Enter at every pause, after checking that the pause waits for it.
@@ -65,9 +51,9 @@ describe('a link with the answers', () => {
         assert.equal(view.state.exitCode, 0);
         assert.deepEqual(view.all, textRows(print.text), `${link}: the rows against print mode`);
         assert.equal(await copied(tab, '#copy-text'), print.text, `${link}: Copy text against print mode`);
-        assert.equal(await copied(tab, '#copy-link'), server.url + link, `${link}: Copy link`);
+        assert.equal(await copied(tab, '#copy-link'), shared.server.url + link, `${link}: Copy link`);
         assert.equal((await tab.savedText()).text, print.text, `${link}: Save text`);
-        assert.equal(tab.page.url(), server.url + link, 'the address keeps the answers');
+        assert.equal(tab.page.url(), shared.server.url + link, 'the address keeps the answers');
         // Run again types them once more.
         await tab.page.click('#again');
         const again = await throughPauses(tab);
@@ -79,7 +65,7 @@ describe('a link with the answers', () => {
   test('an answer mulwalk refuses is asked again and the next one typed there', () => withTab('?program=mulwalk&answers=0,2,1234,-5678,97', async (tab) => {
     const { view } = await throughPauses(tab);
     // The same session as typed by hand.
-    const typed = await Tab.open(tab.context.browser(), server.url, '?program=mulwalk');
+    const typed = await Tab.open(tab.context.browser(), shared.server.url, '?program=mulwalk');
     try {
       await typed.answer([MULWALK_PROMPTS[0], MULWALK_PROMPTS[0], ...MULWALK_PROMPTS.slice(1)], ['0', '2', '1234', '-5678', '97']);
       const byHand = await throughPauses(typed);
@@ -89,7 +75,7 @@ describe('a link with the answers', () => {
     } finally {
       await typed.close();
     }
-    assert.equal(await copied(tab, '#copy-link'), server.url + '?program=mulwalk&answers=0,2,1234,-5678,97');
+    assert.equal(await copied(tab, '#copy-link'), shared.server.url + '?program=mulwalk&answers=0,2,1234,-5678,97');
   }));
 
   test('once the answers run out the student types on; the link is of every answer', () => withTab('?program=rootmod&answers=10', async (tab) => {
@@ -101,7 +87,7 @@ describe('a link with the answers', () => {
     await tab.press('Enter');
     const v = await tab.ended();
     assert.deepEqual(v.all, textRows(printMode('rootmod', ['10', '13']).text));
-    assert.equal(await copied(tab, '#copy-link'), server.url + '?program=rootmod&answers=10,13');
+    assert.equal(await copied(tab, '#copy-link'), shared.server.url + '?program=rootmod&answers=10,13');
   }));
 
   test('answers that are not numbers behave as typed, and no script runs from the link', async () => {
@@ -126,7 +112,7 @@ describe('a link with the answers', () => {
         const anywhere = (text) => text.replace(/ at [0-9A-F]{4}:[0-9A-F]{4}\./, ' at ….');
         assert.equal(anywhere(await tab.page.evaluate(() => window.numtheory.sessionText())), anywhere(print.text),
           'as print mode');
-        assert.equal(await copied(tab, '#copy-link'), server.url + '?program=rootmod&answers=' +
+        assert.equal(await copied(tab, '#copy-link'), shared.server.url + '?program=rootmod&answers=' +
           encodeURIComponent(c.typed), 'the link of what was typed');
       });
     }

@@ -1,32 +1,17 @@
 // Both programs on the page, in headless Chromium: the answers typed as keys,
 // the terminal's buffer held against the screens of the real-terminal tests
 // and the saved text against print mode's output for the same answers.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, TIMEOUT, Tab, expected, launch, printMode, startServer, textRows, trimEnd,
+  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, TIMEOUT, Tab, onTab, shareBrowser, expected, printMode, textRows, trimEnd,
 } from './support.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
+const shared = shareBrowser();
 
 async function withTab(query, body) {
-  const tab = await Tab.open(browser, server.url, query);
-  try {
-    await body(tab);
-    assert.deepEqual(tab.errors, [], 'errors on the page');
-  } finally {
-    await tab.close();
-  }
+  return onTab(await Tab.open(shared.browser, shared.server.url, query), body);
 }
 
 // The page's terminal is empty when a program starts: it stands on row 1 and

@@ -6,11 +6,13 @@
 // build-web/site), NATIVE (the x86-64 build for print-mode text, default
 // build), CHROMIUM (default /usr/bin/chromium), SCREENS (where screenshots go,
 // default build-web/screens).
+import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -58,6 +60,33 @@ export async function startServer(folder = site) {
   });
   server.stderr.resume();  // its request log
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
+}
+
+// The site's server and a browser that the tests of one file share: started
+// before them, closed after them. `shared.server` and `shared.browser` are
+// there while the tests run.
+export function shareBrowser() {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launch();
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.server) shared.server.stop();
+  });
+  return shared;
+}
+
+// Runs the body on a tab just opened and holds that the page logged no
+// error; the tab is closed whatever the end.
+export async function onTab(tab, body) {
+  try {
+    await body(tab);
+    assert.deepEqual(tab.errors, [], 'errors on the page');
+  } finally {
+    await tab.close();
+  }
 }
 
 // Chromium's sandbox refuses to run as root; anyone else keeps it.
