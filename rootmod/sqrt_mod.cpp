@@ -226,9 +226,8 @@ Whole sqrt_mod(Whole a, Whole p) {
         // The first z from 10001 upward with z^((p-1)/2) = -1. Every residue
         // class comes round within p candidates, and for a composite p some
         // class fails Euler's criterion before the search could run on. So any
-        // start would do; this one keeps z clear of the small numbers of a
-        // worked example, where it stands apart on the screen as the number
-        // that was searched for, and shows that z need not be reduced modulo p.
+        // start would do for the method; 10001 is the one the worked examples
+        // and the manual show, a z that stands apart from their small numbers.
         Whole z = 10000;
         Whole w;
         // For a composite p whose factors are all large this can run through

@@ -3,11 +3,11 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
+#include "common/console/grid.hpp"
 #include "common/console/keys.hpp"
 #include "common/displays/both_displays.hpp"
 #include "common/displays/plain_display.hpp"
@@ -36,20 +36,19 @@ EM_JS(void, host_answered, (const char* text, int length),
 // at the Enter, so that every editing key has had its effect on it.
 class PageDisplay final : public Display {
 public:
-    explicit PageDisplay(Display& inner) : inner_(inner) { std::memset(cells_, ' ', sizeof cells_); }
+    explicit PageDisplay(Display& inner) : inner_(inner) {}
 
     void row_changed(int row, int from, int to, const unsigned char* cells, bool erased) override {
-        std::memcpy(cells_[row - 1], cells, screen_columns);
+        cells_.set_row(row, cells);
         inner_.row_changed(row, from, to, cells, erased);
     }
     void scrolled() override {
-        std::memmove(cells_[0], cells_[1], sizeof cells_ - sizeof cells_[0]);
-        std::memset(cells_[screen_rows - 1], ' ', screen_columns);
+        cells_.scroll_up();
         if (in_line_) --line_row_;
         inner_.scrolled();
     }
     void cleared() override {
-        std::memset(cells_, ' ', sizeof cells_);
+        cells_.clear();
         in_line_ = false;
         inner_.cleared();
     }
@@ -89,12 +88,12 @@ private:
         const int to = (row_ - 1) * screen_columns + column_ - 1;
         if (from < 0) from = 0;
         for (int at = from; at < to; ++at)
-            append_cell_text(text, cells_[at / screen_columns][at % screen_columns]);
+            append_cell_text(text, cells_.at(at % screen_columns + 1, at / screen_columns + 1));
         return text;
     }
 
     Display& inner_;
-    unsigned char cells_[screen_rows][screen_columns];
+    Grid cells_;                          // the screen as the program drew it
     int column_ = 1, row_ = 1;            // the cursor
     bool in_line_ = false;                // a line is being typed
     int line_column_ = 1, line_row_ = 1;  // where it began
