@@ -19,6 +19,7 @@ import difflib
 import fcntl
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -32,6 +33,11 @@ __unittest = True
 
 PROMPT = "$ "
 TIMEOUT = 15.0  # seconds; generous, as ctest runs several scripts at once
+# rootmod's long search: 535627 * 1071253 * 1606879, whose three factors
+# 6k+1, 12k+1, 18k+1 (k = 89271, odd) make a^((p-1)/2) = 1 for every a prime
+# to p, so that the search for a non-residue runs from 10001 up to the
+# smallest factor: seconds of work.
+LONG_SEARCH = "922014364388310649"
 
 # ---- what the programs show, shared by the tests --------------------------
 
@@ -76,6 +82,11 @@ def process_state(pid):
             return f.read().rsplit(")", 1)[1].split()[0]
     except OSError:
         return ""
+
+
+def process_gone(pid):
+    """The process has ended: no longer there, or a zombie awaiting its parent."""
+    return process_state(pid) in ("", "Z")
 
 
 def parent_pid(pid):
@@ -390,6 +401,71 @@ class Pane:
         expect_equal(self.stty_before(), self.stty_after(), "terminal settings (stty -g) after the run")
         if not self.cursor_visible():
             raise Failure("the cursor is left hidden\n" + self.dump())
+
+
+class BarePty:
+    """The program on a pseudo-terminal of its own, its controlling terminal,
+    with nobody answering its questions unless the test does: a terminal that
+    does not report its cursor, one that goes away, or one whose reader
+    stalls. TERM=xterm: a terminal that can place the cursor, whatever TERM
+    the tests run under. The test's end of it does not block."""
+
+    def __init__(self, path, columns=80, rows=24):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        self.settings = termios.tcgetattr(self.slave)
+
+        def take_as_controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                        env=dict(os.environ, TERM="xterm"),
+                                        preexec_fn=take_as_controlling_terminal)
+        os.set_blocking(self.master, False)
+        self.output = b""
+
+    def read_until(self, wanted, what):
+        """Reads what the program writes until `wanted` is among it; gives all it wrote."""
+        deadline = time.monotonic() + TIMEOUT
+        while wanted not in self.output:
+            if time.monotonic() > deadline:
+                raise Failure("timed out waiting for %s; the program wrote %r" % (what, self.output[-300:]))
+            if select.select([self.master], [], [], 0.05)[0]:
+                try:
+                    self.output += os.read(self.master, 65536)
+                except OSError:
+                    break
+        return self.output
+
+    def read_rest(self):
+        """Reads what the program wrote, until nothing more comes for a moment; gives all it wrote."""
+        while select.select([self.master], [], [], 0.1)[0]:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.output += chunk
+        return self.output
+
+    def type(self, data):
+        """Types what the terminal takes of `data` without reading anything; gives how much it took."""
+        try:
+            return os.write(self.master, data)
+        except BlockingIOError:
+            return 0
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
 
 
 def programs():

@@ -4,15 +4,11 @@ Emacs shell buffer, some IDE consoles), where not one escape sequence goes
 out, and a terminal that does not answer the cursor query in half a
 second, where the query is all that went out."""
 
-import fcntl
-import os
-import select
-import struct
 import subprocess
 import termios
 import time
 
-from harness import TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows
+from harness import TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal, expect_rows
 
 REFUSAL = {
     "rootmod": "rootmod: this terminal cannot place the cursor; give the answers as arguments: rootmod A P",
@@ -24,38 +20,17 @@ def run_unanswered(path):
     """The program on a terminal of its own that never answers; gives what it
     wrote there, its exit status, the seconds it took, and whether the
     terminal was left as found."""
-    master, slave = os.openpty()
+    started = time.monotonic()
+    pty = BarePty(path, 80, 25)
     try:
-        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        settings = termios.tcgetattr(slave)
-
-        def take_as_controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        started = time.monotonic()
-        process = subprocess.Popen([path], stdin=slave, stdout=slave, stderr=slave,
-                                   env=dict(os.environ, TERM="xterm"), preexec_fn=take_as_controlling_terminal)
-        output = b""
         try:
-            status = process.wait(TIMEOUT)
+            status = pty.process.wait(TIMEOUT)
         except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
             status = None
         took = time.monotonic() - started
-        while select.select([master], [], [], 0.1)[0]:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            output += chunk
-        return output, status, took, termios.tcgetattr(slave) == settings
+        return pty.read_rest(), status, took, termios.tcgetattr(pty.slave) == pty.settings
     finally:
-        os.close(master)
-        os.close(slave)
+        pty.close()
 
 
 class CursorPlacement(TerminalTest):

@@ -10,11 +10,8 @@ import random
 import statistics
 import time
 
-from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows
+from harness import LONG_SEARCH, Failure, Pane, TerminalTest, expect_equal, expect_rows, process_gone
 
-# 535627 * 1071253 * 1606879: the three factors 6k+1, 12k+1, 18k+1 (k = 89271,
-# odd) make a^((p-1)/2) = 1 for every a prime to p.
-P = "922014364388310649"
 SMALLEST_FACTOR = 535627
 # The search runs from 10001 to the smallest factor; the key comes at a
 # random moment in its first seconds.
@@ -24,22 +21,13 @@ TRIES = 6
 BOUND = 1.0
 
 
-def process_gone(pid):
-    """The process has ended: no longer there, or a zombie awaiting its parent."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
-
-
 def start_the_search(pane):
     """Starts rootmod on the long search and waits until it is under way."""
     pane.start("./rootmod")
     pane.wait_for("Enter a = ")
     pane.type_line("4")
     pane.wait_for("Enter p = ")
-    pane.type_line(P)
+    pane.type_line(LONG_SEARCH)
     # The line before the search ends with its line end; the search follows.
     pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
 

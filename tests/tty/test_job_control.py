@@ -6,8 +6,8 @@ whole screen anew below whatever the shell wrote, and the run goes on."""
 import os
 import signal
 
-from harness import (MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal, expect_rows,
-                     parent_pid, process_state, strip_trailing_empty, wait_process_state)
+from harness import (LONG_SEARCH, MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal,
+                     expect_rows, parent_pid, process_state, strip_trailing_empty, wait_process_state)
 
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
@@ -112,7 +112,7 @@ class JobControl(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             pane.start("./rootmod")
             pane.answer("Enter a = ", "4")
-            pane.answer("Enter p = ", "922014364388310649")
+            pane.answer("Enter p = ", LONG_SEARCH)
             pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
             rows = pane.all_rows()
             pid = pane.pid()

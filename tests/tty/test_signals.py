@@ -10,37 +10,22 @@ reader that stopped reading): Ctrl-C, SIGTERM and SIGHUP still end the
 program at once. The time from the key or the signal to the end of the
 process is measured and printed."""
 
-import fcntl
 import os
-import select
 import signal
-import struct
-import subprocess
 import termios
 import time
 
-from harness import PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
+from harness import (LONG_SEARCH, PAUSE, TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal,
+                     expect_rows, process_gone, waiting_at)
 
 # The signals whose default action ends a program, besides SIGINT (Ctrl-C,
 # exit status 255) and the crash signals (tests/tty/test_terminal.py).
 END_SIGNALS = [signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
                signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGTRAP, signal.SIGSYS,
                signal.SIGTERM, signal.SIGHUP]
-# rootmod's long search: a composite whose factors are all above half a
-# million and which gives 1 for every base prime to it (see test_interrupt_latency.py).
-LONG_SEARCH = "922014364388310649"
 # Far above the figure wanted (0.2 s) so that a loaded machine does not fail
 # it; a program held by its output never ends at all.
 BOUND = 1.0
-
-
-def process_gone(pid):
-    """The process has ended: no longer there, or a zombie awaiting its parent."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
 
 
 def seconds_to_end(pid, limit=5.0):
@@ -104,52 +89,6 @@ class FlowStopped:
     def start_again(self):
         termios.tcflow(self.fd, termios.TCOON)
         os.close(self.fd)
-
-
-class UnreadPty:
-    """mulwalk on a pseudo-terminal of its own whose other end the test stops
-    reading, like a connection that stalls: once the terminal's buffers are
-    full the program's writes wait."""
-
-    def __init__(self, path):
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.settings = termios.tcgetattr(self.slave)
-
-        def take_as_controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-                                        env=dict(os.environ, TERM="xterm"),
-                                        preexec_fn=take_as_controlling_terminal)
-        os.set_blocking(self.master, False)
-        self.output = b""
-
-    def read_until(self, wanted, what):
-        deadline = time.monotonic() + TIMEOUT
-        while wanted not in self.output:
-            if time.monotonic() > deadline:
-                raise Failure("timed out waiting for %s; the program wrote %r" % (what, self.output[-300:]))
-            if select.select([self.master], [], [], 0.05)[0]:
-                try:
-                    self.output += os.read(self.master, 65536)
-                except OSError:
-                    break
-
-    def type(self, data):
-        """Types what the terminal takes of `data` without reading anything; gives how much it took."""
-        try:
-            return os.write(self.master, data)
-        except BlockingIOError:
-            return 0
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        for fd in (self.master, self.slave):
-            os.close(fd)
 
 
 class EndSignals(TerminalTest):
@@ -240,7 +179,7 @@ class OutputThatCannotDrain(TerminalTest):
         # test reads none of it.
         times = []
         for sig in (signal.SIGTERM, signal.SIGHUP):
-            pty = UnreadPty(self.programs["mulwalk"])
+            pty = BarePty(self.programs["mulwalk"])
             try:
                 pty.read_until(b"\x1b[6n", "the cursor position query")
                 os.write(pty.master, b"\x1b[1;1R")

@@ -7,8 +7,8 @@ end a pause. The pane's shell is dash, which restores nothing itself."""
 
 import time
 
-from harness import (PAUSE, Failure, Pane, TerminalTest, expect_equal, expect_rows, parent_pid, process_state,
-                     wait_process_state, waiting_at)
+from harness import (LONG_SEARCH, PAUSE, Failure, Pane, TerminalTest, expect_equal, expect_rows, parent_pid,
+                     process_state, wait_process_state, waiting_at)
 
 LAST_ROW = "12*5 ≡ 8 (mod 13)"
 
@@ -100,7 +100,7 @@ class CtrlZ(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             pane.start("./rootmod")
             pane.answer("Enter a = ", "4")
-            pane.answer("Enter p = ", "922014364388310649")
+            pane.answer("Enter p = ", LONG_SEARCH)
             pane.wait_for(lambda p: any(row.startswith("Then ") for row in p.screen_rows()), "the search to start")
             rows = pane.all_rows()
             screen = rows[rows.index("$ ./r ./rootmod") + 1:]

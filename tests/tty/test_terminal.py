@@ -2,17 +2,14 @@
 after every way out, redirections, no terminal at all, a narrow one, and the
 keys as terminals send them."""
 
-import fcntl
 import os
 import select
 import signal
-import struct
 import subprocess
-import termios
 import time
 
-from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, Failure, Pane, TerminalTest, expect_equal, expect_rows,
-                     runtime_error_report, waiting_at)
+from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal,
+                     expect_rows, runtime_error_report, waiting_at)
 
 QUESTION_D = ["$ ./r ./mulwalk", "Suppose that arithmetic can be performed up to 2d digits,",
               "where d =", "1 ≤ d ≤ 9"]
@@ -200,50 +197,6 @@ class WaysOut(TerminalTest):
 
 
 # ---- a bare terminal device, driven byte by byte ----------------------------
-
-class BarePty:
-    """The program on a pseudo-terminal of its own, with nobody answering its
-    questions unless the test does: a terminal that does not report its cursor,
-    or one that goes away."""
-
-    def __init__(self, path, columns=80, rows=24):
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-        self.settings = termios.tcgetattr(self.slave)
-
-        def take_as_controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        # A terminal that can place the cursor, whatever TERM the tests run under.
-        self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-                                        env=dict(os.environ, TERM="xterm"),
-                                        preexec_fn=take_as_controlling_terminal)
-        self.output = b""
-
-    def read_until(self, wanted, what):
-        deadline = time.monotonic() + TIMEOUT
-        while wanted not in self.output:
-            if time.monotonic() > deadline:
-                raise Failure("timed out waiting for %s; the program wrote %r" % (what, self.output))
-            ready, _, _ = select.select([self.master], [], [], 0.05)
-            if ready:
-                try:
-                    self.output += os.read(self.master, 4096)
-                except OSError:
-                    break
-        return self.output
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
-
 
 class BareTerminal(TerminalTest):
     """A terminal that goes away (one that does not report its cursor:
