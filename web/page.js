@@ -44,19 +44,26 @@
   // program's code are fetched once and kept, so that "Run again" and a change
   // of program need the network no more.
   const loaded = {};
+  // A program that could not be fetched: no network, and not kept yet.
+  class Unfetched extends Error {
+    constructor(name) {
+      super(name + ' could not be fetched. The page needs the network once, to fetch each program; ' +
+        'after that it works offline. It tries again when the network is back.');
+    }
+  }
   function load(name) {
     if (!loaded[name]) {
       const script = new Promise((resolve, reject) => {
         const tag = document.createElement('script');
         tag.src = name + '.js';
         tag.onload = () => resolve(window['create_' + name]);
-        tag.onerror = () => reject(new Error('cannot load ' + tag.src));
+        tag.onerror = () => reject(new Unfetched(name));
         document.head.appendChild(tag);
       });
       const code = fetch(name + '.wasm').then((r) => {
-        if (!r.ok) throw new Error('cannot load ' + name + '.wasm');
+        if (!r.ok) throw new Error('cannot load ' + name + '.wasm: ' + r.status + ' ' + r.statusText);
         return r.arrayBuffer();
-      });
+      }, () => { throw new Unfetched(name); });
       loaded[name] = Promise.all([script, code]);
       loaded[name].catch(() => { delete loaded[name]; });
     }
@@ -216,8 +223,56 @@
     // Tab moves the focus on through the page, as everywhere else on it: the
     // programs take no Tab in a line.
     if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return false;
+    // A phone keyboard's key (keydown 229) brings its text as an input
+    // event, taken below; xterm.js would also read it from its text field.
+    if (event.type === 'keydown' && event.keyCode === 229) return false;
     return true;
   });
+
+  // Text that comes with no key of its own: a phone keyboard's characters
+  // (keydown 229, then the text, then keyup), dictation, emoji and
+  // handwriting keyboards, suggestions. xterm.js takes keys and input-method
+  // compositions; every inserted text is taken here instead of there, in
+  // both modes (xterm.js drops it in screen reader mode), and sent once:
+  // not when a key of its own sent it already, nor while a composition is
+  // open or being sent (xterm.js sends that from its text field, including
+  // what was inserted just after it ended).
+  let fromKey = false;  // a key other than 229 began this insertion
+  let composition = null;  // the text of the open composition
+  let settling = 0;  // compositions ended whose text xterm.js has still to send
+  terminalBox.addEventListener('keydown', (event) => { fromKey = event.keyCode !== 229; }, true);
+  terminalBox.addEventListener('keyup', () => { fromKey = false; }, true);
+  terminalBox.addEventListener('compositionstart', () => { composition = ''; }, true);
+  terminalBox.addEventListener('compositionupdate', (event) => { composition = event.data; }, true);
+  // Heard after xterm.js's own handler, so that this timer runs after its.
+  terminalBox.addEventListener('compositionend', () => {
+    composition = null;
+    settling += 1;
+    setTimeout(() => { settling -= 1; }, 0);
+  });
+  terminalBox.addEventListener('input', (event) => {
+    if (event.target !== term.textarea) return;
+    const keyed = fromKey;
+    fromKey = false;
+    const quiet = keyed || composition !== null || settling > 0 || event.isComposing;
+    if (event.inputType === 'insertText' && event.data) {
+      event.stopPropagation();
+      if (!quiet && host) host.feed(event.data);
+    } else if (event.inputType === 'deleteContentBackward' && !quiet && host) {
+      host.feed('\x7f');
+    }
+  }, true);
+  // An open composition is sent before a touch key's bytes: the focus
+  // leaves the field for a moment, which makes the input method end it.
+  function commitComposition() {
+    if (composition === null) return;
+    const text = composition;
+    // xterm.js empties its field as it loses the focus, so it sends nothing itself.
+    term.textarea.blur();
+    term.focus();
+    composition = null;
+    if (text && host) host.feed(text);
+  }
 
   // The text size shown: the preferred one (A− and A+ set it), within what fits.
   let preferred = preferredSize();
@@ -298,8 +353,48 @@
     const on = touchKeysOn();
     keysRow.hidden = !on;
     touchButton.setAttribute('aria-pressed', String(on));
+    keysAboveKeyboard();
   }
   coarse.addEventListener('change', showTouchKeys);
+
+  // A phone's keyboard covers the bottom of the visual viewport, not of the
+  // layout viewport: while it is up (the terminal has the focus and the
+  // visible part ends well above the layout's bottom, the page not zoomed)
+  // the touch keys stand just above it, and the page gets room below for
+  // them.
+  const visible = window.visualViewport;
+  function keysAboveKeyboard() {
+    if (!visible) return;
+    const covered = document.documentElement.clientHeight - (visible.offsetTop + visible.height);
+    const up = !keysRow.hidden && covered > 80 && Math.abs(visible.scale - 1) < 0.01 &&
+      document.activeElement === term.textarea;
+    keysRow.classList.toggle('floating', up);
+    keysRow.style.bottom = up ? covered + 'px' : '';
+    document.body.style.paddingBottom = up ? keysRow.offsetHeight + 'px' : '';
+  }
+  if (visible) {
+    visible.addEventListener('resize', keysAboveKeyboard);
+    visible.addEventListener('scroll', keysAboveKeyboard);
+    terminalBox.addEventListener('focusin', keysAboveKeyboard);
+    terminalBox.addEventListener('focusout', () => setTimeout(keysAboveKeyboard, 0));
+  }
+
+  // The "View" button opens and closes the toggles where they are folded
+  // away (on phones); Escape closes them and gives the focus back to it.
+  const menuButton = byId('menu');
+  const viewGroup = byId('view');
+  function openView(open) {
+    viewGroup.classList.toggle('open', open);
+    menuButton.setAttribute('aria-expanded', String(open));
+  }
+  menuButton.addEventListener('click', () => openView(!viewGroup.classList.contains('open')));
+  for (const where of [menuButton, viewGroup]) {
+    where.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape' || !viewGroup.classList.contains('open')) return;
+      openView(false);
+      menuButton.focus();
+    });
+  }
   touchButton.addEventListener('click', () => {
     remembered.set('touchKeys', touchKeysOn() ? 'off' : 'on');
     showTouchKeys();
@@ -312,7 +407,9 @@
     // the phone's keyboard up.
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
-      if (host && state.running) host.feed(keyBytes[button.dataset.key]);
+      if (!host || !state.running) return;
+      commitComposition();
+      host.feed(keyBytes[button.dataset.key]);
     });
   }
 
@@ -323,8 +420,9 @@
 
   // --- Loading and running. ---
 
+  let note = '';  // what the page says of the link's answers, during the run and after it
   function show(text) {
-    statusLine.textContent = text;
+    statusLine.textContent = text + note;
   }
 
   // A link's answers, split at the commas before each is decoded (so that
@@ -345,12 +443,26 @@
     return '?program=' + name + (answers.length ? '&answers=' + answers.map(encodeURIComponent).join(',') : '');
   }
 
+  // The most answers a run of each program can use. rootmod asks two
+  // questions; mulwalk asks four and asks each again after a refusal, of
+  // which there are three kinds (not whole, too small, too large), so a
+  // link that shows every refusal at every question uses 4 x (3 + 1) = 16.
+  // More only repeat a refusal; 10 000 of them would run for minutes.
+  const MOST_ANSWERS = { rootmod: 2, mulwalk: 16 };
+
   function setActions(enabled) {
     for (const b of [saveButton, copyTextButton, copyLinkButton]) b.disabled = !enabled;
   }
 
-  async function start(name, answers = []) {
+  // `how` the address follows: 'push' a new history entry (a program
+  // chosen), 'replace' this one, or 'keep' it (the address led here).
+  async function start(name, answers = [], how = 'replace') {
     if (host) host.attached = false;
+    const most = MOST_ANSWERS[name];
+    note = answers.length > most
+      ? ` The link gives ${answers.length} answers; ${name} takes at most ${most}, so the rest are left out.`
+      : '';
+    answers = answers.slice(0, most);
     const mine = host = new Host(name, answers);
     given = answers;
     state.program = name;
@@ -363,7 +475,9 @@
     continueButton.hidden = true;
     for (const b of keyButtons) b.disabled = false;
     for (const b of choiceButtons) b.setAttribute('aria-pressed', String(b.dataset.program === name));
-    history.replaceState(null, '', query(name, answers));
+    const address = query(name, answers);
+    if (how === 'push' && address !== location.search) history.pushState(null, '', address);
+    else if (how !== 'keep') history.replaceState(null, '', address);
     document.title = name;
     if (state.runs > 1) term.reset();  // the first run has the fresh terminal
     term.focus();
@@ -379,6 +493,7 @@
       });
       if (mine !== host) return;
       show(name + ' is running.');
+      if (workerFailed) registerWorker();  // the network is there now
       // The other program too, in the background, for working offline.
       for (const other of programs) if (other !== name) setTimeout(() => load(other).catch(() => {}), 500);
       const exit = await module.ccall('main', 'number', [], [], { async: true });
@@ -391,8 +506,9 @@
       if (mine !== host) return;
       state.running = false;
       state.failure = String(error);
-      show(name + ' failed: ' + error);
+      show(error instanceof Unfetched ? error.message : name + ' failed: ' + error);
       againButton.disabled = false;
+      if (error instanceof Unfetched) retryWhenOnline(mine);
     }
   }
 
@@ -408,7 +524,9 @@
     for (const b of keyButtons) b.disabled = true;
     againButton.disabled = false;
     setActions(host.plainText !== null);
-    againButton.focus();
+    // The focus stays where it was, on the terminal, which takes no key now:
+    // a key too many after the last pause leaves the example as it is.
+    // "Run again" is the next stop of Tab.
   }
 
   // The text of the finished session, as the program's print mode writes it.
@@ -457,7 +575,7 @@
     show(endText + (done ? ' ' + what + ' is on the clipboard.' : ' The browser did not let the page copy.'));
   }
 
-  for (const b of choiceButtons) b.addEventListener('click', () => start(b.dataset.program));
+  for (const b of choiceButtons) b.addEventListener('click', () => start(b.dataset.program, [], 'push'));
   againButton.addEventListener('click', () => state.program && start(state.program, given));
   saveButton.addEventListener('click', save);
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
@@ -470,32 +588,102 @@
   showTouchKeys();
   fitText();
 
+  // Back and Forward go through the programs chosen on this page, each
+  // address run anew as a link.
+  window.addEventListener('popstate', () => {
+    const name = new URLSearchParams(location.search).get('program');
+    if (programs.includes(name)) {
+      start(name, linkAnswers(location.search), 'keep');
+      return;
+    }
+    // The page without a program: nothing runs.
+    if (host) host.attached = false;
+    host = null;
+    note = '';
+    Object.assign(state, { program: null, running: false, exitCode: null, failure: null });
+    term.reset();
+    for (const b of choiceButtons) b.setAttribute('aria-pressed', 'false');
+    for (const b of keyButtons) b.disabled = true;
+    continueButton.hidden = true;
+    againButton.disabled = true;
+    setActions(false);
+    document.title = 'mulwalk and rootmod';
+    show('Choose a program.');
+  });
+
   if (programs.includes(asked)) {
     start(asked, linkAnswers(location.search));
   } else {
     choiceButtons[0].focus();
   }
 
+  // A run that could not fetch its program starts again once the network is
+  // back: at the browser's word, or at the latest when a try finds it.
+  let waitingRun = null;
+  let retryTimer = null;
+  function retryWhenOnline(run) {
+    waitingRun = run;
+    if (retryTimer === null) retryTimer = setTimeout(() => tryAgain(2000), 2000);
+  }
+  function tryAgain(delay) {
+    retryTimer = null;
+    const run = waitingRun;
+    if (!run || run !== host || state.running) return;
+    load(run.program).then(() => {
+      if (run === host && waitingRun === run && !state.running) {
+        waitingRun = null;
+        start(run.program, given, 'keep');
+      }
+    }, () => {
+      if (waitingRun === run) retryTimer = setTimeout(() => tryAgain(Math.min(2 * delay, 60000)), delay);
+    });
+  }
+  window.addEventListener('online', () => {
+    if (retryTimer !== null) clearTimeout(retryTimer);
+    tryAgain(2000);
+    if (workerFailed) registerWorker();
+  });
+
   // --- Offline: the service worker keeps the site's files. ---
   // A new build's worker installs beside the running one and takes over
   // once this page holds both programs, so that a page never mixes the files
   // of two builds; the next visit is the new build's.
-  // It registers a moment after the load, out of the way of the first prompt.
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => setTimeout(() => {
-      navigator.serviceWorker.register('sw.js').then((registration) => {
-        const takeOver = (worker) => {
-          Promise.all(programs.map(load)).then(() => worker.postMessage('take-over'), () => {});
-        };
-        if (registration.waiting) takeOver(registration.waiting);
-        registration.addEventListener('updatefound', () => {
-          const worker = registration.installing;
-          if (!worker) return;
-          worker.addEventListener('statechange', () => {
-            if (worker.state === 'installed' && navigator.serviceWorker.controller) takeOver(worker);
-          });
+  // It registers a moment after the load, out of the way of the first prompt,
+  // and, when it cannot (no network yet), again later: after 2 s, 4 s, ...
+  // (at most a minute apart), when the browser is back online, and when a
+  // program has been fetched.
+  let worker = null;  // the registration once made
+  let workerFailed = false;  // a try failed: try again
+  let registering = false;
+  let workerDelay = 2000;
+  let workerTimer = null;
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || worker || registering) return;
+    registering = true;
+    if (workerTimer !== null) clearTimeout(workerTimer);
+    workerTimer = null;
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      registering = false;
+      workerFailed = false;
+      worker = registration;
+      const takeOver = (waiting) => {
+        Promise.all(programs.map(load)).then(() => waiting.postMessage('take-over'), () => {});
+      };
+      if (registration.waiting) takeOver(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const installing = registration.installing;
+        if (!installing) return;
+        installing.addEventListener('statechange', () => {
+          if (installing.state === 'installed' && navigator.serviceWorker.controller) takeOver(installing);
         });
-      }, (error) => console.warn('no offline copy: ' + error));
-    }, 1000));
+      });
+    }, (error) => {
+      registering = false;
+      workerFailed = true;
+      console.warn('no offline copy yet: ' + error);
+      workerTimer = setTimeout(registerWorker, workerDelay);
+      workerDelay = Math.min(2 * workerDelay, 60000);
+    });
   }
+  window.addEventListener('load', () => setTimeout(registerWorker, 1000));
 })();
