@@ -78,6 +78,51 @@ describe('a link with the answers', () => {
     assert.equal(await copied(tab, '#copy-link'), shared.server.url + '?program=mulwalk&answers=0,2,1234,-5678,97');
   }));
 
+  test('a key too many after the last pause keeps the finished example', () => withTab('?program=mulwalk&answers=2,1234,5678,997', async (tab) => {
+    const { view, pauses } = await throughPauses(tab);
+    assert.equal(pauses, 17);
+    const text = await tab.page.evaluate(() => window.numtheory.sessionText());
+    for (const key of ['Enter', ' ', 'Enter', 'q']) await tab.press(key);
+    await new Promise((r) => setTimeout(r, 300));
+    const v = await tab.view();
+    assert.equal(v.state.runs, 1, 'no second run');
+    assert.deepEqual(v.all, view.all, 'the example stays');
+    assert.equal(await tab.page.evaluate(() => window.numtheory.sessionText()), text);
+    assert.equal(await copied(tab, '#copy-text'), printMode('mulwalk', ['2', '1234', '5678', '997']).text);
+    assert.equal(await tab.page.$eval('#save', (b) => b.disabled), false, 'Save stays');
+  }));
+
+  test('a link gives at most the answers a run can use, and the page says so', async () => {
+    // Every refusal at every question (not whole, too small, too large): 16 answers, all used.
+    const every = ['2.5', '0', '10', '2', '1.5', '-10001', '10001', '1234', '0.5', '-10001', '10001', '5678',
+      '9.5', '0', '3334', '97'];
+    await withTab('?program=mulwalk&answers=' + every.join(','), async (tab) => {
+      const { view } = await throughPauses(tab);
+      assert.equal(view.state.exitCode, 0);
+      assert.deepEqual(view.all, textRows(printMode('mulwalk', ['2', '1234', '5678', '97']).text), 'the accepted answers');
+      assert.deepEqual(await tab.page.evaluate(() => window.numtheory.answers()), every);
+      assert.doesNotMatch(view.status, /at most/);
+    });
+    // 10 000 refused answers: the first 16 typed, then the student types on.
+    await withTab('?program=mulwalk&answers=' + Array(10000).fill('0').join(','), async (tab) => {
+      await tab.until((v) => v.screen[v.row - 1] === 'where d =' &&
+        v.status.includes('The link gives 10000 answers; mulwalk takes at most 16, so the rest are left out.'),
+      "the question for d after the link's answers, and the note");
+      await tab.page.waitForFunction(() => window.numtheory.answers().length === 16);
+      await new Promise((r) => setTimeout(r, 200));
+      assert.equal((await tab.page.evaluate(() => window.numtheory.answers())).length, 16, 'no more typed');
+      assert.equal(tab.page.url(), shared.server.url + '?program=mulwalk&answers=' + Array(16).fill('0').join(','));
+      await tab.typeLine('1');
+      await tab.waitingAt(MULWALK_PROMPTS[1]);
+      assert.match((await tab.view()).status, /takes at most 16/, 'said during the run');
+    });
+    await withTab('?program=rootmod&answers=10,13,5', async (tab) => {
+      const v = await tab.ended();
+      assert.deepEqual(v.all, textRows(printMode('rootmod', ['10', '13']).text));
+      assert.match(v.status, /ended with exit code 0\. The link gives 3 answers; rootmod takes at most 2, so the rest are left out\.$/);
+    });
+  });
+
   test('once the answers run out the student types on; the link is of every answer', () => withTab('?program=rootmod&answers=10', async (tab) => {
     await tab.waitingAt(ROOTMOD_PROMPTS[1]);
     assert.equal((await tab.view()).screen[0], 'Enter a = 10');

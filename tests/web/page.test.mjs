@@ -5,7 +5,8 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, TIMEOUT, Tab, onTab, shareBrowser, expected, printMode, textRows, trimEnd,
+  MULWALK_PROMPTS, PAUSE_TEXT, ROOTMOD_PROMPTS, TIMEOUT, Tab, onTab, shareBrowser, expected, printMode,
+  startCuttableServer, textRows, trimEnd,
 } from './support.mjs';
 
 const shared = shareBrowser();
@@ -175,6 +176,9 @@ describe('the page', () => {
     let v = await runRootmod(tab, '4', '7');
     assert.deepEqual(v.all, textRows(printMode('rootmod', ['4', '7']).text));
     assert.equal(v.state.exitCode, 0);
+    // The end leaves the focus on the terminal; "Run again" is the next Tab.
+    assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
+    await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     await page.keyboard.press('Enter');
     await tab.waitingAt(ROOTMOD_PROMPTS[0]);
@@ -224,6 +228,76 @@ describe('the page', () => {
       await page.setOfflineMode(false);
     }
   }));
+});
+
+describe('the page, the history and the network', () => {
+  test('switching program adds a history entry: Back runs the link again, Forward the program chosen', () => withTab('?program=rootmod&answers=10,13', async (tab) => {
+    const page = tab.page;
+    const link = shared.server.url + '?program=rootmod&answers=10,13';
+    const rows = textRows(printMode('rootmod', ['10', '13']).text);
+    assert.deepEqual((await tab.ended()).all, rows);
+    const entries = await page.evaluate(() => history.length);
+    await page.click('#again');  // the same address: no new entry
+    await tab.until((w) => w.state.runs === 2 && !w.state.running && w.state.exitCode !== null, 'the run again');
+    assert.equal(await page.evaluate(() => history.length), entries, 'Run again keeps the entry');
+    await page.click('#choice button[data-program="mulwalk"]');
+    await tab.waitingAt(MULWALK_PROMPTS[0]);
+    assert.equal(page.url(), shared.server.url + '?program=mulwalk');
+    assert.equal(await page.evaluate(() => history.length), entries + 1, 'a program chosen is a new entry');
+    await page.goBack();
+    assert.equal(page.url(), link, 'Back: the link');
+    const v = await tab.until((w) => w.state.program === 'rootmod' && !w.state.running && w.state.exitCode !== null,
+      'the link run again');
+    assert.deepEqual(v.all, rows, "the link's run");
+    assert.equal(v.state.runs, 4);
+    await page.goForward();
+    assert.equal(page.url(), shared.server.url + '?program=mulwalk');
+    await tab.waitingAt(MULWALK_PROMPTS[0]);
+    await runShortMulwalk(tab);
+    assert.equal(await page.evaluate(() => history.length), entries + 1);
+  }));
+
+  test('from the page without a program, Back goes back to it', () => withTab('', async (tab) => {
+    const page = tab.page;
+    await page.waitForFunction(() => window.numtheory);
+    await page.click('#choice button[data-program="rootmod"]');
+    await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+    await page.goBack();
+    assert.equal(page.url(), shared.server.url);
+    const v = await tab.until((w) => w.state.program === null, 'no program');
+    assert.equal(v.status, 'Choose a program.');
+    assert.deepEqual(v.all, [], 'an empty terminal');
+    assert.equal(await page.$$eval('#choice button[aria-pressed="true"]', (b) => b.length), 0);
+  }));
+
+  test('offline within a second of the first visit: the page says it needs the network once, and tries again', async () => {
+    const server = await startCuttableServer();
+    try {
+      await onTab(await Tab.open(shared.browser, server.url, '?program=rootmod'), async (tab) => {
+        const page = tab.page;
+        await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+        server.cut(true);  // before the other program and the service worker are fetched
+        await new Promise((r) => setTimeout(r, 1500));
+        await page.click('#choice button[data-program="mulwalk"]');
+        const v = await tab.until((w) => w.state.failure !== null, 'mulwalk to fail');
+        assert.doesNotMatch(v.status, /TypeError|Failed to fetch/, 'in words');
+        assert.match(v.status, /^mulwalk could not be fetched\. The page needs the network once, to fetch each program; after that it works offline\./);
+        assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()) === undefined),
+          true, 'no service worker yet');
+        server.cut(false);
+        // The network back: the program starts by itself, the service worker registers.
+        await tab.waitingAt(MULWALK_PROMPTS[0]);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: TIMEOUT });
+        server.cut(true);
+        await runShortMulwalk(tab);
+        await page.reload();
+        await tab.waitingAt(MULWALK_PROMPTS[0]);
+        assert.equal((await tab.view()).state.failure, null, 'offline from now on');
+      });
+    } finally {
+      await server.stop();
+    }
+  });
 });
 
 // A short mulwalk run to its end from the question for d.

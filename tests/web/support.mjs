@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
@@ -60,6 +61,36 @@ export async function startServer(folder = site) {
   });
   server.stderr.resume();  // its request log
   return { url: `http://127.0.0.1:${port}/`, stop: () => server.kill() };
+}
+
+// A server of the site whose network can be cut: while `offline` every
+// request fails as with no network (the connection dropped), the service
+// worker's too, which the browser's offline emulation leaves alone.
+export async function startCuttableServer(folder = site) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json',
+    '.wasm': 'application/wasm', '.png': 'image/png' };
+  const server = http.createServer((request, response) => {
+    if (server.offline) {
+      request.socket.destroy();
+      return;
+    }
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(folder, name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  server.offline = false;
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    cut: (offline) => { server.offline = offline; },
+    stop: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
 }
 
 // The site's server and a browser that the tests of one file share: started
