@@ -39,7 +39,8 @@ function geometry(page) {
       cols: term.cols, rows: term.rows, fontSize: term.options.fontSize,
       screen: box(document.querySelector('.xterm-screen')).width,
       title: box(document.querySelector('h1')), choice: box(document.getElementById('choice')),
-      view: box(document.getElementById('view')),
+      view: box(document.getElementById('view')), menu: box(document.getElementById('menu')),
+      header: box(document.querySelector('header')),
       keys: keys.hidden ? null : [...keys.querySelectorAll('button')].filter((b) => !b.hidden).map((b) => b.textContent),
       larger: document.getElementById('larger').disabled, smaller: document.getElementById('smaller').disabled,
     };
@@ -74,8 +75,10 @@ describe('every screen from 360 px wide', () => {
             assert.equal(g.keys, null, `${what}: no touch keys`);
           }
           if (device.width < 600) {
-            assert.ok(g.choice.top >= g.title.bottom - 1 && g.view.top >= g.title.bottom - 1,
-              `${what}: the controls under the title: ${JSON.stringify([g.title, g.choice, g.view])}`);
+            // On phones the view's toggles are behind the "View" button.
+            const view = g.view.height > 0 ? g.view : g.menu;
+            assert.ok(g.choice.top >= g.title.bottom - 1 && view.top >= g.title.bottom - 1,
+              `${what}: the controls under the title: ${JSON.stringify([g.title, g.choice, view])}`);
           }
           assert.equal(await tab.page.evaluate(() => document.documentElement.dataset.theme), theme);
           await tab.screenshot(`${device.name}-${theme}`, true);
@@ -128,6 +131,102 @@ describe('every screen from 360 px wide', () => {
     for (let i = 0; i < 30 && !(await geometry(page)).smaller; i++) await page.click('#smaller');
     const least = await geometry(page);
     assert.equal(least.fontSize, 6, 'A− stops at the smallest size');
+  }));
+});
+
+describe('the header on phones', () => {
+  test('the toggles behind one "View" button: compact, by keyboard, axe-clean in both themes; all shown on wide screens', async () => {
+    const shown = (page, id) => page.$eval('#' + id, (e) => e.getClientRects().length > 0);
+    const expanded = (page) => page.$eval('#menu', (b) => b.getAttribute('aria-expanded'));
+    for (const device of DEVICES) {
+      const phone = device.width < 600 || device.height < 480;
+      for (const theme of ['dark', 'light']) {
+        const what = `${device.name} ${theme}`;
+        await withTab('?program=rootmod', { device, theme }, async (tab) => {
+          const page = tab.page;
+          await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+          const g = await geometry(page);
+          if (!phone) {
+            assert.ok(!await shown(page, 'menu') && await shown(page, 'view'), `${what}: the toggles in the header`);
+            return;
+          }
+          assert.ok(g.header.height <= 0.12 * device.height, `${what}: the header ${g.header.height} px high`);
+          assert.ok(await shown(page, 'menu'), `${what}: the View button`);
+          assert.equal(await page.$eval('#menu', (b) => b.getAttribute('aria-controls')), 'view');
+          assert.equal(await expanded(page), 'false');
+          assert.ok(!await shown(page, 'view'), `${what}: the toggles folded away`);
+          assert.deepEqual(await tab.axeViolations(), [], `${what}: closed`);
+          // Enter opens it, Tab goes on into the toggles, Escape closes it.
+          await page.focus('#menu');
+          await page.keyboard.press('Enter');
+          assert.equal(await expanded(page), 'true', `${what}: opened by Enter`);
+          assert.ok(await shown(page, 'view'));
+          await page.keyboard.press('Tab');
+          assert.equal(await page.evaluate(() => document.activeElement.closest('#view') !== null), true,
+            `${what}: Tab reaches the toggles`);
+          assert.deepEqual(await tab.axeViolations(), [], `${what}: open`);
+          await page.keyboard.press('Escape');
+          assert.equal(await expanded(page), 'false', `${what}: closed by Escape`);
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'menu', `${what}: the focus back on View`);
+          assert.ok(!await shown(page, 'view'));
+          // Space and a tap work as well; a toggle inside does its work.
+          await page.keyboard.press(' ');
+          assert.equal(await expanded(page), 'true', `${what}: opened by Space`);
+          await (await page.$('#light')).tap();
+          assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme === 'dark' ? 'light' : 'dark');
+          await (await page.$('#menu')).tap();
+          assert.equal(await expanded(page), 'false', `${what}: closed by a tap`);
+          if (device === DEVICES[0] && theme === 'dark') {
+            await page.click('#menu');
+            await tab.screenshot('phone-360x640-view-open');
+          }
+        });
+      }
+    }
+  });
+
+  test('the touch keys stay above the phone\'s keyboard', () => withTab('?program=rootmod', { device: PHONE }, async (tab) => {
+    const page = tab.page;
+    await tab.waitingAt(ROOTMOD_PROMPTS[0]);
+    // The keyboard comes up: the visible part of the page ends `height` px
+    // from the top of the layout viewport (no headless browser has a soft
+    // keyboard: the visual viewport says so as a phone's does).
+    const keyboard = (height, offsetTop = 0) => page.evaluate((h, top) => {
+      const v = window.visualViewport;
+      Object.defineProperty(v, 'height', { configurable: true, get: () => h });
+      Object.defineProperty(v, 'offsetTop', { configurable: true, get: () => top });
+      v.dispatchEvent(new Event('resize'));
+    }, height, offsetTop);
+    const keys = () => page.evaluate(() => {
+      const r = document.getElementById('keys').getBoundingClientRect();
+      const enter = document.querySelector('#keys button[data-key="Enter"]').getBoundingClientRect();
+      const at = document.elementFromPoint(enter.left + enter.width / 2, enter.top + enter.height / 2);
+      return { top: r.top, bottom: r.bottom, reachable: at !== null && at.dataset.key === 'Enter',
+        terminal: document.getElementById('terminal').getBoundingClientRect().bottom };
+    });
+    const under = await keys();
+    assert.ok(under.top >= under.terminal, 'under the terminal');
+    for (const [height, top] of [[300, 0], [300, 120], [420, 0]]) {
+      await keyboard(height, top);
+      const k = await keys();
+      assert.ok(k.bottom <= top + height + 0.5 && k.bottom >= top + height - 2,
+        `just above the keyboard at ${top}+${height}: ${JSON.stringify(k)}`);
+      assert.ok(k.reachable, 'nothing over them');
+    }
+    // A tap on a key there still types.
+    await page.keyboard.sendCharacter('10');
+    await tab.tapKey('Enter');
+    await tab.waitingAt(ROOTMOD_PROMPTS[1]);
+    // Without the focus on the terminal there is no keyboard: back under it.
+    await page.evaluate(() => document.activeElement.blur());
+    await keyboard(300);
+    assert.ok((await keys()).top >= under.terminal, 'under the terminal without the focus');
+    await page.focus('.xterm-helper-textarea');
+    await keyboard(300);
+    assert.ok((await keys()).bottom <= 300.5);
+    // The keyboard gone: back under the terminal.
+    await keyboard(PHONE.height);
+    assert.deepEqual(await keys(), under, 'back in place');
   }));
 });
 
