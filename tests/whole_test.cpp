@@ -12,6 +12,7 @@
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/platform/process.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
@@ -293,8 +294,9 @@ TEST(RunTimeErrors, EndTheProgramWithTheirCodeAndReport) {
 
 TEST(RunTimeErrors, ReportNamesTheFailingPlace) {
     // Two different places give two different locations.
-    std::string first = run_time_error_report(200, reinterpret_cast<const void*>(&run_body));
-    std::string second = run_time_error_report(200, reinterpret_cast<const void*>(&power_of_two));
+    std::string first = run_time_error_report(200, process::code_offset(reinterpret_cast<const void*>(&run_body)));
+    std::string second =
+        run_time_error_report(200, process::code_offset(reinterpret_cast<const void*>(&power_of_two)));
     EXPECT_NE(first, second);
     EXPECT_EQ(first.substr(0, 21), "Runtime error 200 at ");
 }
