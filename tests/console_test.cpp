@@ -11,6 +11,7 @@
 
 #include "common/console/cp437.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/program/runner.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
@@ -234,15 +235,16 @@ TEST(ConsoleReadLine, EditingKeys) {
 struct EchoCase {
     const char* name;
     std::string keys;
-    Rows screen;  // the report "keys ran out" shows where the cursor was left
+    Rows screen;
+    int column, row;  // where the cursor was left when the keys ran out
 };
 
 const EchoCase echo_cases[] = {
-    {"typed", "7890", {"b = 7890keys ran out"}},
-    {"backspace: left, blank, left", "7890\b\b", {"b = 78keys ran out"}},
-    {"esc", "7890\x1b", {"b = keys ran out"}},
-    {"enter: a line end", "42\r", {"b = 42", "keys ran out"}},
-    {"enter on row 25 scrolls", std::string(24, '\r') + "9\r", {}},
+    {"typed", "7890", {"b = 7890"}, 9, 1},
+    {"backspace: left, blank, left", "7890\b\b", {"b = 78"}, 7, 1},
+    {"esc", "7890\x1b", {"b ="}, 5, 1},
+    {"enter: a line end", "42\r", {"b = 42"}, 1, 2},
+    {"enter on row 25 scrolls", std::string(24, '\r') + "9\r", {}, 1, 25},
 };
 
 TEST(ConsoleReadLine, EchoAtTheCursor) {
@@ -260,13 +262,13 @@ TEST(ConsoleReadLine, EchoAtTheCursor) {
         if (!c.screen.empty()) {
             EXPECT_EQ(console::transcript(), c.screen);
         }
+        expect_cursor(c.column, c.row);
     }
     // The last case: after 24 empty lines the answer is on row 25; its line
-    // end scrolls the prompt off, and the report's line end one more row.
-    EXPECT_EQ(console::history(), (Rows{"b =", ""}));
-    EXPECT_EQ(console::row_text(23), "9");
-    EXPECT_EQ(console::row_text(24), "keys ran out");
-    expect_cursor(1, 25);
+    // end scrolls the prompt off.
+    EXPECT_EQ(console::history(), Rows{"b ="});
+    EXPECT_EQ(console::row_text(24), "9");
+    EXPECT_EQ(console::row_text(25), "");
 }
 
 TEST(ConsoleReadKey, NoEcho) {
@@ -322,18 +324,20 @@ TEST(ConsoleBreak, CtrlBreakWhileALineIsTyped) {
 }
 
 TEST(ConsoleSession, KeysRunningOutEndsWithMinusOne) {
-    EXPECT_EQ(run_scripted(
-                  [] {
-                      write_text("wait");
-                      read_key();
-                      read_key();
-                  },
-                  "k"),
-              -1);
-    // The report shows where standard output is the screen.
-    EXPECT_EQ(console::row_text(1), "waitkeys ran out");
-    expect_cursor(1, 2);
-    EXPECT_EQ(console::captured_output(), "keys ran out\n");
+    recording().start("k");
+    ProgramEnd end = run_on(recording(), [] {
+        write_text("wait");
+        read_key();
+        read_key();
+    });
+    EXPECT_EQ(end.code, -1);
+    // Said on standard error, as a display that cannot go on says it: no
+    // run-time error report, nothing on the screen.
+    EXPECT_EQ(end.error, "keys ran out");
+    EXPECT_EQ(end.report, "");
+    EXPECT_EQ(console::transcript(), Rows{"wait"});
+    expect_cursor(5, 1);
+    EXPECT_EQ(console::captured_output(), "");
 }
 
 TEST(ConsoleSession, ReportWrittenAtTheCursor) {
@@ -361,12 +365,14 @@ TEST(ConsoleSession, OpeningStartsAfresh) {
     ASSERT_EQ(console::history().size(), 6u);
     EXPECT_EQ(console::history().front(), "");  // nothing left of the first session
     EXPECT_EQ(console::bells(), 1);
+    EXPECT_EQ(run_scripted([] { throw ProgramEnd{200, "Runtime error 200 at 0000:1234."}; }, ""), 200);
+    EXPECT_EQ(console::captured_output(), "Runtime error 200 at 0000:1234.\n");
 
     run_lines("\x06\r", -1);
     EXPECT_EQ(lines, Rows{"\r\n"});  // no previous line to bring back
     EXPECT_TRUE(console::history().empty());
     EXPECT_EQ(console::bells(), 0);
-    EXPECT_EQ(console::captured_output(), "keys ran out\n");
+    EXPECT_EQ(console::captured_output(), "");  // nor the last session's report
 }
 
 struct TextCase {

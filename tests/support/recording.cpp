@@ -31,7 +31,7 @@ void RecordingDisplay::cleared() {
 }
 
 int RecordingDisplay::read_key(KeyFor, int) {
-    if (next_ == keys_.size()) throw ProgramEnd{-1, "keys ran out"};
+    if (next_ == keys_.size()) throw ProgramEnd{-1, {}, "keys ran out"};
     return static_cast<unsigned char>(keys_[next_++]);
 }
 
