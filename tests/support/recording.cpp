@@ -54,11 +54,11 @@ RecordingDisplay& recording() {
     return display;
 }
 
-namespace console {
+namespace recorded {
 
 void open_scripted(std::string keys) {
     recording().start(std::move(keys));
-    open(recording());
+    console::open(recording());
 }
 
 std::string row_text(int row) { return recording().row_text(row); }
@@ -75,4 +75,4 @@ std::string captured_output() { return recording().captured(); }
 int bells() { return recording().bells(); }
 unsigned char cell(int column, int row) { return recording().cell(column, row); }
 
-}  // namespace console
+}  // namespace recorded

@@ -45,7 +45,8 @@ private:
 // The recording of the last scripted session (run_scripted, open_scripted).
 RecordingDisplay& recording();
 
-namespace console {
+// What the tests read of that recording, by name: recorded::row_text(3).
+namespace recorded {
 
 // Opens a scripted session on recording(), keys as RecordingDisplay::start.
 void open_scripted(std::string keys);
@@ -64,4 +65,4 @@ int bells();
 // The code page 437 code in a cell.
 unsigned char cell(int column, int row);
 
-}  // namespace console
+}  // namespace recorded

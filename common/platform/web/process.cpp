@@ -37,7 +37,8 @@ std::string program_name() {
 }
 
 std::uintptr_t code_offset(const void* return_address) {
-    return reinterpret_cast<std::uintptr_t>(return_address) - 1 - reinterpret_cast<std::uintptr_t>(&code_anchor);
+    return reinterpret_cast<std::uintptr_t>(return_address) - 1 -
+           reinterpret_cast<std::uintptr_t>(&code_anchor);
 }
 
 bool output_is_terminal() { return true; }
