@@ -20,6 +20,8 @@
 #   scripts/ensure-deps.sh browser also Chromium for the page's tests
 #                                  (scripts/web-test.sh)
 # It uses sudo only when it is not root, and only when something is missing.
+# While another apt or dpkg holds the package locks (unattended upgrades,
+# say) it waits for them, saying so, up to APT_LOCK_WAIT seconds (default 600).
 set -euo pipefail
 purpose="${1:-test}"
 case "$purpose" in
@@ -120,8 +122,38 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo=(sudo)
 fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+
+# apt-get, waiting while another apt or dpkg holds a lock it needs. The first
+# try fails at once on a busy lock, so that the wait is said before it
+# begins; then install waits for the dpkg lock itself (DPkg::Lock::Timeout),
+# and update, which does not wait for the lists lock, is tried again here.
+lock_wait="${APT_LOCK_WAIT:-600}"
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) timeout=0 status errors
+  errors="$(mktemp)"
+  while :; do
+    status=0
+    # In the C locale, so that its messages read as below.
+    "${sudo[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$timeout" "$@" 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] ||
+      ! grep -Eq "Could not get lock|Unable to lock|Unable to acquire" "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
+    fi
+    if [ "$timeout" -eq 0 ]; then
+      echo "ensure-deps: another apt or dpkg holds the package lock (unattended upgrades?):" \
+        "apt-get $1 waits for it, up to ${lock_wait} s" >&2
+    else
+      sleep 5
+    fi
+    timeout=$((deadline - SECONDS))
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}"
 # A clang installed just now brings a version whose fuzzer runtime may be apart.
 if { [ "$purpose" = test ] || [ "$purpose" = fuzz ]; } && [[ " ${missing[*]} " == *" clang "* ]]; then
   exec "$0" "$purpose"
