@@ -1,3 +1,4 @@
+// The recording display and the recorded:: queries over it (recording.hpp).
 #include "tests/support/recording.hpp"
 
 #include <utility>
