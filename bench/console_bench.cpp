@@ -70,7 +70,7 @@ BENCHMARK(mul_mod_with_poll);
 int main(int argc, char** argv) {
     // A session whose display is asked as a terminal's would be, every ~10 ms.
     establish_evaluation_settings();
-    console::open_scripted("");
+    recorded::open_scripted("");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -280,21 +280,21 @@ int main(int argc, char** argv) {
 
     // sqrt_mod writes its stops, and its trace when asked; neither may happen
     // here, and a session without a terminal keeps any text off the screen.
-    console::open_scripted("");
+    recorded::open_scripted("");
     rootmod::show_work = false;
     if (!agree(regime_1, products, int128_products) || !agree(regime_2, products, int128_products) ||
         !agree(regime_3, products, int128_products) || !agree(powers, power, int128_power) ||
         !agree(roots, root, int128_root)) {
         return 1;
     }
-    if (!console::transcript().empty()) {
-        std::fprintf(stderr, "sqrt_mod wrote with show_work off: %s\n", console::transcript()[0].c_str());
+    if (!recorded::transcript().empty()) {
+        std::fprintf(stderr, "sqrt_mod wrote with show_work off: %s\n", recorded::transcript()[0].c_str());
         return 1;
     }
 
     // The composite stop, with the factor that ends the search.
     if (int128_composite_search(composite_p) != composite_factor || !composite_search_stops() ||
-        console::transcript().empty()) {
+        recorded::transcript().empty()) {
         std::fprintf(stderr, "the composite search does not end at %lld\n",
                      static_cast<long long>(composite_factor));
         return 1;

@@ -41,14 +41,8 @@ PRINT MODE
 
 )";
 
-constexpr std::string_view keys = R"(KEYS
-  While a line is typed: Backspace or Ctrl-S deletes the last character, Esc
-  or Ctrl-A deletes them all, Ctrl-D brings back the next character of the
-  previous line and Ctrl-F the rest of it, and Enter ends the line; an empty
-  line is no answer. Any key ends a pause. Ctrl-C ends the program at once
-  with exit status 255.
-
-)";
+// Its own sentence in the KEYS section, beside the line editor's keys.
+constexpr std::string_view own_keys = "Any key ends a pause.";
 
 constexpr std::string_view exit_status = R"(EXIT STATUS
   0    the walkthrough ended, or stopped after one of its own messages
@@ -71,5 +65,5 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"mulwalk", "D A B M", 4, about, keys, exit_status, mulwalk::run}, argc, argv);
+    return program_main({"mulwalk", "D A B M", 4, about, own_keys, exit_status, mulwalk::run}, argc, argv);
 }

@@ -38,14 +38,6 @@ PRINT MODE
 
 )";
 
-constexpr std::string_view keys = R"(KEYS
-  While a line is typed: Backspace or Ctrl-S deletes the last character, Esc
-  or Ctrl-A deletes them all, Ctrl-D brings back the next character of the
-  previous line and Ctrl-F the rest of it, and Enter ends the line; an empty
-  line is no answer. Ctrl-C ends the program at once with exit status 255.
-
-)";
-
 constexpr std::string_view exit_status = R"(EXIT STATUS
   0    a root was found, or the program stopped after one of its own messages
        (p composite or even, a without a square root)
@@ -69,5 +61,5 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"rootmod", "A P", 2, about, keys, exit_status, rootmod::run}, argc, argv);
+    return program_main({"rootmod", "A P", 2, about, "", exit_status, rootmod::run}, argc, argv);
 }

@@ -120,15 +120,16 @@ void write_p_is_composite(Whole p) {
 
 // The table of the passes: its columns' header labels and field widths, for
 // the header and every row. A value is right-aligned in its field; a label
-// stands in the last cell of its field (the prime of k' one beyond it). The
-// values under n and b are b and d.
+// stands in the last cell of its field (the prime of k' one beyond it). Each
+// column is named by the value it holds: the labels n and b stand over b and
+// d.
 struct TableColumn {
     std::string_view label;
     int width;
 };
-constexpr TableColumn column_n{"n", 8}, column_k{"k", 4}, column_k_prime{"k'", 4}, column_r{"r", 8},
-    column_b{"b", 8}, column_c{"c", 8};
-constexpr TableColumn table_columns[] = {column_n, column_k, column_k_prime, column_r, column_b, column_c};
+constexpr TableColumn column_b{"n", 8}, column_k{"k", 4}, column_k_prime{"k'", 4}, column_r{"r", 8},
+    column_d{"b", 8}, column_c{"c", 8};
+constexpr TableColumn table_columns[] = {column_b, column_k, column_k_prime, column_r, column_d, column_c};
 
 // The header, "       n   k   k'      r       b       c", laid out from the
 // columns when compiling: each label after blanks up to its field's last cell.
@@ -153,7 +154,7 @@ constexpr std::array<char, header_length()> table_header = [] {
 
 // The first four columns of a table row: b, k, k', r.
 void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r) {
-    write_whole(b, column_n.width);
+    write_whole(b, column_b.width);
     write_whole(k, column_k.width);
     write_whole(k_prime, column_k_prime.width);
     write_whole(r, column_r.width);
@@ -300,7 +301,7 @@ Whole sqrt_mod(Whole a, Whole p) {
             d = c;
             c = mul_mod(d, d, p);
             if (show_work) {
-                write_whole(d, column_b.width);
+                write_whole(d, column_d.width);
                 write_whole(c, column_c.width);
                 end_line();
             }

@@ -6,6 +6,11 @@
 #                                  python3, groff, mandoc, clang with its fuzzer
 #                                  runtime, clang-tidy, clang-format and GNU MPFR
 #                                  (scripts/test.sh, .ci/run)
+#   scripts/ensure-deps.sh tidy    a C++ compiler, CMake and clang-tidy
+#                                  (scripts/tidy.sh)
+#   scripts/ensure-deps.sh fuzz    clang with its fuzzer runtime and CMake
+#                                  (scripts/fuzz.sh)
+#   scripts/ensure-deps.sh format  clang-format (scripts/format.sh)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
 #                                  the GoogleTest sources, with the build,
 #                                  real-terminal and manual-page tools
@@ -15,15 +20,36 @@
 #   scripts/ensure-deps.sh browser also Chromium for the page's tests
 #                                  (scripts/web-test.sh)
 # It uses sudo only when it is not root, and only when something is missing.
+# While another apt or dpkg holds the package locks (unattended upgrades,
+# say) it waits for them, saying so, up to APT_LOCK_WAIT seconds (default 600).
 set -euo pipefail
 purpose="${1:-test}"
 case "$purpose" in
-  build|test|cross|web|browser) ;;
-  *) echo "usage: scripts/ensure-deps.sh build|test|cross|web|browser" >&2; exit 2 ;;
+  build|test|tidy|fuzz|format|cross|web|browser) ;;
+  *) echo "usage: scripts/ensure-deps.sh build|test|tidy|fuzz|format|cross|web|browser" >&2; exit 2 ;;
 esac
 
+# clang, and the fuzzer runtime that belongs to the clang found, whatever its
+# version.
+need_clang_fuzzer() {
+  if command -v clang++ >/dev/null; then
+    local version arch
+    version="$(clang++ -dumpversion | cut -d. -f1)"
+    arch="$(uname -m)"
+    compgen -G "/usr/lib/llvm-$version/lib/clang/*/lib/linux/libclang_rt.fuzzer-$arch.a" >/dev/null ||
+      missing+=("libclang-rt-$version-dev")
+  else
+    missing+=(clang)
+  fi
+}
+
 missing=()
-if [ "$purpose" = web ] || [ "$purpose" = browser ]; then
+if [ "$purpose" = format ]; then
+  command -v clang-format >/dev/null || missing+=(clang-format)
+elif [ "$purpose" = fuzz ]; then
+  # scripts/fuzz.sh builds with clang++ whatever CXX says.
+  need_clang_fuzzer
+elif [ "$purpose" = web ] || [ "$purpose" = browser ]; then
   # The page is built by emscripten's compiler, not the machine's.
   command -v emcc >/dev/null || missing+=(emscripten)
   [ -d /usr/share/nodejs/acorn ] || missing+=(node-acorn)
@@ -42,8 +68,11 @@ elif [ -n "${CXX:-}" ]; then
 else
   command -v c++ >/dev/null || command -v g++ >/dev/null || missing+=(g++)
 fi
-command -v cmake >/dev/null || missing+=(cmake)
-command -v make >/dev/null || command -v ninja >/dev/null || missing+=(make)
+if [ "$purpose" != format ]; then
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v make >/dev/null || command -v ninja >/dev/null || missing+=(make)
+fi
+[ "$purpose" != tidy ] || command -v clang-tidy >/dev/null || missing+=(clang-tidy)
 
 if [ "$purpose" = test ]; then
   command -v tmux >/dev/null || missing+=(tmux)
@@ -58,15 +87,7 @@ if [ "$purpose" = test ]; then
   command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages
   command -v clang-tidy >/dev/null || missing+=(clang-tidy)
   command -v clang-format >/dev/null || missing+=(clang-format)
-  if command -v clang++ >/dev/null; then
-    # The fuzzer runtime that belongs to the clang found, whatever its version.
-    version="$(clang++ -dumpversion | cut -d. -f1)"
-    arch="$(uname -m)"
-    compgen -G "/usr/lib/llvm-$version/lib/clang/*/lib/linux/libclang_rt.fuzzer-$arch.a" >/dev/null ||
-      missing+=("libclang-rt-$version-dev")
-  else
-    missing+=(clang)
-  fi
+  need_clang_fuzzer
   [ -f /usr/include/gtest/gtest.h ] || [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   # A third reference for the software 80-bit backend in a test.
@@ -101,9 +122,39 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo=(sudo)
 fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+
+# apt-get, waiting while another apt or dpkg holds a lock it needs. The first
+# try fails at once on a busy lock, so that the wait is said before it
+# begins; then install waits for the dpkg lock itself (DPkg::Lock::Timeout),
+# and update, which does not wait for the lists lock, is tried again here.
+lock_wait="${APT_LOCK_WAIT:-600}"
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) timeout=0 status errors
+  errors="$(mktemp)"
+  while :; do
+    status=0
+    # In the C locale, so that its messages read as below.
+    "${sudo[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$timeout" "$@" 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$deadline" ] ||
+      ! grep -Eq "Could not get lock|Unable to lock|Unable to acquire" "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
+    fi
+    if [ "$timeout" -eq 0 ]; then
+      echo "ensure-deps: another apt or dpkg holds the package lock (unattended upgrades?):" \
+        "apt-get $1 waits for it, up to ${lock_wait} s" >&2
+    else
+      sleep 5
+    fi
+    timeout=$((deadline - SECONDS))
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}"
 # A clang installed just now brings a version whose fuzzer runtime may be apart.
-if [ "$purpose" = test ] && [[ " ${missing[*]} " == *" clang "* ]]; then
-  exec "$0" test
+if { [ "$purpose" = test ] || [ "$purpose" = fuzz ]; } && [[ " ${missing[*]} " == *" clang "* ]]; then
+  exec "$0" "$purpose"
 fi

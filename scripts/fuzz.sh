@@ -15,7 +15,7 @@
 # edges it has seen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-deps.sh
+scripts/ensure-deps.sh fuzz
 build="${BUILD_DIR:-build-fuzz}"
 targets=(programs_fuzz key_decoder_fuzz print_mode_fuzz)
 if [ $# -gt 0 ] && [[ "$1" != -* ]]; then

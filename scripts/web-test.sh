@@ -9,7 +9,7 @@ export NATIVE="${NATIVE:-build}"
 if [ ! -x "$NATIVE/rootmod" ] || [ ! -x "$NATIVE/mulwalk" ]; then
     scripts/ensure-deps.sh
     cmake -S . -B "$NATIVE" >/dev/null
-    cmake --build "$NATIVE" -j"${JOBS:-2}" --target mulwalk rootmod
+    cmake --build "$NATIVE" -j"${JOBS:-$(nproc)}" --target mulwalk rootmod
 fi
 scripts/ensure-deps.sh browser
 scripts/web.sh --build-only

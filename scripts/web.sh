@@ -30,7 +30,7 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 emcmake cmake -S . -B "$build" -DWORKING_VALUES=soft -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"${JOBS:-2}" --target mulwalk_page rootmod_page
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target mulwalk_page rootmod_page
 
 site="$build/site"
 rm -rf "$site"

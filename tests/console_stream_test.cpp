@@ -60,7 +60,7 @@ public:
         column = c, row = r;
     }
     int read_key(KeyFor, int) override {
-        if (keys.empty()) throw ProgramEnd{-2, "the mirror has no keys"};
+        if (keys.empty()) throw ProgramEnd{-2, {}, "the mirror has no keys"};
         int code = keys.front();
         keys.pop_front();
         return code;

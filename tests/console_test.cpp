@@ -11,6 +11,7 @@
 
 #include "common/console/cp437.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/program/runner.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
@@ -32,8 +33,8 @@ TEST(ConsoleWrite, WrapsAfterColumn80AtOnce) {
         expect_cursor(1, 2);
         write_text("bc");
     });
-    EXPECT_EQ(console::row_text(1), std::string(80, 'a'));
-    EXPECT_EQ(console::row_text(2), "bc");
+    EXPECT_EQ(recorded::row_text(1), std::string(80, 'a'));
+    EXPECT_EQ(recorded::row_text(2), "bc");
     expect_cursor(3, 2);
 }
 
@@ -44,14 +45,14 @@ TEST(ConsoleWrite, LeavingRow25ScrollsIntoHistory) {
             end_line();
         }
     });
-    EXPECT_EQ(console::history(), Rows{"line 1"});
-    EXPECT_EQ(console::row_text(1), "line 2");
-    EXPECT_EQ(console::row_text(24), "line 25");
-    EXPECT_EQ(console::row_text(25), "");
+    EXPECT_EQ(recorded::history(), Rows{"line 1"});
+    EXPECT_EQ(recorded::row_text(1), "line 2");
+    EXPECT_EQ(recorded::row_text(24), "line 25");
+    EXPECT_EQ(recorded::row_text(25), "");
     expect_cursor(1, 25);
-    EXPECT_EQ(console::transcript().size(), 25u);
-    EXPECT_EQ(console::transcript().front(), "line 1");
-    EXPECT_EQ(console::transcript().back(), "line 25");
+    EXPECT_EQ(recorded::transcript().size(), 25u);
+    EXPECT_EQ(recorded::transcript().front(), "line 1");
+    EXPECT_EQ(recorded::transcript().back(), "line 25");
 }
 
 TEST(ConsoleWrite, WrapOnRow25Scrolls) {
@@ -60,9 +61,9 @@ TEST(ConsoleWrite, WrapOnRow25Scrolls) {
         go_to(79, 25);
         write_text("xyz");
     });
-    EXPECT_EQ(console::history(), Rows{"top"});
-    EXPECT_EQ(console::row_text(24), std::string(78, ' ') + "xy");
-    EXPECT_EQ(console::row_text(25), "z");
+    EXPECT_EQ(recorded::history(), Rows{"top"});
+    EXPECT_EQ(recorded::row_text(24), std::string(78, ' ') + "xy");
+    EXPECT_EQ(recorded::row_text(25), "z");
     expect_cursor(2, 25);
 }
 
@@ -96,17 +97,17 @@ TEST(ConsoleWrite, ControlCodesMoveAndDrawNothing) {
             write_char(c.code);
         });
         expect_cursor(c.to_column, c.to_row);
-        EXPECT_EQ(console::bells(), c.bells);
-        EXPECT_EQ(console::history().size(), c.scrolls ? 1u : 0u);
-        EXPECT_EQ(console::row_text(c.scrolls ? c.row - 1 : c.row), "abcdefgh");
+        EXPECT_EQ(recorded::bells(), c.bells);
+        EXPECT_EQ(recorded::history().size(), c.scrolls ? 1u : 0u);
+        EXPECT_EQ(recorded::row_text(c.scrolls ? c.row - 1 : c.row), "abcdefgh");
     }
 }
 
 TEST(ConsoleWrite, ControlCodesInsideText) {
     run([] { write_text("abc\b\bX\rZ\n\x07y"); });
-    EXPECT_EQ(console::row_text(1), "ZXc");
-    EXPECT_EQ(console::row_text(2), " y");
-    EXPECT_EQ(console::bells(), 1);
+    EXPECT_EQ(recorded::row_text(1), "ZXc");
+    EXPECT_EQ(recorded::row_text(2), " y");
+    EXPECT_EQ(recorded::bells(), 1);
 }
 
 TEST(ConsoleCursor, GoToIgnoresPositionsOffTheScreen) {
@@ -134,8 +135,8 @@ TEST(ConsoleCursor, ClearToLineEndKeepsTheCursor) {
         go_to(80, 2);
         clear_to_line_end();
     });
-    EXPECT_EQ(console::row_text(1), "ab");
-    EXPECT_EQ(console::row_text(2), "second");
+    EXPECT_EQ(recorded::row_text(1), "ab");
+    EXPECT_EQ(recorded::row_text(2), "second");
     expect_cursor(80, 2);
 }
 
@@ -147,9 +148,9 @@ TEST(ConsoleCursor, ClearScreenBlanksAndKeepsRowsDownToTheLastWritten) {
         go_to(40, 10);
         clear_screen();
     });
-    for (int r = 1; r <= screen_rows; ++r) EXPECT_EQ(console::row_text(r), "") << r;
+    for (int r = 1; r <= screen_rows; ++r) EXPECT_EQ(recorded::row_text(r), "") << r;
     expect_cursor(1, 1);
-    EXPECT_EQ(console::history(), (Rows{"one", "", "three"}));
+    EXPECT_EQ(recorded::history(), (Rows{"one", "", "three"}));
 }
 
 struct LineCase {
@@ -224,7 +225,7 @@ TEST(ConsoleReadLine, EditingKeys) {
         // next read began (and the keys ran out).
         ASSERT_EQ(start_rows.size(), lines.size() + 1);
         std::string echo;
-        for (int r = start_rows[lines.size() - 1]; r < start_rows.back(); ++r) echo += console::row_text(r);
+        for (int r = start_rows[lines.size() - 1]; r < start_rows.back(); ++r) echo += recorded::row_text(r);
         std::string expected;
         for (char code : c.line) append_utf8(expected, cp437_to_unicode(static_cast<unsigned char>(code)));
         EXPECT_EQ(echo, expected);
@@ -234,15 +235,16 @@ TEST(ConsoleReadLine, EditingKeys) {
 struct EchoCase {
     const char* name;
     std::string keys;
-    Rows screen;  // the report "keys ran out" shows where the cursor was left
+    Rows screen;
+    int column, row;  // where the cursor was left when the keys ran out
 };
 
 const EchoCase echo_cases[] = {
-    {"typed", "7890", {"b = 7890keys ran out"}},
-    {"backspace: left, blank, left", "7890\b\b", {"b = 78keys ran out"}},
-    {"esc", "7890\x1b", {"b = keys ran out"}},
-    {"enter: a line end", "42\r", {"b = 42", "keys ran out"}},
-    {"enter on row 25 scrolls", std::string(24, '\r') + "9\r", {}},
+    {"typed", "7890", {"b = 7890"}, 9, 1},
+    {"backspace: left, blank, left", "7890\b\b", {"b = 78"}, 7, 1},
+    {"esc", "7890\x1b", {"b ="}, 5, 1},
+    {"enter: a line end", "42\r", {"b = 42"}, 1, 2},
+    {"enter on row 25 scrolls", std::string(24, '\r') + "9\r", {}, 1, 25},
 };
 
 TEST(ConsoleReadLine, EchoAtTheCursor) {
@@ -258,15 +260,15 @@ TEST(ConsoleReadLine, EchoAtTheCursor) {
                       c.keys),
                   -1);
         if (!c.screen.empty()) {
-            EXPECT_EQ(console::transcript(), c.screen);
+            EXPECT_EQ(recorded::transcript(), c.screen);
         }
+        expect_cursor(c.column, c.row);
     }
     // The last case: after 24 empty lines the answer is on row 25; its line
-    // end scrolls the prompt off, and the report's line end one more row.
-    EXPECT_EQ(console::history(), (Rows{"b =", ""}));
-    EXPECT_EQ(console::row_text(23), "9");
-    EXPECT_EQ(console::row_text(24), "keys ran out");
-    expect_cursor(1, 25);
+    // end scrolls the prompt off.
+    EXPECT_EQ(recorded::history(), Rows{"b ="});
+    EXPECT_EQ(recorded::row_text(24), "9");
+    EXPECT_EQ(recorded::row_text(25), "");
 }
 
 TEST(ConsoleReadKey, NoEcho) {
@@ -278,7 +280,7 @@ TEST(ConsoleReadKey, NoEcho) {
                   },
                   "7\r"),
               0);
-    EXPECT_EQ(console::transcript(), Rows{"b ="});
+    EXPECT_EQ(recorded::transcript(), Rows{"b ="});
     expect_cursor(5, 1);
 }
 
@@ -305,10 +307,10 @@ TEST(ConsoleBreak, CtrlBreakAtAKeyReadEndsWith255) {
                   "x\x03yz"),
               255);
     EXPECT_EQ(codes, std::vector<int>{'x'});
-    EXPECT_EQ(console::row_text(1), "abc^C");
-    EXPECT_EQ(console::row_text(2), "");
+    EXPECT_EQ(recorded::row_text(1), "abc^C");
+    EXPECT_EQ(recorded::row_text(2), "");
     expect_cursor(1, 2);
-    EXPECT_EQ(console::captured_output(), "");
+    EXPECT_EQ(recorded::captured_output(), "");
 }
 
 TEST(ConsoleBreak, CtrlBreakWhileALineIsTyped) {
@@ -317,23 +319,25 @@ TEST(ConsoleBreak, CtrlBreakWhileALineIsTyped) {
         "3\r",
         255);
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(console::row_text(1), "12^C");
+    EXPECT_EQ(recorded::row_text(1), "12^C");
     expect_cursor(1, 2);
 }
 
 TEST(ConsoleSession, KeysRunningOutEndsWithMinusOne) {
-    EXPECT_EQ(run_scripted(
-                  [] {
-                      write_text("wait");
-                      read_key();
-                      read_key();
-                  },
-                  "k"),
-              -1);
-    // The report shows where standard output is the screen.
-    EXPECT_EQ(console::row_text(1), "waitkeys ran out");
-    expect_cursor(1, 2);
-    EXPECT_EQ(console::captured_output(), "keys ran out\n");
+    recording().start("k");
+    ProgramEnd end = run_on(recording(), [] {
+        write_text("wait");
+        read_key();
+        read_key();
+    });
+    EXPECT_EQ(end.code, -1);
+    // Said on standard error, as a display that cannot go on says it: no
+    // run-time error report, nothing on the screen.
+    EXPECT_EQ(end.error, "keys ran out");
+    EXPECT_EQ(end.report, "");
+    EXPECT_EQ(recorded::transcript(), Rows{"wait"});
+    expect_cursor(5, 1);
+    EXPECT_EQ(recorded::captured_output(), "");
 }
 
 TEST(ConsoleSession, ReportWrittenAtTheCursor) {
@@ -344,9 +348,9 @@ TEST(ConsoleSession, ReportWrittenAtTheCursor) {
                   },
                   ""),
               200);
-    EXPECT_EQ(console::transcript(), Rows{"x = Runtime error 200 at 0000:1234."});
+    EXPECT_EQ(recorded::transcript(), Rows{"x = Runtime error 200 at 0000:1234."});
     expect_cursor(1, 2);
-    EXPECT_EQ(console::captured_output(), "Runtime error 200 at 0000:1234.\n");
+    EXPECT_EQ(recorded::captured_output(), "Runtime error 200 at 0000:1234.\n");
 }
 
 TEST(ConsoleSession, OpeningStartsAfresh) {
@@ -358,15 +362,17 @@ TEST(ConsoleSession, OpeningStartsAfresh) {
                   },
                   ""),
               0);
-    ASSERT_EQ(console::history().size(), 6u);
-    EXPECT_EQ(console::history().front(), "");  // nothing left of the first session
-    EXPECT_EQ(console::bells(), 1);
+    ASSERT_EQ(recorded::history().size(), 6u);
+    EXPECT_EQ(recorded::history().front(), "");  // nothing left of the first session
+    EXPECT_EQ(recorded::bells(), 1);
+    EXPECT_EQ(run_scripted([] { throw ProgramEnd{200, "Runtime error 200 at 0000:1234."}; }, ""), 200);
+    EXPECT_EQ(recorded::captured_output(), "Runtime error 200 at 0000:1234.\n");
 
     run_lines("\x06\r", -1);
     EXPECT_EQ(lines, Rows{"\r\n"});  // no previous line to bring back
-    EXPECT_TRUE(console::history().empty());
-    EXPECT_EQ(console::bells(), 0);
-    EXPECT_EQ(console::captured_output(), "keys ran out\n");
+    EXPECT_TRUE(recorded::history().empty());
+    EXPECT_EQ(recorded::bells(), 0);
+    EXPECT_EQ(recorded::captured_output(), "");  // nor the last session's report
 }
 
 struct TextCase {
@@ -405,9 +411,9 @@ TEST(ConsoleGlyphs, OneCellPerCharacterReadBackAsUtf8) {
         SCOPED_TRACE(c.name);
         run([&c] { write_text(c.text); });
         for (std::size_t i = 0; i < c.cells.size(); ++i)
-            EXPECT_EQ(console::cell(static_cast<int>(i) + 1, 1), c.cells[i]) << i;
+            EXPECT_EQ(recorded::cell(static_cast<int>(i) + 1, 1), c.cells[i]) << i;
         expect_cursor(static_cast<int>(c.cells.size()) + 1, 1);
-        EXPECT_EQ(console::row_text(1), c.shown);
+        EXPECT_EQ(recorded::row_text(1), c.shown);
     }
 }
 
@@ -415,7 +421,7 @@ TEST(ConsoleGlyphs, WriteCharDrawsCodes) {
     run([] {
         for (int code : {0xF0, 0x01, 0x7F, 0x00, 0xFF, 0x7A}) write_char(static_cast<unsigned char>(code));
     });
-    EXPECT_EQ(console::row_text(1), "≡☺⌂ \u00A0z");
+    EXPECT_EQ(recorded::row_text(1), "≡☺⌂ \u00A0z");
 }
 
 TEST(Cp437, TableRoundTripsAndKnowsTheGlyphs) {

@@ -59,12 +59,12 @@ TEST(EnterBounded, AcceptsOnlyWholeAnswersWithinTheBounds) {
         SCOPED_TRACE(c.prompt_row);
         ASSERT_EQ(run_scripted(ask_for_d, typed(c.lines)), 0);
         EXPECT_EQ(entered.value(), c.value);
-        EXPECT_EQ(console::row_text(1), "Suppose that arithmetic can be performed up to 2d digits,");
-        EXPECT_EQ(console::row_text(2), c.prompt_row);
-        EXPECT_EQ(console::row_text(3), "");  // the hint is gone
+        EXPECT_EQ(recorded::row_text(1), "Suppose that arithmetic can be performed up to 2d digits,");
+        EXPECT_EQ(recorded::row_text(2), c.prompt_row);
+        EXPECT_EQ(recorded::row_text(3), "");  // the hint is gone
         EXPECT_EQ(column_after, 1);
         EXPECT_EQ(row_after, 3);
-        EXPECT_EQ(console::transcript().size(), 2u);
+        EXPECT_EQ(recorded::transcript().size(), 2u);
     }
 }
 
@@ -74,13 +74,13 @@ TEST(EnterBounded, RejectedAnswerIsErasedAndTheCursorWaitsAfterThePrompt) {
     for (std::string_view rejected : {"2.5", "0", "10", "1e30", "-1234567"}) {
         SCOPED_TRACE(std::string(rejected));
         ASSERT_EQ(run_scripted(ask_for_d, typed({rejected}) + ctrl_break), 255);
-        EXPECT_EQ(console::transcript(), (Rows{"Suppose that arithmetic can be performed up to 2d digits,",
-                                               "where d = ^C", "1 ≤ d ≤ 9"}));
+        EXPECT_EQ(recorded::transcript(), (Rows{"Suppose that arithmetic can be performed up to 2d digits,",
+                                                "where d = ^C", "1 ≤ d ≤ 9"}));
     }
     // And after several in a row.
     ASSERT_EQ(run_scripted(ask_for_d, typed({"2.5", "100", "0"}) + ctrl_break), 255);
-    EXPECT_EQ(console::row_text(2), "where d = ^C");
-    EXPECT_EQ(console::row_text(3), "1 ≤ d ≤ 9");
+    EXPECT_EQ(recorded::row_text(2), "where d = ^C");
+    EXPECT_EQ(recorded::row_text(3), "1 ≤ d ≤ 9");
 }
 
 TEST(EnterBounded, EmptyLineIsNoAnswer) {
@@ -102,15 +102,15 @@ TEST(EnterBounded, EmptyLineIsNoAnswer) {
         SCOPED_TRACE(c.hint_row);
         ASSERT_EQ(run_scripted(ask_for_d, typed(c.lines)), 0);
         EXPECT_EQ(entered.value(), c.value);
-        EXPECT_EQ(console::row_text(2), "where d =");  // trailing blank trimmed
-        EXPECT_EQ(console::row_text(3), c.hint_row);
-        EXPECT_EQ(console::row_text(c.row_after), "");
+        EXPECT_EQ(recorded::row_text(2), "where d =");  // trailing blank trimmed
+        EXPECT_EQ(recorded::row_text(3), c.hint_row);
+        EXPECT_EQ(recorded::row_text(c.row_after), "");
         EXPECT_EQ(column_after, 1);
         EXPECT_EQ(row_after, c.row_after);
     }
     // After two empty lines the answer stands under the hint.
     ASSERT_EQ(run_scripted(ask_for_d, typed({"", "", "6"})), 0);
-    EXPECT_EQ(console::row_text(4), "6");
+    EXPECT_EQ(recorded::row_text(4), "6");
 }
 
 TEST(EnterBounded, PromptAtAnyColumnHintAlwaysFromColumnOne) {
@@ -126,13 +126,13 @@ TEST(EnterBounded, PromptAtAnyColumnHintAlwaysFromColumnOne) {
     };
     variant = 0;
     ASSERT_EQ(run_scripted(body, typed({"123"}) + ctrl_break), 255);
-    EXPECT_EQ(console::row_text(7), "abcdn = ^C");
-    EXPECT_EQ(console::row_text(8), "0 ≤ n ≤ 99");
+    EXPECT_EQ(recorded::row_text(7), "abcdn = ^C");
+    EXPECT_EQ(recorded::row_text(8), "0 ≤ n ≤ 99");
 
     ASSERT_EQ(run_scripted(body, typed({"123", "42"})), 0);
     EXPECT_EQ(entered.value(), 42);
-    EXPECT_EQ(console::row_text(7), "abcdn = 42");
-    EXPECT_EQ(console::row_text(8), "");
+    EXPECT_EQ(recorded::row_text(7), "abcdn = 42");
+    EXPECT_EQ(recorded::row_text(8), "");
     EXPECT_EQ(column_after, 1);
     EXPECT_EQ(row_after, 8);
 
@@ -140,12 +140,12 @@ TEST(EnterBounded, PromptAtAnyColumnHintAlwaysFromColumnOne) {
     // question waits, and is cleared once the answer is accepted.
     variant = 1;
     ASSERT_EQ(run_scripted(body, typed({"123"}) + ctrl_break), 255);
-    EXPECT_EQ(console::row_text(7), "abcdn = ^C");
-    EXPECT_EQ(console::row_text(8), "zzzzzzzzzzzzzzzzzzzz");
+    EXPECT_EQ(recorded::row_text(7), "abcdn = ^C");
+    EXPECT_EQ(recorded::row_text(8), "zzzzzzzzzzzzzzzzzzzz");
     ASSERT_EQ(run_scripted(body, typed({"123", "0"})), 0);
     EXPECT_EQ(entered.value(), 0);
-    EXPECT_EQ(console::row_text(7), "abcdn = 0");
-    EXPECT_EQ(console::row_text(8), "");
+    EXPECT_EQ(recorded::row_text(7), "abcdn = 0");
+    EXPECT_EQ(recorded::row_text(8), "");
 }
 
 TEST(EnterBounded, BoundsAreComparedAtFullPrecision) {
@@ -171,10 +171,11 @@ TEST(EnterBounded, BoundsAreComparedAtFullPrecision) {
 
 TEST(EnterBounded, TextThatIsNotANumberIsRunTimeError106) {
     ASSERT_EQ(run_scripted(ask_for_d, typed({"abc"})), 106);
-    EXPECT_EQ(console::captured_output().rfind("Runtime error 106 at ", 0), 0u) << console::captured_output();
+    EXPECT_EQ(recorded::captured_output().rfind("Runtime error 106 at ", 0), 0u)
+        << recorded::captured_output();
     // The report stands on the row to which Enter moved the cursor.
-    EXPECT_EQ(console::row_text(3).rfind("Runtime error 106 at ", 0), 0u) << console::row_text(3);
-    EXPECT_EQ(console::row_text(2), "where d = abc");
+    EXPECT_EQ(recorded::row_text(3).rfind("Runtime error 106 at ", 0), 0u) << recorded::row_text(3);
+    EXPECT_EQ(recorded::row_text(2), "where d = abc");
 }
 
 // Rows 1..last of text; the cursor stays after the last.
@@ -196,10 +197,10 @@ TEST(PauseLine, OnRow10) {
     ASSERT_EQ(run_scripted(body, "x"), 0);
     EXPECT_EQ(column_after, 1);
     EXPECT_EQ(row_after, 10);
-    EXPECT_EQ(console::history(), Rows{});
-    for (int row = 1; row <= 9; ++row) EXPECT_EQ(console::row_text(row), "row " + std::to_string(row));
-    EXPECT_EQ(console::row_text(10), "after");
-    EXPECT_EQ(console::row_text(25), "");
+    EXPECT_EQ(recorded::history(), Rows{});
+    for (int row = 1; row <= 9; ++row) EXPECT_EQ(recorded::row_text(row), "row " + std::to_string(row));
+    EXPECT_EQ(recorded::row_text(10), "after");
+    EXPECT_EQ(recorded::row_text(25), "");
 
     // While it waits: the text on row 25, the cursor after its trailing blank.
     ASSERT_EQ(run_scripted(body, std::string(1, ctrl_break)), 255);
@@ -207,7 +208,7 @@ TEST(PauseLine, OnRow10) {
     for (int row = 1; row <= 9; ++row) expected.push_back("row " + std::to_string(row));
     expected.insert(expected.end(), 15, "");
     expected.push_back(pause_row_broken());
-    EXPECT_EQ(console::transcript(), expected);
+    EXPECT_EQ(recorded::transcript(), expected);
 }
 
 TEST(PauseLine, ReturnsToTheColumnItWasIn) {
@@ -220,8 +221,8 @@ TEST(PauseLine, ReturnsToTheColumnItWasIn) {
     ASSERT_EQ(run_scripted(body, " "), 0);
     EXPECT_EQ(column_after, 6);
     EXPECT_EQ(row_after, 3);
-    EXPECT_EQ(console::row_text(3), "row 3+");
-    EXPECT_EQ(console::row_text(25), "");
+    EXPECT_EQ(recorded::row_text(3), "row 3+");
+    EXPECT_EQ(recorded::row_text(25), "");
 }
 
 TEST(PauseLine, OnRow25TheTextMovesUpFirst) {
@@ -234,18 +235,18 @@ TEST(PauseLine, OnRow25TheTextMovesUpFirst) {
     ASSERT_EQ(run_scripted(body, " "), 0);
     EXPECT_EQ(column_after, 7);
     EXPECT_EQ(row_after, 24);
-    EXPECT_EQ(console::history(), Rows{"row 1"});
-    EXPECT_EQ(console::row_text(1), "row 2");
-    EXPECT_EQ(console::row_text(23), "row 24");
-    EXPECT_EQ(console::row_text(24), "row 25X");
-    EXPECT_EQ(console::row_text(25), "");
+    EXPECT_EQ(recorded::history(), Rows{"row 1"});
+    EXPECT_EQ(recorded::row_text(1), "row 2");
+    EXPECT_EQ(recorded::row_text(23), "row 24");
+    EXPECT_EQ(recorded::row_text(24), "row 25X");
+    EXPECT_EQ(recorded::row_text(25), "");
 
     // Nothing is lost under the pause text.
     ASSERT_EQ(run_scripted(body, std::string(1, ctrl_break)), 255);
     Rows expected;
     for (int row = 1; row <= 25; ++row) expected.push_back("row " + std::to_string(row));
     expected.push_back(pause_row_broken());
-    EXPECT_EQ(console::transcript(), expected);
+    EXPECT_EQ(recorded::transcript(), expected);
 }
 
 TEST(PauseLine, AnExtendedKeyEndsOnePauseOnly) {
@@ -309,7 +310,7 @@ TEST(LeastResidue, Values) {
         EXPECT_TRUE(returned);
         EXPECT_EQ(residue.value(), c.r) << c.a << " mod " << c.m;
         EXPECT_EQ(exact::residue(c.a, c.m), c.r);
-        EXPECT_EQ(console::transcript(), Rows{});
+        EXPECT_EQ(recorded::transcript(), Rows{});
     }
 }
 
@@ -343,7 +344,7 @@ TEST(LeastResidue, StopsForAModulusOutOfRange) {
         residue_m = c.m;
         ASSERT_EQ(run_scripted(take_residue, ""), 0);
         EXPECT_FALSE(returned);
-        EXPECT_EQ(console::transcript(), Rows{c.message});
+        EXPECT_EQ(recorded::transcript(), Rows{c.message});
         EXPECT_EQ(cursor_column(), 1);
         EXPECT_EQ(cursor_row(), 2);
     }

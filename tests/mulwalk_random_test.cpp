@@ -85,7 +85,7 @@ private:
 
 // The closing line's s, or "" when the line does not read a0*b0 ≡ s (mod m).
 std::string closing_residue(std::int64_t a0, std::int64_t b0, std::int64_t m) {
-    Rows rows = console::transcript();
+    Rows rows = recorded::transcript();
     std::size_t from = rows.size();
     while (from > 0 && !rows[from - 1].empty() && rows[from - 1] != "Since a' = 0, s' is the desired number:")
         --from;

@@ -40,15 +40,15 @@ int run_until_break(std::initializer_list<std::string_view> lines, int pauses) {
 // given, Ctrl-Break lands on the pause row right after the k-th mark.
 void expect_run(std::initializer_list<std::string_view> lines, const Rows& expected) {
     ASSERT_EQ(run_scripted(mulwalk::run, answers(lines)), 0);
-    EXPECT_EQ(console::transcript(), without_pauses(expected));
-    EXPECT_EQ(console::row_text(25), "");
+    EXPECT_EQ(recorded::transcript(), without_pauses(expected));
+    EXPECT_EQ(recorded::row_text(25), "");
 
     int pauses = 0;
     for (std::size_t at = 0; at < expected.size(); ++at) {
         if (expected[at] != pause) continue;
         SCOPED_TRACE("pause " + std::to_string(pauses + 1) + " after row \"" + expected[at - 1] + "\"");
         ASSERT_EQ(run_until_break(lines, pauses), 255);
-        Rows shown = console::transcript();
+        Rows shown = recorded::transcript();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back(), pause_row_broken());
         shown.pop_back();
@@ -66,8 +66,8 @@ void expect_run(std::initializer_list<std::string_view> lines, const Rows& expec
 
 TEST(MulwalkQuestions, AskForDWithItsHint) {
     ASSERT_EQ(run_scripted(mulwalk::run, std::string(1, ctrl_break)), 255);
-    EXPECT_EQ(console::transcript(), (Rows{"Suppose that arithmetic can be performed up to 2d digits,",
-                                           "where d = ^C", "1 ≤ d ≤ 9"}));
+    EXPECT_EQ(recorded::transcript(), (Rows{"Suppose that arithmetic can be performed up to 2d digits,",
+                                            "where d = ^C", "1 ≤ d ≤ 9"}));
 }
 
 TEST(MulwalkQuestions, AskForABAndMUnderEachOtherWithBoundsFromD) {
@@ -84,21 +84,21 @@ TEST(MulwalkQuestions, AskForABAndMUnderEachOtherWithBoundsFromD) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("d = ") + c.d);
         ASSERT_EQ(run_until_break({c.d}, 0), 255);
-        EXPECT_EQ(console::history(), (Rows{"Suppose that arithmetic can be performed up to 2d digits,",
-                                            std::string("where d = ") + c.d}));
-        EXPECT_EQ(console::row_text(1), "Will find a*b (mod m) where");
-        EXPECT_EQ(console::row_text(2), "  a = ^C");
-        EXPECT_EQ(console::row_text(3), "│a│ ≤ " + c.limit_text);
+        EXPECT_EQ(recorded::history(), (Rows{"Suppose that arithmetic can be performed up to 2d digits,",
+                                             std::string("where d = ") + c.d}));
+        EXPECT_EQ(recorded::row_text(1), "Will find a*b (mod m) where");
+        EXPECT_EQ(recorded::row_text(2), "  a = ^C");
+        EXPECT_EQ(recorded::row_text(3), "│a│ ≤ " + c.limit_text);
 
         ASSERT_EQ(run_until_break({c.d, "-7"}, 0), 255);
-        EXPECT_EQ(console::row_text(2), "  a = -7");
-        EXPECT_EQ(console::row_text(3), "  b = ^C");
-        EXPECT_EQ(console::row_text(4), "│b│ ≤ " + c.limit_text);
+        EXPECT_EQ(recorded::row_text(2), "  a = -7");
+        EXPECT_EQ(recorded::row_text(3), "  b = ^C");
+        EXPECT_EQ(recorded::row_text(4), "│b│ ≤ " + c.limit_text);
 
         ASSERT_EQ(run_until_break({c.d, "-7", "8"}, 0), 255);
-        EXPECT_EQ(console::row_text(3), "  b = 8");
-        EXPECT_EQ(console::row_text(4), "    m = ^C");
-        EXPECT_EQ(console::row_text(5), "1 ≤ m ≤ " + c.max_m_text);
+        EXPECT_EQ(recorded::row_text(3), "  b = 8");
+        EXPECT_EQ(recorded::row_text(4), "    m = ^C");
+        EXPECT_EQ(recorded::row_text(5), "1 ≤ m ≤ " + c.max_m_text);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(MulwalkQuestions, AnswersOutsideTheBoundsOfDAreAskedAgain) {
                            answers({"9", "1000000000000000001", "-1000000000000000000", "1000000000000000000",
                                     "0", "333333333333333334", "333333333333333333"})),
               0);
-    Rows rows = console::transcript();
+    Rows rows = recorded::transcript();
     ASSERT_GE(rows.size(), 8u);
     EXPECT_EQ(rows[2], "Will find a*b (mod m) where");
     EXPECT_EQ(rows[3], "  a = -1000000000000000000");
@@ -128,9 +128,9 @@ TEST(MulwalkDirect, ScreenOfTheDirectPath) {
     const Rows screen = without_pauses(Rows(cleared, run.end()));
     for (int row = 1; row <= 25; ++row) {
         std::size_t at = static_cast<std::size_t>(row) - 1;
-        EXPECT_EQ(console::row_text(row), at < screen.size() ? screen[at] : "") << "row " << row;
+        EXPECT_EQ(recorded::row_text(row), at < screen.size() ? screen[at] : "") << "row " << row;
     }
-    EXPECT_EQ(console::history(), Rows(run.begin(), cleared));
+    EXPECT_EQ(recorded::history(), Rows(run.begin(), cleared));
     EXPECT_EQ(cursor_column(), 1);
     EXPECT_EQ(cursor_row(), 17);
 }
@@ -182,7 +182,7 @@ struct RowsCase {
 void expect_rows(const RowsCase& c) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(run_scripted(mulwalk::run, answers(c.lines)), 0);
-    Rows shown = console::transcript();
+    Rows shown = recorded::transcript();
     EXPECT_TRUE(contains_run(shown, c.rows)) << "rows not found, first: " << c.rows.front();
 }
 
@@ -258,7 +258,7 @@ TEST(MulwalkPath, DirectBelowRootLoopFromRootOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE("m = " + std::string(*(c.lines.begin() + 3)));
         ASSERT_EQ(run_scripted(mulwalk::run, answers(c.lines)), 0);
-        Rows shown = console::transcript();
+        Rows shown = recorded::transcript();
         long direct_rows = count_rows(shown, "and reduce this (mod m).");
         long loop_rows = count_rows(shown, "Since a' = 0, s' is the desired number:");
         EXPECT_EQ(direct_rows, c.direct ? 1 : 0);
@@ -282,7 +282,7 @@ TEST(MulwalkPath, ClosingLineShowsTheEnteredFactors) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run_scripted(mulwalk::run, answers(c.lines)), 0);
-        EXPECT_TRUE(contains_run(console::transcript(), c.rows)) << c.rows.front();
+        EXPECT_TRUE(contains_run(recorded::transcript(), c.rows)) << c.rows.front();
     }
 }
 
@@ -290,7 +290,7 @@ TEST(MulwalkPath, LongClosingLineWrapsAtColumn80) {
     ASSERT_EQ(run_scripted(mulwalk::run, answers({"9", "-1000000000000000000", "-999999999999999998",
                                                   "333333333333333333"})),
               0);
-    Rows shown = console::transcript();
+    Rows shown = recorded::transcript();
     ASSERT_GE(shown.size(), 3u);
     const std::string line =
         "-1000000000000000000*-999999999999999998 ≡ 333333333333333332 (mod 333333333333333333)";
@@ -306,7 +306,7 @@ TEST(MulwalkPath, LongClosingLineWrapsAtColumn80) {
 TEST(MulwalkLoop, ProgressRowsFollowEveryPassButTheLast) {
     // g = 3 with a = m - 1 is the longest walk there is.
     ASSERT_EQ(run_scripted(mulwalk::run, answers({"9", "333333333333333332", "2", "333333333333333333"})), 0);
-    Rows shown = console::transcript();
+    Rows shown = recorded::transcript();
     EXPECT_EQ(count_rows(shown, "We divide g into a, obtaining a quotient a' and a remainder r."), 38);
     EXPECT_EQ(count_rows(shown, "We have made progress, since a' < a/g + 1."), 37);
     EXPECT_EQ(count_rows(shown, "We set a = a', b = b', s = s', and repeat."), 37);
@@ -333,10 +333,10 @@ TEST(MulwalkErrors, TextThatIsNotANumberEndsWithRunTimeError106) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(run_scripted(mulwalk::run, c.keys), 106);
-        EXPECT_EQ(console::captured_output().rfind("Runtime error 106 at ", 0), 0u)
-            << console::captured_output();
-        EXPECT_EQ(console::row_text(c.report_row).rfind("Runtime error 106 at ", 0), 0u)
-            << console::row_text(c.report_row);
+        EXPECT_EQ(recorded::captured_output().rfind("Runtime error 106 at ", 0), 0u)
+            << recorded::captured_output();
+        EXPECT_EQ(recorded::row_text(c.report_row).rfind("Runtime error 106 at ", 0), 0u)
+            << recorded::row_text(c.report_row);
     }
 }
 
@@ -344,7 +344,7 @@ TEST(MulwalkRuns, EveryRunStartsAfresh) {
     // A long loop run first, then a direct one: nothing of the first shows.
     ASSERT_EQ(run_scripted(mulwalk::run, answers({"9", "123456789012345678", "5", "333333333333333333"})), 0);
     ASSERT_EQ(run_scripted(mulwalk::run, answers({"2", "1234", "-5678", "97"})), 0);
-    EXPECT_EQ(console::row_text(16), "1234*-5678 ≡ 46 (mod 97)");
+    EXPECT_EQ(recorded::row_text(16), "1234*-5678 ≡ 46 (mod 97)");
     EXPECT_EQ(mulwalk::s.value(), 46);
     EXPECT_EQ(mulwalk::limit.value(), 10000);
     EXPECT_EQ(mulwalk::max_m.value(), 3333);

@@ -85,7 +85,7 @@ TEST(ReadNumber, TextThatIsNotANumberIsRunTimeError106) {
                            "1e5000000000\r", "2e4932\r",  "-2e4932\r"};
     for (const char* t : typed) {
         EXPECT_EQ(read_one(t), 106) << t;
-        std::string out = console::captured_output();
+        std::string out = recorded::captured_output();
         EXPECT_EQ(out.substr(0, 21), "Runtime error 106 at ") << t;
     }
     // The exponent bounds themselves are numbers; the values stay in range.
@@ -102,14 +102,14 @@ TEST(ReadNumber, ReportStandsOnTheRowEnterMovedTo) {
                   },
                   "abc\r"),
               106);
-    EXPECT_EQ(console::row_text(1), "where d = abc");
-    EXPECT_EQ(console::row_text(2).substr(0, 21), "Runtime error 106 at ");
+    EXPECT_EQ(recorded::row_text(1), "where d = abc");
+    EXPECT_EQ(recorded::row_text(2).substr(0, 21), "Runtime error 106 at ");
 }
 
 TEST(ReadNumber, EmptyLinesAreNoAnswer) {
     ASSERT_EQ(read_one("\r   \r\t\r7\r"), 0);
     EXPECT_TRUE(got == 7);
-    EXPECT_EQ(console::row_text(4), "7");
+    EXPECT_EQ(recorded::row_text(4), "7");
     EXPECT_EQ(cursor_row(), 5);
 }
 
@@ -173,7 +173,7 @@ TEST(WriteWhole, RightAlignsInItsFieldAndNeverCuts) {
                   },
                   ""),
               0);
-    EXPECT_EQ(console::row_text(1), "  -5");
-    EXPECT_EQ(console::row_text(2), "12345");
-    EXPECT_EQ(console::row_text(3), "0       7");
+    EXPECT_EQ(recorded::row_text(1), "  -5");
+    EXPECT_EQ(recorded::row_text(2), "12345");
+    EXPECT_EQ(recorded::row_text(3), "0       7");
 }

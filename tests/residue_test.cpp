@@ -224,7 +224,7 @@ TEST(ResidueStops, WriteTheirLinesAndEndTheProgram) {
     };
     for (const Stop& s : stops) {
         EXPECT_EQ(run_scripted(s.body, ""), 0) << s.lines[0];
-        EXPECT_EQ(console::transcript(), s.lines);
+        EXPECT_EQ(recorded::transcript(), s.lines);
         // Each line is ended: the cursor waits at the start of the next row.
         EXPECT_EQ(cursor_column(), 1);
         EXPECT_EQ(cursor_row(), static_cast<int>(s.lines.size()) + 1);
@@ -235,7 +235,7 @@ TEST(ResidueStops, NoStopAndNothingWrittenForAZeroExponent) {
     static Whole y;
     EXPECT_EQ(run_scripted([] { y = pow_mod(7, 0, 2 * ten_18); }, ""), 0);
     EXPECT_EQ(y.value(), 1);
-    EXPECT_TRUE(console::transcript().empty());
+    EXPECT_TRUE(recorded::transcript().empty());
 }
 
 TEST(ResidueStops, ZeroModulusIsARunTimeErrorOfTheFirstDivision) {

@@ -46,7 +46,7 @@ std::vector<std::string> fields(const std::string& row) {
 TEST(RootmodScreen, TwoModuloSeventeenWholeScreen) {
     ASSERT_EQ(run_with("2", "17"), 0);
     const Rows expected = golden_screen("rootmod_root_of_2_mod_17");
-    EXPECT_EQ(console::transcript(), expected);
+    EXPECT_EQ(recorded::transcript(), expected);
     // The program ends at the start of the row after the answer.
     EXPECT_EQ(cursor_column(), 1);
     EXPECT_EQ(cursor_row(), static_cast<int>(expected.size()) + 1);
@@ -54,7 +54,7 @@ TEST(RootmodScreen, TwoModuloSeventeenWholeScreen) {
 
 TEST(RootmodScreen, TenModuloThirteenSearchesOnAndMakesOnePass) {
     ASSERT_EQ(run_with("10", "13"), 0);
-    const Rows rows = console::transcript();
+    const Rows rows = recorded::transcript();
     const Rows expected_end = {
         "10002 is a quadratic nonresidue (mod 13).",
         "           3                        2",
@@ -73,19 +73,19 @@ TEST(RootmodScreen, TenModuloThirteenSearchesOnAndMakesOnePass) {
 
 TEST(RootmodScreen, ApproximationAlreadyARootWritesNoSearchAndNoTable) {
     ASSERT_EQ(run_with("3", "11"), 0);
-    EXPECT_EQ(console::transcript(), (Rows{
-                                         "Enter a = 3",
-                                         "Enter p = 11",
-                                         "",
-                                         "      1",
-                                         "10 = 2 ∙5",
-                                         "",
-                                         "         3",
-                                         "Put r ≡ 3  (mod 11)",
-                                         "",
-                                         "Then 5² ≡ 1∙3 (mod 11)",
-                                         "5² ≡ 3 (mod 11)",
-                                     }));
+    EXPECT_EQ(recorded::transcript(), (Rows{
+                                          "Enter a = 3",
+                                          "Enter p = 11",
+                                          "",
+                                          "      1",
+                                          "10 = 2 ∙5",
+                                          "",
+                                          "         3",
+                                          "Put r ≡ 3  (mod 11)",
+                                          "",
+                                          "Then 5² ≡ 1∙3 (mod 11)",
+                                          "5² ≡ 3 (mod 11)",
+                                      }));
 }
 
 TEST(RootmodScreen, OneIsItsOwnRootAfterTheFirstTwoBlocks) {
@@ -109,7 +109,7 @@ TEST(RootmodScreen, OneIsItsOwnRootAfterTheFirstTwoBlocks) {
         Rows expected = {"Enter a = 1", std::string("Enter p = ") + c.p};
         expected.insert(expected.end(), c.trace.begin(), c.trace.end());
         expected.push_back(std::string("1² ≡ 1 (mod ") + c.p + ")");
-        EXPECT_EQ(console::transcript(), expected);
+        EXPECT_EQ(recorded::transcript(), expected);
     }
 }
 
@@ -149,7 +149,7 @@ TEST(RootmodStops, EachStopWritesItsLinesAndEndsWithoutAnAnswer) {
     for (const StopCase& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);
         ASSERT_EQ(run_with(c.a, c.p), 0);
-        const Rows rows = console::transcript();
+        const Rows rows = recorded::transcript();
         EXPECT_EQ(last_rows(rows, c.tail.size()), c.tail) << describe(rows);
         // Each line of a stop is ended; the program ends on a fresh row.
         EXPECT_EQ(cursor_column(), 1);
@@ -159,7 +159,7 @@ TEST(RootmodStops, EachStopWritesItsLinesAndEndsWithoutAnAnswer) {
 
 TEST(RootmodStops, ZeroResidueIsAnsweredBeforeTheEvenTest) {
     ASSERT_EQ(run_with("8", "4"), 0);
-    EXPECT_EQ(console::transcript(), (Rows{"Enter a = 8", "Enter p = 4", "0² ≡ 8 (mod 4)"}));
+    EXPECT_EQ(recorded::transcript(), (Rows{"Enter a = 8", "Enter p = 4", "0² ≡ 8 (mod 4)"}));
 }
 
 // Moduli q*r with q - 1 = 2^e*s and r - 1 = 2^(e+2)*s, q and r prime, pass
@@ -182,7 +182,7 @@ TEST(RootmodStops, PassThatLeavesTheOrderOfBEndsTheTableAndNamesPComposite) {
     for (const StopCase& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);
         ASSERT_EQ(run_with(c.a, c.p), 0);
-        const Rows rows = console::transcript();
+        const Rows rows = recorded::transcript();
         ASSERT_GE(rows.size(), 7u) << describe(rows);
         EXPECT_EQ(last_rows(rows, 3), c.tail) << describe(rows);
 
@@ -228,7 +228,7 @@ TEST(RootmodAnswer, LastLineShowsAAndPAsEntered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);
         ASSERT_EQ(run_with(c.a, c.p), 0);
-        const Rows rows = console::transcript();
+        const Rows rows = recorded::transcript();
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.back(), c.line);
         if (!c.traced) {
@@ -255,7 +255,7 @@ TEST(RootmodAnswer, TypedNumbersAreStoredToTheNearestWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("a = ") + c.a + ", p = " + c.p);
         ASSERT_EQ(run_with(c.a, c.p), 0);
-        const Rows rows = console::transcript();
+        const Rows rows = recorded::transcript();
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.back(), c.line);
     }
@@ -269,16 +269,16 @@ TEST(RootmodAnswer, ZeroModulusIsADivisionByZero) {
     for (const Case& c : {Case{"5", 200}, Case{"0", 207}, Case{"-1", 200}}) {
         SCOPED_TRACE(c.a);
         EXPECT_EQ(run_with(c.a, "0"), c.code);
-        const std::string report = console::captured_output();
+        const std::string report = recorded::captured_output();
         EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.code) + " at ", 0), 0u) << report;
         // Nothing of the trace or the answer.
-        EXPECT_EQ(console::row_text(3).rfind("Runtime error", 0), 0u) << console::row_text(3);
+        EXPECT_EQ(recorded::row_text(3).rfind("Runtime error", 0), 0u) << recorded::row_text(3);
     }
 }
 
 TEST(RootmodAnswer, TextThatIsNotANumberEndsWithItsRunTimeError) {
     EXPECT_EQ(run_with("12abc", "13"), 106);
-    EXPECT_EQ(console::captured_output().rfind("Runtime error 106 at ", 0), 0u);
+    EXPECT_EQ(recorded::captured_output().rfind("Runtime error 106 at ", 0), 0u);
     EXPECT_EQ(run_with("1e30", "13"), 207);
 }
 
@@ -287,9 +287,9 @@ TEST(RootmodAnswer, EveryRunStartsAfresh) {
     // the program turns the trace on itself.
     rootmod::show_work = false;
     ASSERT_EQ(run_with("2", "17"), 0);
-    const Rows first = console::transcript();
+    const Rows first = recorded::transcript();
     ASSERT_EQ(run_with("2", "17"), 0);
-    EXPECT_EQ(console::transcript(), first);
+    EXPECT_EQ(recorded::transcript(), first);
     EXPECT_GT(first.size(), 3u);
 }
 

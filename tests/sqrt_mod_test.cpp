@@ -66,7 +66,7 @@ Outcome call_quietly(std::int64_t a, std::int64_t p) {
         "");
     out.returned = returned;
     out.x = static_cast<u64>(returned_root.value());
-    out.rows = console::transcript();
+    out.rows = recorded::transcript();
     return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/platform/process.hpp"
 #include "tests/support/scripted.hpp"
 
 namespace {
@@ -286,15 +287,17 @@ TEST(RunTimeErrors, EndTheProgramWithTheirCodeAndReport) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_body(c.body), c.code);
-        std::string out = console::captured_output();
+        std::string out = recorded::captured_output();
         EXPECT_TRUE(is_report(out, c.code)) << out;
     }
 }
 
 TEST(RunTimeErrors, ReportNamesTheFailingPlace) {
     // Two different places give two different locations.
-    std::string first = run_time_error_report(200, reinterpret_cast<const void*>(&run_body));
-    std::string second = run_time_error_report(200, reinterpret_cast<const void*>(&power_of_two));
+    std::string first =
+        run_time_error_report(200, process::code_offset(reinterpret_cast<const void*>(&run_body)));
+    std::string second =
+        run_time_error_report(200, process::code_offset(reinterpret_cast<const void*>(&power_of_two)));
     EXPECT_NE(first, second);
     EXPECT_EQ(first.substr(0, 21), "Runtime error 200 at ");
 }
@@ -335,9 +338,9 @@ TEST(RunTimeErrors, EachPathNamesTheStatementThatFailed) {
     };
     for (const Pair& pair : pairs) {
         EXPECT_EQ(run_body(pair.first), pair.code);
-        std::string first = console::captured_output();
+        std::string first = recorded::captured_output();
         EXPECT_EQ(run_body(pair.second), pair.code);
-        std::string second = console::captured_output();
+        std::string second = recorded::captured_output();
         EXPECT_TRUE(is_report(first, pair.code)) << first;
         EXPECT_TRUE(is_report(second, pair.code)) << second;
         EXPECT_NE(first, second) << "code " << pair.code;

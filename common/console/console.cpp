@@ -22,7 +22,7 @@ public:
     void cleared() override {}
     void bell() override {}
     void cursor(int, int) override {}
-    int read_key(KeyFor, int) override { throw ProgramEnd{-1, "no keys"}; }
+    int read_key(KeyFor, int) override { throw ProgramEnd{-1, {}, "no keys"}; }
     bool break_typed() override { return false; }
     void close(const std::string&) override {}
 };

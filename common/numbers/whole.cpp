@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
+// Only the inline store calls this, and only for an extended value: it
+// stores integers and quotients itself.
 std::int64_t Whole::store_slow(Work w) {
-    if (w.is_integer()) return w.a_;
-    if (w.is_quotient()) {
-        if (w.b_ == -1 && w.a_ == INT64_MIN) work_detail::raise_at(207, __builtin_return_address(0));
-        return work_detail::nearest_quotient(w.a_, w.b_);
-    }
     std::int64_t v = 0;
     if (!work_detail::nearest_integer(w.extended_bits(), v))
         work_detail::raise_at(207, __builtin_return_address(0));

@@ -35,9 +35,9 @@ public:
     std::int64_t value() const { return v_; }
 
 private:
-    // The store of any working value, out of line (whole.cpp), with its own
-    // return address, in the program's statement, as the location of an
-    // error.
+    // The store of an extended value the inline code found beyond the
+    // range, out of line (whole.cpp), with its own return address, in the
+    // program's statement, as the location of the error.
     [[gnu::noinline]] static std::int64_t store_slow(Work w);
 
     std::int64_t v_ = 0;

@@ -1,9 +1,10 @@
 // The facts of the process that every way of running a program needs, print
-// mode included: the locale, the program's name, standard output and
-// standard error. Each platform implements them beside its terminal
+// mode included: the locale, the program's name, where its code lies,
+// standard output and standard error. Each platform implements them beside its terminal
 // (posix/process.cpp, web/process.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ bool locale_is_utf8();
 
 // The program's name, for the one-line messages on standard error.
 std::string program_name();
+
+// The offset into the executable of the call that returns to
+// `return_address`, as addr2line (or atos) takes it: one byte back from the
+// return address stands inside the call, so the offset names the statement
+// that made it.
+std::uintptr_t code_offset(const void* return_address);
 
 // Whether standard output is this terminal (the same session's), so that
 // text written there appears at the terminal's cursor.

@@ -1,5 +1,6 @@
 #include "common/program/command_line.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -41,6 +42,35 @@ const std::string_view help_terminal = R"(TERMINAL
   signal that ends the program leaves the terminal as it was found.
 
 )";
+
+namespace {
+
+// The KEYS section: the line editor's keys, which both programs read alike,
+// then the program's own sentence and the break, filled to the width of the
+// other sections.
+std::string help_keys(std::string_view own_keys) {
+    std::string text =
+        "While a line is typed: Backspace or Ctrl-S deletes the last character, Esc or Ctrl-A "
+        "deletes them all, Ctrl-D brings back the next character of the previous line and "
+        "Ctrl-F the rest of it, and Enter ends the line; an empty line is no answer. ";
+    if (!own_keys.empty()) text.append(own_keys).append(" ");
+    text += "Ctrl-C ends the program at once with exit status 255.";
+    constexpr std::size_t width = 78;
+    std::string section = "KEYS\n", line = " ";
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view word = std::string_view(text).substr(at, end - at);
+        if (line.size() > 1 && line.size() + 1 + word.size() > width) {
+            section += line + "\n";
+            line = " ";
+        }
+        line.append(" ").append(word);
+        at = end + 1;
+    }
+    return section + line + "\n\n";
+}
+
+}  // namespace
 
 const std::string_view help_error_report =
     R"(  A run-time error is reported on the last row as "Runtime error NNN at
@@ -183,8 +213,9 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 options_done = true;
             } else if (arg == "--help" || arg == "-h") {
                 std::string help;
-                for (std::string_view part : {program.about, help_numbers, program.keys, help_terminal,
-                                              program.exit_status, help_error_report})
+                const std::string keys = help_keys(program.own_keys);
+                for (std::string_view part : {program.about, help_numbers, std::string_view(keys),
+                                              help_terminal, program.exit_status, help_error_report})
                     help += part;
                 w.out(help);
                 return 0;

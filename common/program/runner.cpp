@@ -2,6 +2,7 @@
 
 #include "common/console/console.hpp"
 #include "common/numbers/whole.hpp"
+#include "common/platform/process.hpp"
 
 ProgramEnd run_on(Display& display, const std::function<void()>& body, int column, int row) {
     establish_evaluation_settings();
@@ -12,6 +13,7 @@ ProgramEnd run_on(Display& display, const std::function<void()>& body, int colum
     } catch (const ProgramEnd& e) {
         end = e;
     }
+    if (end.where != nullptr) end.report = run_time_error_report(end.code, process::code_offset(end.where));
     console::close(end.report);
     return end;
 }

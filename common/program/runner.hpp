@@ -10,7 +10,8 @@
 #include "common/ends/program_end.hpp"
 
 // Runs the body on `display`, the cursor starting at (column, row), closes
-// the display with the run-time error report if any, and gives the way the
-// program ended (code 0 when the body returned). The caller writes its
+// the display with the run-time error report if any (a run-time error's
+// place turned into its text here), and gives the way the program ended
+// (code 0 when the body returned). The caller writes its
 // `error`, if any, to standard error.
 ProgramEnd run_on(Display& display, const std::function<void()>& body, int column = 1, int row = 1);

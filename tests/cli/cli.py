@@ -15,7 +15,11 @@ BUILD_DIR, PROJECT_VERSION, EMULATOR and ADDR2LINE.
 import os
 import shlex
 import subprocess
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from under_test import Failure, programs  # noqa: E402
 
 # Failures point at the test's own line, not into the harness.
 __unittest = True
@@ -26,20 +30,6 @@ VERSION = os.environ.get("PROJECT_VERSION", "")
 # The command that runs a program of the build (empty unless cross built).
 EMULATOR = shlex.split(os.environ.get("EMULATOR", ""))
 ADDR2LINE = os.environ.get("ADDR2LINE", "")
-
-
-class Failure(AssertionError):
-    pass
-
-
-def programs():
-    """The two programs under test, from MULWALK and ROOTMOD."""
-    found = {name: os.environ.get(name.upper(), "") for name in ("mulwalk", "rootmod")}
-    missing = [name.upper() for name, path in found.items() if not path]
-    if missing:
-        raise Failure("%s not set: the paths of the programs under test come from the environment, "
-                      "as ctest sets it" % " and ".join(missing))
-    return {name: os.path.abspath(path) for name, path in found.items()}
 
 
 class ProgramTest(unittest.TestCase):

@@ -28,6 +28,9 @@ MAINS = {"mulwalk/main.cpp", "rootmod/main.cpp"}
 
 TERMINAL_HEADERS = {"termios.h", "poll.h", "signal.h", "csignal", "sys/ioctl.h", "fcntl.h", "unistd.h"}
 TERMINAL_FOLDERS = ("common/platform/", "common/displays/")
+# What asks the operating system of the process itself stays in the platform,
+# so that a port touches only its own folder there.
+SYSTEM_HEADERS = {"dlfcn.h", "windows.h", "langinfo.h"}
 
 
 def layer_of(path):
@@ -71,3 +74,11 @@ class Layers(ProgramTest):
                 expect(header not in TERMINAL_HEADERS, "%s includes <%s>" % (path, header))
             expect("\\x1b" not in text and "\\033" not in text, "%s writes an escape sequence" % path)
 
+    def test_only_the_platform_asks_the_operating_system(self):
+        top = SOURCE
+        for path in sources(top):
+            if path.startswith("common/platform/"):
+                continue
+            text = open(os.path.join(top, path), encoding="utf-8").read()
+            for header in re.findall(r"^#include <([^>]+)>", text, re.M):
+                expect(header not in SYSTEM_HEADERS, "%s includes <%s>" % (path, header))

@@ -11,6 +11,11 @@ bool locale_is_utf8() { return fake::terminal().utf8; }
 
 std::string program_name() { return "prog"; }
 
+// No executable image here: the address itself stands for its offset.
+std::uintptr_t code_offset(const void* return_address) {
+    return reinterpret_cast<std::uintptr_t>(return_address);
+}
+
 bool output_is_terminal() { return fake::terminal().output_is_terminal; }
 
 int write_output(std::string_view text) {

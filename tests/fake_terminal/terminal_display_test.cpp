@@ -15,6 +15,7 @@
 #include "common/console/console.hpp"
 #include "common/console/keys.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/program/runner.hpp"
 #include "tests/fake_terminal/fake_terminal.hpp"
 
 namespace {
@@ -32,8 +33,9 @@ struct Session {
     int start_column = 0, start_row = 0;
 };
 
-// The dialogue's way over the fake terminal: open, the body on the console,
-// close with the report of a run-time error if any.
+// The dialogue's way over the fake terminal: open, then the programs' own
+// runner, which runs the body on the console and closes with the report of
+// a run-time error if any.
 Session run(const std::function<void()>& body) {
     TerminalDisplay display;
     Session result;
@@ -43,14 +45,7 @@ Session run(const std::function<void()>& body) {
     result.opened = t.written;
     result.start_column = display.start_column(), result.start_row = display.start_row();
     t.written.clear();
-    console::open(display, display.start_column(), display.start_row());
-    ProgramEnd end;
-    try {
-        body();
-    } catch (const ProgramEnd& e) {
-        end = e;
-    }
-    console::close(end.report);
+    ProgramEnd end = run_on(display, body, display.start_column(), display.start_row());
     EXPECT_FALSE(t.open) << "the terminal is left open";
     result.written = t.written;
     result.code = end.code;

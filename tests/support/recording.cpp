@@ -1,3 +1,4 @@
+// The recording display and the recorded:: queries over it (recording.hpp).
 #include "tests/support/recording.hpp"
 
 #include <utility>
@@ -31,7 +32,7 @@ void RecordingDisplay::cleared() {
 }
 
 int RecordingDisplay::read_key(KeyFor, int) {
-    if (next_ == keys_.size()) throw ProgramEnd{-1, "keys ran out"};
+    if (next_ == keys_.size()) throw ProgramEnd{-1, {}, "keys ran out"};
     return static_cast<unsigned char>(keys_[next_++]);
 }
 
@@ -54,11 +55,11 @@ RecordingDisplay& recording() {
     return display;
 }
 
-namespace console {
+namespace recorded {
 
 void open_scripted(std::string keys) {
     recording().start(std::move(keys));
-    open(recording());
+    console::open(recording());
 }
 
 std::string row_text(int row) { return recording().row_text(row); }
@@ -75,4 +76,4 @@ std::string captured_output() { return recording().captured(); }
 int bells() { return recording().bells(); }
 unsigned char cell(int column, int row) { return recording().cell(column, row); }
 
-}  // namespace console
+}  // namespace recorded

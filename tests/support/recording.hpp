@@ -14,7 +14,7 @@ public:
     RecordingDisplay() { start(""); }
     // read_key gives the codes of `keys` in turn (0 followed by a scan code for
     // an extended key, 3 for Ctrl-Break); when they run out it ends the program
-    // with code -1 and the report "keys ran out". Keys are typed only when the
+    // with code -1 and the error "keys ran out". Keys are typed only when the
     // program waits for one, so break_typed() is always false.
     void start(std::string keys);
 
@@ -45,7 +45,8 @@ private:
 // The recording of the last scripted session (run_scripted, open_scripted).
 RecordingDisplay& recording();
 
-namespace console {
+// What the tests read of that recording, by name: recorded::row_text(3).
+namespace recorded {
 
 // Opens a scripted session on recording(), keys as RecordingDisplay::start.
 void open_scripted(std::string keys);
@@ -64,4 +65,4 @@ int bells();
 // The code page 437 code in a cell.
 unsigned char cell(int column, int row);
 
-}  // namespace console
+}  // namespace recorded

@@ -1,3 +1,4 @@
+// run_scripted: a body on the recording display, through the programs' runner.
 #include "tests/support/scripted.hpp"
 
 #include <utility>

@@ -23,10 +23,14 @@ import select
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from under_test import Failure, programs  # noqa: E402
 
 # Failures point at the test's own line, not into the harness.
 __unittest = True
@@ -114,10 +118,6 @@ rc=$?
 stty -g </dev/tty >after
 echo $rc >rc.new && mv rc.new rc
 """
-
-
-class Failure(AssertionError):
-    pass
 
 
 def rows_diff(expected, actual, what="rows"):
@@ -466,16 +466,6 @@ class BarePty:
                 os.close(fd)
             except OSError:
                 pass
-
-
-def programs():
-    """The two programs under test, from MULWALK and ROOTMOD."""
-    found = {name: os.environ.get(name.upper(), "") for name in ("mulwalk", "rootmod")}
-    missing = [name.upper() for name, path in found.items() if not path]
-    if missing:
-        raise Failure("%s not set: the paths of the programs under test come from the environment, "
-                      "as ctest sets it" % " and ".join(missing))
-    return found
 
 
 class TerminalTest(unittest.TestCase):

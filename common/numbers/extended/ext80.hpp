@@ -20,8 +20,13 @@
 //   Ext80 negate(Ext80);                 flips the sign, zeros included
 //   bool equal(Ext80, Ext80);            exact; +0 equals -0
 //   bool less(Ext80, Ext80);             exact; -0 is not less than +0
-//   Ext80 round_to_integral(Ext80);      nearest integer, ties to even
 //   Ext80 fractional_part(Ext80);        v - trunc(v), computed exactly
+//
+// and two meant for test code only, which no program calls: the reference
+// that the store's own rounding (work.hpp's nearest_integer) is held against,
+// checked themselves, backend against backend, like the rest:
+//
+//   Ext80 round_to_integral(Ext80);      nearest integer, ties to even
 //   bool to_int64(Ext80, std::int64_t&); an integral value within the
 //                                        64-bit range; false outside it
 //

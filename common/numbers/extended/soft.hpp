@@ -17,8 +17,9 @@ Ext80 add(Ext80 x, Ext80 y, Fault& fault);
 Ext80 sub(Ext80 x, Ext80 y, Fault& fault);
 Ext80 mul(Ext80 x, Ext80 y, Fault& fault);
 Ext80 div(Ext80 x, Ext80 y, Fault& fault);
-Ext80 round_to_integral(Ext80 v);
 Ext80 fractional_part(Ext80 v);
+// For test code only (see ext80.hpp).
+Ext80 round_to_integral(Ext80 v);
 bool to_int64(Ext80 v, std::int64_t& out);
 
 // Flips the sign, zeros included. One xor; checked against fchs.

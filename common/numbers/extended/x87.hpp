@@ -67,6 +67,7 @@ inline Ext80 negate(Ext80 v) {
 inline bool equal(Ext80 x, Ext80 y) { return native(x) == native(y); }
 inline bool less(Ext80 x, Ext80 y) { return native(x) < native(y); }
 
+// For test code only (see ext80.hpp), as is to_int64 below.
 // frndint under round-to-nearest: the nearest integer, ties to even. (A C
 // cast truncates, and nearbyintl would depend on the library's view of the
 // rounding mode.)
@@ -81,6 +82,7 @@ inline Ext80 fractional_part(Ext80 v) {
     return bits(x - __builtin_truncl(x));
 }
 
+// For test code only: fistp of an integral value, false outside the range.
 inline bool to_int64(Ext80 v, std::int64_t& out) {
     long double x = native(v);
     if (!(x >= -0x1p63L && x < 0x1p63L) || x != __builtin_truncl(x)) return false;

@@ -1,7 +1,8 @@
 // The process on POSIX: the locale's character set, the program's name,
-// standard output and standard error.
+// where its code lies, standard output and standard error.
 #include "common/platform/process.hpp"
 
+#include <dlfcn.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -54,6 +55,24 @@ std::string program_name() { return program_invocation_short_name; }
 #else
 std::string program_name() { return getprogname(); }
 #endif
+
+namespace {
+
+// Where the executable's image starts in memory. dladdr gives the base the
+// loader chose on ELF and Mach-O alike; without it, the start of this
+// function stands in, a fixed anchor within the program's code.
+std::uintptr_t image_base(const void* where) {
+    Dl_info info{};
+    if (dladdr(where, &info) != 0 && info.dli_fbase != nullptr)
+        return reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    return reinterpret_cast<std::uintptr_t>(&image_base);
+}
+
+}  // namespace
+
+std::uintptr_t code_offset(const void* return_address) {
+    return reinterpret_cast<std::uintptr_t>(return_address) - 1 - image_base(return_address);
+}
 
 // /dev/tty is a device of its own, so ask whether standard output is our
 // controlling terminal: only that one answers for its foreground group.

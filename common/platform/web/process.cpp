@@ -1,6 +1,6 @@
 // The process in the browser: the program's name comes from the page's host
 // object (Module.tty.program), standard output is the page's terminal, and
-// the page always shows UTF-8.
+// the page always shows UTF-8. The module has no image base to give.
 #include "common/platform/process.hpp"
 
 #include <emscripten.h>
@@ -21,6 +21,9 @@ EM_JS(int, host_name, (char* buffer, int capacity),
 EM_JS(void, host_write_output, (const char* bytes, int length),
       { Module.tty.write(HEAPU8.slice(bytes, bytes + length)); });
 
+// A fixed anchor within the program's code, from which code offsets count.
+void code_anchor() {}
+
 }  // namespace
 
 namespace process {
@@ -31,6 +34,11 @@ std::string program_name() {
     char name[64];
     host_name(name, sizeof name);
     return name;
+}
+
+std::uintptr_t code_offset(const void* return_address) {
+    return reinterpret_cast<std::uintptr_t>(return_address) - 1 -
+           reinterpret_cast<std::uintptr_t>(&code_anchor);
 }
 
 bool output_is_terminal() { return true; }
