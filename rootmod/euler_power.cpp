@@ -94,7 +94,9 @@ void sieve_segment(std::uint32_t start) {
     for (auto& list : small_factors) list[0] = 0;
     for (std::size_t j = 0; j < small_count; ++j) {
         const std::uint32_t q = small_primes[j];
-        for (std::uint32_t n = (start + q - 1) / q * q; n < start + segment_size; n += q) {
+        // From q itself in the first segment (0 is no candidate, and too
+        // many primes divide it).
+        for (std::uint32_t n = std::max(q, (start + q - 1) / q * q); n < start + segment_size; n += q) {
             auto& list = small_factors[n - start];
             list[++list[0]] = static_cast<std::uint8_t>(j);
         }
