@@ -79,17 +79,17 @@ TEST_F(EulerPower, EveryCandidateTheSieveHandlesForTheLongestSearch) {
 
 TEST_F(EulerPower, ModuliOfEachRegimePrimeCompositeAndPrimePower) {
     const std::int64_t moduli[] = {
-        next_prime(ten_18 - 1000),       // a prime of 18 digits: powers of 1 and p - 1
-        next_prime(1000000000039LL),     // just above 10^12, and just below 10^12 and 10^9
-        next_prime(999999000000LL),      //
-        next_prime(999990000),           //
-        chernick_numbers(1, 1)[0],       // 7 * 13 * 19: candidates that share its factors
-        10007LL * 10007,                 // z^h = 0 for the multiples of 10007
-        10267LL * 10267 * 10267,         // a prime power whose prime is a candidate
-        1000003LL * 1000003,             // a square with a prime beyond the kept ones
-        561,                             // Carmichael
-        3215031751LL,                    // strong pseudoprime to 2, 3, 5, 7
-        999999999989LL * 999983,         // two large primes
+        next_prime(ten_18 - 1000),    // a prime of 18 digits: powers of 1 and p - 1
+        next_prime(1000000000039LL),  // just above 10^12, and just below 10^12 and 10^9
+        next_prime(999999000000LL),   //
+        next_prime(999990000),        //
+        chernick_numbers(1, 1)[0],    // 7 * 13 * 19: candidates that share its factors
+        10007LL * 10007,              // z^h = 0 for the multiples of 10007
+        10267LL * 10267 * 10267,      // a prime power whose prime is a candidate
+        1000003LL * 1000003,          // a square with a prime beyond the kept ones
+        561,                          // Carmichael
+        3215031751LL,                 // strong pseudoprime to 2, 3, 5, 7
+        999999999989LL * 999983,      // two large primes
         3,
     };
     for (std::int64_t p : moduli) {

@@ -12,7 +12,7 @@ import time
 
 from harness import LONG_SEARCH, Failure, Pane, TerminalTest, expect_equal, expect_rows, process_gone
 
-SMALLEST_FACTOR = 535627
+SMALLEST_FACTOR = 548827
 # The search runs from 10001 to the smallest factor; the key comes at a
 # random moment in its first seconds.
 TRIES = 6
@@ -70,7 +70,7 @@ class InterruptingTheSearch(TerminalTest):
     def test_ctrl_c_in_the_search_for_a_non_residue(self):
         chance = random.Random(7)
         latencies = []
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             for _ in range(TRIES):
                 latencies.append(interrupt_the_search(pane, chance.uniform(0.2, 2.0)))
         print("Ctrl-C latency in the search, %d tries: median %.1f ms, max %.1f ms (%s)" % (
@@ -83,7 +83,7 @@ class InterruptingTheSearch(TerminalTest):
         # The search goes on under the notice; the rows come back as they were,
         # the shell's command row above them kept; Ctrl-C under the notice ends
         # the program with every row there and "^C" under them.
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             start_the_search(pane)
             rows = pane.all_rows()
             pane.resize(80, 20)
