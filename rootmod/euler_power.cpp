@@ -14,12 +14,18 @@
  *  for z >= 2^21, the power comes from pow_mod itself.
  * Time: a search to z makes one pow_mod per prime below z and about
  *  log log z mul_mod per composite, against one pow_mod per candidate: to
- *  z = 5.4*10^5, 45 000 powers instead of 530 000. Memory about 0.9 MB,
- *  touched only by searches that run past the first 256 candidates.
- * Status: euler_power_test compares it with pow_mod and 128-bit arithmetic
- *  for every z up to 2^21 + 1000 modulo moduli of each regime (prime,
- *  Carmichael, prime powers), and sqrt_mod's screens with and without it on
- *  a table of composites and on every case of sqrt_mod_test.
+ *  z = 548827 (modulo the largest Chernick number up to 10^18, whose
+ *  search is the longest we know of) 45 000 powers instead of 539 000,
+ *  0.28 s instead of 2.98 s. Memory about 0.9 MB, touched only by searches
+ *  that run past the first 256 candidates.
+ * Status: residue_test holds the powers and products the search forms
+ *  (candidates to the exponent (p-1)/2, products of two powers, the power
+ *  of a product) against 128-bit arithmetic for odd moduli of every size;
+ *  euler_power_test holds euler_power against 128-bit powers for every z
+ *  from 10001 to 2^21 + 1000 modulo the longest search's p, and to 80000
+ *  modulo primes, prime powers and composites of each regime; sqrt_mod's
+ *  screens are compared with and without it on a table of composites
+ *  (euler_power_test) and on every case of sqrt_mod_test.
  */
 #include "rootmod/euler_power.hpp"
 
@@ -114,7 +120,8 @@ void sieve_segment(std::uint32_t start) {
         odd_prime_bits[word] = bits;
         odd_primes_before[word] =
             word == 0 ? 0
-                      : odd_primes_before[word - 1] + static_cast<std::uint32_t>(std::popcount(odd_prime_bits[word - 1]));
+                      : odd_primes_before[word - 1] +
+                            static_cast<std::uint32_t>(std::popcount(odd_prime_bits[word - 1]));
     }
     primes_known = start + segment_size;
 }
