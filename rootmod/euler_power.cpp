@@ -52,7 +52,7 @@ constexpr std::uint32_t factored_bound = std::uint32_t{1} << 21;
 constexpr std::uint32_t kept_bound = std::uint32_t{1} << 20;
 constexpr std::size_t kept_primes = 82025;  // the primes below 2^20
 constexpr std::uint32_t small_bound = 1449;
-constexpr std::size_t small_slots = 256;  // 228 primes below 1449
+constexpr std::size_t small_slots = 256;  // 229 primes below 1449
 // 2*3*5*...*19 > 2^21: at most 7 distinct small primes divide a candidate.
 constexpr std::size_t most_small_factors = 7;
 constexpr std::uint32_t segment_size = std::uint32_t{1} << 14;
