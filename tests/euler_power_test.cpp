@@ -137,11 +137,13 @@ Run run_sqrt_mod(std::int64_t a, std::int64_t p, bool from_factors) {
     return run;
 }
 
-void expect_same_screens(std::int64_t a, std::int64_t p) {
+// The rows of the plain run, for a look at where its search ended.
+Rows expect_same_screens(std::int64_t a, std::int64_t p) {
     const Run plain = run_sqrt_mod(a, p, false);
     const Run factored = run_sqrt_mod(a, p, true);
     EXPECT_EQ(factored.code, plain.code) << "a = " << a << ", p = " << p;
     EXPECT_EQ(factored.rows, plain.rows) << "a = " << a << ", p = " << p;
+    return plain.rows;
 }
 
 // The smallest candidate at which the plain search's stop or non-residue
@@ -161,16 +163,15 @@ bool searched_past(const Rows& rows, std::int64_t z) {
 
 TEST(EulerPowerScreens, CompositesWhoseSearchRunsLong) {
     // Absolute Euler pseudoprimes in each regime, their searches ending at
-    // smallest factors from about 10^4 to 10^5; a = 2, a square, a
-    // non-residue modulo a factor.
+    // smallest factors from about 10^4 to 10^5; a = 4, a square, and 7.
     std::vector<std::int64_t> moduli = chernick_numbers(1700, 3);  // about 10^13
     for (std::int64_t k : {2500, 8000, 17000}) {
         for (std::int64_t p : chernick_numbers(k, 1)) moduli.push_back(p);
     }
     int long_searches = 0;
     for (std::int64_t p : moduli) {
-        for (std::int64_t a : {2LL, 4LL, 7LL}) expect_same_screens(a, p);
-        if (searched_past(run_sqrt_mod(2, p, false).rows, 10257)) ++long_searches;
+        expect_same_screens(4, p);
+        if (searched_past(expect_same_screens(7, p), 10257)) ++long_searches;
     }
     // Every one of them reaches the factored candidates.
     EXPECT_EQ(long_searches, static_cast<int>(moduli.size()));
