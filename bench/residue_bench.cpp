@@ -14,6 +14,7 @@
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
 #include "common/numbers/whole.hpp"
+#include "rootmod/euler_power.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/exact128.hpp"
@@ -149,13 +150,27 @@ bool agree(const Operands& ops, std::int64_t (*measured)(const Operands&, std::s
     return wrong == 0;
 }
 
-// The composite search: p = 510007 * 1020013 * 1530019, where 2 * 510007 -
-// 2 divides p - 1 with each factor less one, so every z coprime to p gives
-// z^((p-1)/2) = 1 and the search runs from 10001 up to the smallest factor,
-// which ends it with the composite stop: 500007 powers.
-constexpr std::int64_t composite_p = 795936952300861729LL;
+// The composite search at its longest: p = (6k+1)(12k+1)(18k+1) with k odd
+// and all three factors prime, the largest such p up to 10^18. Each factor
+// less one divides (p-1)/2, so every z coprime to p gives z^((p-1)/2) = 1 and
+// the search runs from 10001 up to the smallest factor, 6k+1, which ends it
+// with the composite stop: for k = 91471, 538827 candidates.
+struct Chernick {
+    std::int64_t p, factor;
+};
+Chernick largest_chernick_number() {
+    for (std::int64_t k = 92593;; k -= 2) {  // 1296 k^3 > 10^18 above
+        const std::int64_t q = 6 * k + 1, r = 12 * k + 1, s = 18 * k + 1;
+        const __int128 p = static_cast<__int128>(q) * r * s;
+        if (p > ten_18) continue;
+        const auto prime = [](std::int64_t n) { return exact::is_prime(static_cast<std::uint64_t>(n)); };
+        if (prime(q) && prime(r) && prime(s)) return {static_cast<std::int64_t>(p), q};
+    }
+}
+const Chernick longest_search = largest_chernick_number();
+const std::int64_t composite_p = longest_search.p;
 constexpr std::int64_t composite_a = 2;  // a^m is not 1, so the search is reached
-constexpr std::int64_t composite_factor = 510007;
+const std::int64_t composite_factor = longest_search.factor;
 
 // The same search in 128-bit integers: the first z >= 10001 whose power is
 // neither 0 nor 1.
@@ -182,6 +197,17 @@ void composite_search_bench(benchmark::State& state) {
         bool stopped = composite_search_stops();
         benchmark::DoNotOptimize(stopped);
     }
+}
+
+// The same search with every power from pow_mod, as before the powers were
+// kept per prime factor.
+void plain_composite_search_bench(benchmark::State& state) {
+    rootmod::powers_from_factors = false;
+    for (auto _ : state) {
+        bool stopped = composite_search_stops();
+        benchmark::DoNotOptimize(stopped);
+    }
+    rootmod::powers_from_factors = true;
 }
 
 void int128_composite_search_bench(benchmark::State& state) {
@@ -300,6 +326,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::printf("composite search modulo p = %lld, up to %lld\n", static_cast<long long>(composite_p),
+                static_cast<long long>(composite_factor));
     std::vector<Pair> pairs;
     auto add = [&pairs](const std::string& label, void (*measured)(benchmark::State&, const Operands*),
                         void (*baseline)(benchmark::State&, const Operands*), const Operands* ops) {
@@ -320,7 +348,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("int128/composite_search", int128_composite_search_bench)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("plain/composite_search", plain_composite_search_bench)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     pairs.push_back({"composite_search", "residue/composite_search", "int128/composite_search"});
+    pairs.push_back({"plain_search", "plain/composite_search", "int128/composite_search"});
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

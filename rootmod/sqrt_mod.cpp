@@ -12,6 +12,7 @@
 #include "common/ends/program_end.hpp"
 #include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
+#include "rootmod/euler_power.hpp"
 #include "rootmod/residue/residue.hpp"
 #include "rootmod/rootmod.hpp"
 
@@ -233,10 +234,12 @@ Whole sqrt_mod(Whole a, Whole p) {
         Whole w;
         // For a composite p whose factors are all large this can run through
         // hundreds of thousands of candidates: let Ctrl-Break in meanwhile.
+        // euler_power gives pow_mod (z, half, p), mostly from the kept powers
+        // of z's prime factors.
         for (;;) {
             poll_break();
             z = z + 1;
-            w = pow_mod(z, half, p);
+            w = euler_power(z, half, p);
             if (w > 1 && w < p - 1) stop_not_plus_minus_one(p, z, w);
             if (w == p - 1) break;
         }

@@ -201,6 +201,37 @@ TEST_F(Residue, PowersMatchExactArithmetic) {
     EXPECT_EQ(wrong.count, 0);
 }
 
+// What the non-residue search forms: powers of its candidates (10001 up to
+// 2^21) to the exponent (p - 1)/2, and products of two such powers, for odd
+// moduli of every size up to 10^18 and at the regimes' edges; the power of a
+// product is the product of the powers.
+TEST_F(Residue, PowersAndProductsAsTheSearchFormsThemMatchExactArithmetic) {
+    std::mt19937_64 rng(10001);
+    std::vector<std::int64_t> moduli;
+    for (std::int64_t m : edge_moduli()) {
+        if (m % 2 == 1 && m >= 3) moduli.push_back(m);
+    }
+    for (int j = 0; j < 400; ++j) moduli.push_back(random_modulus(rng) | 1);
+    Mismatches wrong;
+    for (std::int64_t p : moduli) {
+        if (p < 3) continue;
+        const std::int64_t h = (p - 1) / 2;
+        for (int i = 0; i < 10; ++i) {
+            const auto x = static_cast<std::int64_t>(10001 + rng() % ((1 << 20) - 10001));
+            const std::int64_t y = 2 + static_cast<std::int64_t>(rng() % 1447);
+            const std::int64_t w_x = power(x, h, p);
+            const std::int64_t w_y = power(y, h, p);
+            const std::string what =
+                std::to_string(x) + " * " + std::to_string(y) + " mod " + std::to_string(p);
+            wrong.check(w_x, exact::power(x, h, p), "power of " + what);
+            wrong.check(mul(w_x, w_y, p), exact::product(exact::power(x, h, p), exact::power(y, h, p), p),
+                        "product of the powers of " + what);
+            wrong.check(mul(w_x, w_y, p), power(x * y, h, p), "power of the product " + what);
+        }
+    }
+    EXPECT_EQ(wrong.count, 0);
+}
+
 // The two stops write their lines at the cursor and end with exit code 0.
 struct Stop {
     void (*body)();

@@ -10,6 +10,7 @@
 
 #include "common/console/console.hpp"
 #include "common/numbers/whole.hpp"
+#include "rootmod/euler_power.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
@@ -52,10 +53,11 @@ struct Outcome {
     Rows rows;
 };
 
-Outcome call_quietly(std::int64_t a, std::int64_t p) {
+Outcome call_once(std::int64_t a, std::int64_t p, bool from_factors) {
     given_a = a;
     given_p = p;
     returned = false;
+    rootmod::powers_from_factors = from_factors;
     Outcome out;
     out.code = run_scripted(
         [] {
@@ -64,9 +66,22 @@ Outcome call_quietly(std::int64_t a, std::int64_t p) {
             returned = true;
         },
         "");
+    rootmod::powers_from_factors = true;
     out.returned = returned;
     out.x = static_cast<u64>(returned_root.value());
     out.rows = recorded::transcript();
+    return out;
+}
+
+// Every call is made twice, the non-residue search taking its powers from
+// the prime factors and from pow_mod alone: both must end the same.
+Outcome call_quietly(std::int64_t a, std::int64_t p) {
+    const Outcome plain = call_once(a, p, false);
+    Outcome out = call_once(a, p, true);
+    EXPECT_EQ(out.code, plain.code) << "a = " << a << ", p = " << p;
+    EXPECT_EQ(out.returned, plain.returned) << "a = " << a << ", p = " << p;
+    EXPECT_EQ(out.x, plain.x) << "a = " << a << ", p = " << p;
+    EXPECT_EQ(out.rows, plain.rows) << "a = " << a << ", p = " << p;
     return out;
 }
 

@@ -16,7 +16,8 @@ namespace {
 template <typename Append>
 std::string trimmed_text(const unsigned char* cells, Append append) {
     std::string text;
-    for (int column = 0; column < used_columns(cells); ++column) append(text, cells[column]);
+    const int used = used_columns(cells);
+    for (int column = 0; column < used; ++column) append(text, cells[column]);
     // A cell in use may still go out as a blank (a stand-in for 255).
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;

@@ -37,11 +37,15 @@ __unittest = True
 
 PROMPT = "$ "
 TIMEOUT = 15.0  # seconds; generous, as ctest runs several scripts at once
-# rootmod's long search: 535627 * 1071253 * 1606879, whose three factors
-# 6k+1, 12k+1, 18k+1 (k = 89271, odd) make a^((p-1)/2) = 1 for every a prime
-# to p, so that the search for a non-residue runs from 10001 up to the
-# smallest factor: seconds of work.
-LONG_SEARCH = "922014364388310649"
+# rootmod's long search: 548827 * 1097653 * 1646479, the largest product
+# (6k+1)(12k+1)(18k+1) of three primes up to 10^18 (k = 91471, odd), which
+# makes a^((p-1)/2) = 1 for every a prime to p, so that the search for a
+# non-residue runs from 10001 up to the smallest factor: the program's
+# longest computation. rootmod keeps the powers of the prime factors and is
+# through in about 0.3 s; the tests that act during the search run it in
+# rootmod_plain_search, the same program with a pow_mod for every candidate:
+# about 3 s.
+LONG_SEARCH = "991874518536877849"
 
 # ---- what the programs show, shared by the tests --------------------------
 
@@ -468,6 +472,17 @@ class BarePty:
                 pass
 
 
+def long_search_programs():
+    """The programs with rootmod_plain_search, from ROOTMOD_PLAIN_SEARCH, as
+    rootmod: for the tests that act during LONG_SEARCH."""
+    found = programs()
+    plain = os.environ.get("ROOTMOD_PLAIN_SEARCH", "")
+    if not plain:
+        raise Failure("ROOTMOD_PLAIN_SEARCH not set: ctest sets it")
+    found["rootmod"] = os.path.abspath(plain)
+    return found
+
+
 class TerminalTest(unittest.TestCase):
     """Tests of the programs in real terminals: self.programs maps each
     program's name to its path, for Pane."""
@@ -479,3 +494,4 @@ class TerminalTest(unittest.TestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.programs = programs()
+        cls.long_search_programs = long_search_programs()

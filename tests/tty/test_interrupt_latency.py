@@ -12,7 +12,7 @@ import time
 
 from harness import LONG_SEARCH, Failure, Pane, TerminalTest, expect_equal, expect_rows, process_gone
 
-SMALLEST_FACTOR = 535627
+SMALLEST_FACTOR = 548827
 # The search runs from 10001 to the smallest factor; the key comes at a
 # random moment in its first seconds.
 TRIES = 6
@@ -59,6 +59,40 @@ def interrupt_the_search(pane, delay):
     return latency
 
 
+def interrupt_the_factored_search(pane):
+    """rootmod itself, whose search keeps the powers of the prime factors and
+    is through in about 0.3 s: Ctrl-C as soon as the search shows. Gives the
+    seconds from the key to the end, or None when the search ended first."""
+    pane.start("./rootmod")
+    pane.wait_for("Enter a = ")
+    pane.type_line("4")
+    pane.wait_for("Enter p = ")
+    pane.type_line(LONG_SEARCH)
+
+    def searching(p):
+        # The "Then" row of this run, not one left by the try before.
+        rows = p.screen_rows()
+        asked = max(i for i, row in enumerate(rows) if row.startswith("Enter p = "))
+        return any(row.startswith("Then ") for row in rows[asked:])
+    pane.wait_for(searching, "the search to start")
+    pid = pane.pid()
+    pressed = time.monotonic()
+    pane.send_key("C-c")
+    while not process_gone(pid):
+        if time.monotonic() > pressed + 30:
+            raise Failure("the program goes on after Ctrl-C\n" + pane.dump())
+        time.sleep(0.001)
+    latency = time.monotonic() - pressed
+    code = pane.wait_exit()
+    pane.expect_restored()
+    rows = pane.all_rows()
+    if code == 0 and any(str(SMALLEST_FACTOR) in row for row in rows):
+        return None
+    expect_equal(255, code, "exit code after Ctrl-C in the search")
+    expect_rows(["^C", "$"], rows[-2:], "the last rows")
+    return latency
+
+
 def notice_under_the_command(pane):
     rows = [row for row in pane.screen_rows() if row]
     return len(rows) == 2 and rows[0] == "$ ./r ./rootmod" and rows[1].startswith("rootmod: the window is 80x20")
@@ -70,7 +104,7 @@ class InterruptingTheSearch(TerminalTest):
     def test_ctrl_c_in_the_search_for_a_non_residue(self):
         chance = random.Random(7)
         latencies = []
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             for _ in range(TRIES):
                 latencies.append(interrupt_the_search(pane, chance.uniform(0.2, 2.0)))
         print("Ctrl-C latency in the search, %d tries: median %.1f ms, max %.1f ms (%s)" % (
@@ -79,11 +113,26 @@ class InterruptingTheSearch(TerminalTest):
         if max(latencies) > BOUND:
             raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
 
+    def test_ctrl_c_in_the_search_from_the_factors(self):
+        # The search rootmod itself makes: most tries must land in it.
+        latencies = []
+        with Pane(80, 25, self.programs) as pane:
+            for _ in range(TRIES):
+                latency = interrupt_the_factored_search(pane)
+                if latency is not None:
+                    latencies.append(latency)
+        print("Ctrl-C latency in the search from the factors: %d of %d tries in the search, max %s ms" % (
+            len(latencies), TRIES, "%.1f" % (1000 * max(latencies)) if latencies else "-"))
+        if len(latencies) < TRIES // 2:
+            raise Failure("only %d of %d tries met the search" % (len(latencies), TRIES))
+        if max(latencies) > BOUND:
+            raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
+
     def test_window_too_small_during_the_search(self):
         # The search goes on under the notice; the rows come back as they were,
         # the shell's command row above them kept; Ctrl-C under the notice ends
         # the program with every row there and "^C" under them.
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             start_the_search(pane)
             rows = pane.all_rows()
             pane.resize(80, 20)

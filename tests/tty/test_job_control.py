@@ -109,7 +109,7 @@ class JobControl(TerminalTest):
         # factors (seconds of work): the stop reaches it there, the continue
         # draws its screen again (from its first row, blank under the shell's
         # command), and the search goes on until Ctrl-C.
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             pane.start("./rootmod")
             pane.answer("Enter a = ", "4")
             pane.answer("Enter p = ", LONG_SEARCH)

@@ -102,7 +102,7 @@ class EndSignals(TerminalTest):
         cases += [(at_a_pause, signal.SIGQUIT), (at_a_pause, signal.SIGALRM),
                   (in_the_search, signal.SIGUSR1), (in_the_search, signal.SIGXCPU),
                   (in_the_search, signal.SIGTERM)]
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             expect_dash(pane)
             for where, sig in cases:
                 last_rows = where(pane)

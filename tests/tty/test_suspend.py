@@ -97,7 +97,7 @@ class CtrlZ(TerminalTest):
     def test_ctrl_z_during_a_long_computation(self):
         # rootmod searching for a non-residue for seconds: Ctrl-Z stops it there,
         # fg draws its screen again and the search goes on until Ctrl-C.
-        with Pane(80, 25, self.programs) as pane:
+        with Pane(80, 25, self.long_search_programs) as pane:
             pane.start("./rootmod")
             pane.answer("Enter a = ", "4")
             pane.answer("Enter p = ", LONG_SEARCH)
