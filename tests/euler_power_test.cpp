@@ -133,7 +133,7 @@ Run run_sqrt_mod(std::int64_t a, std::int64_t p, bool from_factors) {
         },
         "");
     rootmod::powers_from_factors = true;
-    run.rows = console::transcript();
+    run.rows = recorded::transcript();
     return run;
 }
 
