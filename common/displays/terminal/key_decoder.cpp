@@ -92,19 +92,31 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
     return last_ + wait;
 }
 
+void KeyDecoder::push(int code) {
+    keys_.push_back(code);
+    breaks_ += code == key::ctrl_break;
+    suspends_ += code == suspend;
+}
+
 int KeyDecoder::next_key() {
     int code = keys_.front();
     keys_.pop_front();
+    breaks_ -= code == key::ctrl_break;
+    suspends_ -= code == suspend;
     return code;
 }
 
-bool KeyDecoder::holds(int code) const { return std::find(keys_.begin(), keys_.end(), code) != keys_.end(); }
+bool KeyDecoder::holds(int code) const {
+    if (code == key::ctrl_break) return breaks_ > 0;
+    if (code == suspend) return suspends_ > 0;
+    return std::find(keys_.begin(), keys_.end(), code) != keys_.end();
+}
 
 bool KeyDecoder::take_suspend() {
-    auto kept = std::remove(keys_.begin(), keys_.end(), suspend);
-    bool taken = kept != keys_.end();
-    keys_.erase(kept, keys_.end());
-    return taken;
+    if (suspends_ == 0) return false;
+    keys_.erase(std::remove(keys_.begin(), keys_.end(), suspend), keys_.end());
+    suspends_ = 0;
+    return true;
 }
 
 std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
@@ -115,10 +127,11 @@ std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
 
 void KeyDecoder::clear() {
     keys_.clear();
+    breaks_ = suspends_ = 0;
     in_.clear();
 }
 
-void KeyDecoder::extended(int scan) { keys_.push_back(key::extended), keys_.push_back(scan); }
+void KeyDecoder::extended(int scan) { push(key::extended), push(scan); }
 
 // CSI parameters final: cursor and editing keys, function keys, and the
 // cursor position reports, which are not keys. Modifiers are ignored.
@@ -176,14 +189,18 @@ std::size_t KeyDecoder::alt_key(std::size_t i, bool complete) {
         with_alt = i + 2 < in_.size() && (in_[i + 2] == '[' || in_[i + 2] == 'O');
     }
     if (!with_alt) {
-        keys_.push_back(key::esc);
+        push(key::esc);
         return 1;
     }
     std::size_t before = keys_.size();
     std::size_t used = decode_one(i + 1, complete);
     if (used == 0) return 0;  // the key itself is still coming
     if (keys_.size() > before && keys_[before] != key::extended) {
-        keys_.resize(before);
+        while (keys_.size() > before) {
+            breaks_ -= keys_.back() == key::ctrl_break;
+            suspends_ -= keys_.back() == suspend;
+            keys_.pop_back();
+        }
         extended(alt_scan_code(next));
     }
     return used + 1;
@@ -254,7 +271,7 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
     if (b == 0x1b) {
         if (left == 1) {
             if (!complete) return 0;
-            keys_.push_back(key::esc);
+            push(key::esc);
             return 1;
         }
         const char kind = in[i + 1];
@@ -269,23 +286,23 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
     }
     if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
         if (left == 1 && !complete) return 0;
-        keys_.push_back(key::enter);
+        push(key::enter);
         return left >= 2 && in[i + 1] == '\n' ? 2 : 1;
     }
     if (b == '\n') {
-        keys_.push_back(key::enter);
+        push(key::enter);
         return 1;
     }
     if (b == 127 || b == 8) {
-        keys_.push_back(key::backspace);
+        push(key::backspace);
         return 1;
     }
     if (b == key::ctrl_z) {
-        keys_.push_back(suspend);
+        push(suspend);
         return 1;
     }
     if (b < 0x80) {
-        if (b != 0) keys_.push_back(b);  // NUL (Ctrl-Space) is nothing here
+        if (b != 0) push(b);  // NUL (Ctrl-Space) is nothing here
         return 1;
     }
     // UTF-8: wait for the rest of a character whose start is here.
@@ -299,7 +316,7 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
     char32_t c = next_utf8(in, at);
     int code = c == not_a_character ? -1 : unicode_to_cp437(c);
     // Glyphs in the control positions would act as control keys: not them.
-    keys_.push_back(code >= 32 ? code : '?');
+    push(code >= 32 ? code : '?');
     return at - i;
 }
 

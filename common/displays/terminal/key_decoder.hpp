@@ -100,8 +100,12 @@ private:
     std::string in_;          // bytes not yet decoded
     Clock::time_point last_;  // when the latest of them came
     std::deque<int> keys_;    // decoded, not yet taken
+    // How many of them are Ctrl-Break (3) and `suspend`: asked after every
+    // read, so that a long paste waiting in keys_ costs nothing per key.
+    std::size_t breaks_ = 0, suspends_ = 0;
     std::optional<CursorReport> report_;
 
+    void push(int code);
     void decode(bool complete);
     std::size_t decode_one(std::size_t i, bool complete);
     std::size_t alt_key(std::size_t i, bool complete);

@@ -345,7 +345,11 @@ void TerminalDisplay::cursor(int column, int row) { s_->model_column = column, s
 bool TerminalDisplay::break_typed() {
     State& t = *s_;
     check_end();
-    read_input(t, 0);
+    // While keys wait to be taken (a long paste), a look at the terminal
+    // before each would be a system call a key: one a millisecond sees a
+    // Ctrl-C as soon.
+    if (!t.keys.has_key() || std::chrono::steady_clock::now() - t.read_at >= std::chrono::milliseconds(1))
+        read_input(t, 0);
     check_end();
     // Text written before a long computation shows while it runs, and the
     // window's changes are answered meanwhile.

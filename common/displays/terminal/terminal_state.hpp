@@ -31,6 +31,7 @@ struct TerminalDisplay::State {
     // longer than a moment goes out even without a key read.
     std::chrono::steady_clock::time_point written;
     KeyDecoder keys;           // the bytes read, decoded
+    std::chrono::steady_clock::time_point read_at;  // when read_input() last looked
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
     bool stop_asked = false;   // a stop from outside: suspend at the next chance

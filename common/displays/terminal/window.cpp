@@ -239,6 +239,7 @@ void suspend(State& t) {
 bool read_input(State& t, int timeout_ms) {
     char buffer[256];
     std::size_t n = tty::read(buffer, sizeof buffer, timeout_ms);
+    t.read_at = std::chrono::steady_clock::now();
     unsigned events = tty::take_events();
     if (events & tty::resize) t.resized = true;
     if (events & tty::interrupt) t.interrupted = true;
