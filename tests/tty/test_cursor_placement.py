@@ -11,8 +11,8 @@ import time
 from harness import TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal, expect_rows
 
 REFUSAL = {
-    "rootmod": "rootmod: this terminal cannot place the cursor; give the answers as arguments: rootmod A P",
-    "mulwalk": "mulwalk: this terminal cannot place the cursor; give the answers as arguments: mulwalk D A B M",
+    "rootmod": "rootmod: this terminal cannot place the cursor; use print mode: rootmod A P",
+    "mulwalk": "mulwalk: this terminal cannot place the cursor; use print mode: mulwalk D A B M",
 }
 
 

@@ -230,13 +230,12 @@ int TerminalDisplay::report_error() const { return s_->report_error; }
 
 std::string TerminalDisplay::open(std::string_view answers) {
     State& t = *s_;
-    std::string name = process::program_name();
+    // The name it was started by, which may be anything.
+    std::string name = escaped_text(process::program_name(), utf8_output());
     // Should the program crash or its output be given up: the cursor shown, on a fresh line.
     if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
-    const std::string cannot_place = name +
-                                     ": this terminal cannot place the cursor; give the answers as "
-                                     "arguments: " +
-                                     name + " " + std::string(answers);
+    const std::string cannot_place =
+        name + ": this terminal cannot place the cursor; use print mode: " + name + " " + std::string(answers);
     if (tty::type() == "dumb") {  // an Emacs buffer, an IDE's console: not a byte sent
         tty::close();
         return cannot_place;
