@@ -25,8 +25,9 @@ namespace tty {
 // unprocessed (no LF to CR LF). Starts noticing the events below.
 // `last_words`: bytes written to the terminal before its settings are
 // restored when the program crashes, or when its output is given up (see
-// write). False when there is no terminal, with nothing changed.
-bool open(std::string_view last_words);
+// write). Gives 0, or the errno of what failed, with nothing changed: ENXIO
+// when there is no terminal (no controlling terminal for the process).
+int open(std::string_view last_words);
 
 // Restores the terminal and the signal handling exactly as open() found them.
 // Safe to call when open() failed or was never called.

@@ -5,6 +5,7 @@
 // event and window size it meets comes from the test.
 #pragma once
 
+#include <cerrno>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ struct Input {
 
 struct Terminal {
     bool present = true;  // open() succeeds
+    int open_error = ENXIO;  // else the errno it gives (ENXIO: no terminal)
     bool open = false;    // between open() and close()
     bool raw = false;     // the settings are the program's (raw), not those found
     int columns = 80, rows = 24;

@@ -34,8 +34,10 @@
 #include "common/displays/terminal/terminal_display.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -233,7 +235,10 @@ std::string TerminalDisplay::open(std::string_view answers) {
     // The name it was started by, which may be anything.
     std::string name = escaped_text(process::program_name(), utf8_output());
     // Should the program crash or its output be given up: the cursor shown, on a fresh line.
-    if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
+    if (int error = tty::open("\x1b[?25h\r\n")) {
+        if (error == ENXIO || error == ENOTTY) return name + ": needs an interactive terminal";
+        return name + ": cannot use the terminal: " + std::strerror(error);
+    }
     const std::string cannot_place =
         name + ": this terminal cannot place the cursor; use print mode: " + name + " " + std::string(answers);
     if (tty::type() == "dumb") {  // an Emacs buffer, an IDE's console: not a byte sent

@@ -329,13 +329,14 @@ bool write_all(std::string_view data) {
 
 }  // namespace
 
-bool open(std::string_view last_words) {
+int open(std::string_view last_words) {
     int f = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     termios found{};
     int wake[2] = {-1, -1};
     if (f < 0 || tcgetattr(f, &found) != 0 || pipe(wake) != 0) {
+        const int error = errno;
         if (f >= 0) ::close(f);
-        return false;
+        return error;
     }
     for (int end : wake) {
         fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
@@ -356,12 +357,14 @@ bool open(std::string_view last_words) {
     // Nothing changes before the program is in the foreground: the settings
     // to restore are those found then (a shell's, once it hands this job the
     // terminal), and a change from the background would stop the job.
-    if (!wait_for_foreground() || tcgetattr(f, &found) != 0) {
+    auto give_up = [&](int error) {
         restore_handlers();
         ::close(f), ::close(wake[0]), ::close(wake[1]);
         state.fd = state.wake[0] = state.wake[1] = -1;
-        return false;
-    }
+        return error;
+    };
+    if (!wait_for_foreground()) return give_up(EINTR);  // to end meanwhile
+    if (tcgetattr(f, &found) != 0) return give_up(errno);
     state.saved = found;
     state.raw = found;
     state.raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
@@ -370,9 +373,14 @@ bool open(std::string_view last_words) {
     state.raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
     state.raw.c_cc[VMIN] = 1;
     state.raw.c_cc[VTIME] = 0;
-    take_terminal();
+    if (!take_terminal()) return give_up(EINTR);
+    if (!state.raw_on) {
+        const int error = errno;
+        restore_mode(TCSANOW);
+        return give_up(error);
+    }
     state.resized = 0;  // a continue while it waited: the size is read after this anyway
-    return true;
+    return 0;
 }
 
 void close() {
