@@ -66,6 +66,26 @@ class ReportsAreNoKeys(TerminalTest):
             expect_equal(0, pane.wait_exit(), "exit code")
             pane.expect_restored()
 
+    def test_c1_controls_and_sos_strings(self):
+        # "1", a string or a C1 control, "23": the answer a = 123 (taken
+        # for 1sos23 it would end with run-time error 106). In UTF-8 the C1
+        # controls are U+0080..U+009F, in an 8-bit locale raw bytes.
+        utf8_c1 = [b"\x1bXsos\x1b\\", b"\xc2\x98sos\xc2\x9c", b"\xc2\x9b2J", b"\xc2\x9d0;t\xc2\x9c",
+                   b"\xc2\x85"]
+        raw_c1 = [b"\x98sos\x9c", b"\x9b2J", b"\x9d0;t\x9c", b"\x9d0;t\x07", b"\x85"]
+        with Pane(80, 25, self.programs) as pane:
+            for command, sequences in (("./rootmod", utf8_c1), ("env LC_ALL=C ./rootmod", raw_c1)):
+                for sequence in sequences:
+                    pane.start(command)
+                    pane.wait_for(waiting_at("Enter a = "), "the question for a")
+                    pane.send_text("1")
+                    pane.send_bytes(sequence)
+                    pane.send_text("23")
+                    pane.wait_for(waiting_at("Enter a = 123"), "123 and nothing else for %r" % sequence)
+                    pane.send_key("Enter")
+                    pane.answer("Enter p = ", "7")
+                    expect_equal(0, pane.wait_exit(), "exit code after %r" % sequence)
+
 
 def paste_into_the_first_question(path, paste):
     """rootmod on a terminal of its own: `paste` typed in one go at "Enter a = ",

@@ -206,35 +206,59 @@ std::size_t KeyDecoder::alt_key(std::size_t i, bool complete) {
     return used + 1;
 }
 
-// ESC [ ...: the Linux console's function keys, an X10 mouse report (ESC [ M
-// and three bytes of its own), or a CSI sequence: parameter and
-// intermediate bytes, then a final byte.
-std::size_t KeyDecoder::csi_sequence(std::size_t i, bool complete) {
+std::size_t KeyDecoder::c1_control(std::size_t i, char& kind) const {
+    auto b = static_cast<unsigned char>(in_[i]);
+    unsigned char code = 0;
+    std::size_t length = 0;
+    if (!utf8_ && b >= 0x80 && b <= 0x9f) {
+        code = b, length = 1;
+    } else if (utf8_ && b == 0xc2 && i + 1 < in_.size()) {
+        auto next = static_cast<unsigned char>(in_[i + 1]);
+        if (next >= 0x80 && next <= 0x9f) code = next, length = 2;
+    }
+    kind = static_cast<char>(code - 0x40);  // the 7-bit form's byte after Esc
+    return length;
+}
+
+namespace {
+
+// What follows Esc (or stands for Esc and it in C1) to start a string:
+// OSC, DCS, APC, PM, SOS.
+bool starts_string(char kind) {
+    return kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X';
+}
+
+}  // namespace
+
+// CSI (ESC [ or C1 CSI; its parameters from in[start]): the Linux console's
+// function keys, an X10 mouse report (CSI M and three bytes of its own), or
+// a CSI sequence: parameter and intermediate bytes, then a final byte.
+std::size_t KeyDecoder::csi_sequence(std::size_t i, std::size_t start, bool complete) {
     const std::string& in = in_;
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
     std::size_t left = in.size() - i;
-    if (left >= 3 && in[i + 2] == '[') {  // the Linux console's F1..F5
-        if (left == 3) return complete ? left : 0;
-        if (byte(i + 3) >= 'A' && byte(i + 3) <= 'E') extended(key::f1 + byte(i + 3) - 'A');
-        return 4;
+    if (start < in.size() && in[start] == '[') {  // the Linux console's F1..F5
+        if (start + 1 == in.size()) return complete ? left : 0;
+        if (byte(start + 1) >= 'A' && byte(start + 1) <= 'E') extended(key::f1 + byte(start + 1) - 'A');
+        return start - i + 2;
     }
-    std::size_t j = i + 2;
+    std::size_t j = start;
     while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
     if (j == in.size()) return complete ? left : 0;
     if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
-    if (in[j] == 'M' && j == i + 2) {                    // a mouse report: nothing
-        if (left < 6) return complete ? left : 0;
-        return 6;
+    if (in[j] == 'M' && j == start) {                    // a mouse report: nothing
+        if (in.size() - start < 4) return complete ? left : 0;
+        return start - i + 4;
     }
-    csi(std::string_view(in).substr(i + 2, j - i - 2), in[j]);
+    csi(std::string_view(in).substr(start, j - start), in[j]);
     return j - i + 1;
 }
 
-// ESC O, parameters, and a final byte: keys in application mode.
-std::size_t KeyDecoder::ss3_sequence(std::size_t i, bool complete) {
+// SS3 (ESC O or C1 SS3), parameters, and a final byte: keys in application mode.
+std::size_t KeyDecoder::ss3_sequence(std::size_t i, std::size_t start, bool complete) {
     const std::string& in = in_;
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
-    std::size_t j = i + 2;
+    std::size_t j = start;
     while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
     if (j == in.size()) return complete ? in.size() - i : 0;
     if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
@@ -246,16 +270,20 @@ std::size_t KeyDecoder::ss3_sequence(std::size_t i, bool complete) {
     return j - i + 1;
 }
 
-// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM): a string that a
-// terminal sends (a title, a colour, a status report), no key, up to BEL or
-// ST (ESC \). An Esc before anything else ends it too, and starts what follows.
-std::size_t KeyDecoder::control_string(std::size_t i, bool complete) {
-    for (std::size_t j = i + 2; j < in_.size(); ++j) {
+// OSC, DCS, APC, PM, SOS (ESC ] P _ ^ X, or their C1 forms; the string from
+// in[start]): a string that a terminal sends (a title, a colour, a status
+// report), no key, up to BEL or ST (ESC \, or C1 ST). An Esc or a C1 control
+// before anything else ends it too, and starts what follows.
+std::size_t KeyDecoder::control_string(std::size_t i, std::size_t start, bool complete) {
+    for (std::size_t j = start; j < in_.size(); ++j) {
         if (in_[j] == '\a') return j - i + 1;
         if (in_[j] == '\x1b') {
             if (j + 1 == in_.size()) break;  // ST, or the start of what follows, still to come
             return in_[j + 1] == '\\' ? j - i + 2 : j - i;
         }
+        char kind = 0;
+        if (std::size_t length = c1_control(j, kind)) return kind == '\\' ? j - i + length : j - i;
+        if (utf8_ && static_cast<unsigned char>(in_[j]) == 0xc2 && j + 1 == in_.size()) break;  // C1 ahead?
     }
     return complete ? in_.size() - i : 0;
 }
@@ -275,13 +303,13 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
             return 1;
         }
         const char kind = in[i + 1];
-        const bool string = kind == ']' || kind == 'P' || kind == '_' || kind == '^';
+        const bool string = starts_string(kind);
         // The start of a sequence alone, once the wait has passed, was typed:
         // Alt with that key.
         if (left == 2 && complete && (kind == '[' || kind == 'O' || string)) return alt_key(i, complete);
-        if (kind == '[') return csi_sequence(i, complete);
-        if (kind == 'O') return ss3_sequence(i, complete);
-        if (string) return control_string(i, complete);
+        if (kind == '[') return csi_sequence(i, i + 2, complete);
+        if (kind == 'O') return ss3_sequence(i, i + 2, complete);
+        if (string) return control_string(i, i + 2, complete);
         return alt_key(i, complete);
     }
     if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
@@ -303,6 +331,19 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
     }
     if (b < 0x80) {
         if (b != 0) push(b);  // NUL (Ctrl-Space) is nothing here
+        return 1;
+    }
+    // A C1 control: as its 7-bit form, a sequence's start or nothing (no
+    // typed key is one); never a character.
+    char kind = 0;
+    if (std::size_t length = c1_control(i, kind)) {
+        if (kind == '[') return csi_sequence(i, i + length, complete);
+        if (kind == 'O') return ss3_sequence(i, i + length, complete);
+        if (starts_string(kind)) return control_string(i, i + length, complete);
+        return length;
+    }
+    if (!utf8_) {  // a character of the locale's own 8-bit set
+        push('?');
         return 1;
     }
     // UTF-8: wait for the rest of a character whose start is here.

@@ -256,6 +256,7 @@ std::string TerminalDisplay::open(std::string_view answers) {
                " rows high, this one has " + std::to_string(t.height);
     }
     t = State{};
+    t.keys = KeyDecoder(utf8_output());  // the terminal's bytes in the locale's character set
     t.open = true;
     t.name = name;
     read_size(t);
