@@ -64,7 +64,9 @@ unsigned take_events();
 
 // 0 while the program may go on; else the exit code it must end with at once
 // (128 + the signal): the terminal hung up or a signal that ends the program
-// came (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, ...). Stays set.
+// came (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, ...); 1 when the terminal
+// hung up while hang-ups are ignored (nohup): nothing dies of the signal
+// then, but there is no terminal to go on with. Stays set.
 int end_code();
 
 // After close(): when a signal ended the program (end_code() came from one),

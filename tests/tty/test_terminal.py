@@ -4,8 +4,10 @@ keys as terminals send them."""
 
 import os
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal,
@@ -226,6 +228,29 @@ class BareTerminal(TerminalTest):
             expect_equal(-signal.SIGHUP, pty.process.wait(TIMEOUT), "the end after the hang-up")
         finally:
             pty.close()
+
+    def test_terminal_gone_under_nohup(self):
+        # Hang-ups ignored, as nohup leaves them: nothing dies of the signal,
+        # but the dialogue cannot go on without its terminal. It ends as when
+        # there is none, exit status 1, and says why (in nohup.out).
+        for name, path in self.programs.items():
+            folder = tempfile.mkdtemp(prefix="nohup-")
+            script = os.path.join(folder, "run")
+            with open(script, "w") as f:
+                f.write("#!/bin/sh\ncd '%s' && exec nohup '%s'\n" % (folder, os.path.abspath(path)))
+            os.chmod(script, 0o755)
+            pty = BarePty(script)
+            try:
+                pty.read_until(b"\x1b[6n", "the cursor position query")
+                os.write(pty.master, b"\x1b[3;1R")
+                pty.read_until(b"where d = " if name == "mulwalk" else b"Enter a = ", "the question")
+                os.close(pty.master)
+                expect_equal(1, pty.process.wait(TIMEOUT), "%s exit status after the hang-up" % name)
+                with open(os.path.join(folder, "nohup.out")) as f:
+                    expect_equal("%s: the terminal has hung up\n" % name, f.read(), "nohup.out")
+            finally:
+                pty.close()
+                shutil.rmtree(folder, ignore_errors=True)
 
 
 # ---- keys -------------------------------------------------------------------

@@ -167,8 +167,10 @@ void fresh_line(State& t) {
 
 namespace {
 
-void check_end() {
-    if (int code = tty::end_code()) throw ProgramEnd{code, ""};
+void check_end(const State& t) {
+    int code = tty::end_code();
+    if (code == 1) throw ProgramEnd{1, "", t.name + ": the terminal has hung up"};
+    if (code != 0) throw ProgramEnd{code, ""};
 }
 
 void discard_keys(State& t) {
@@ -349,13 +351,13 @@ void TerminalDisplay::cursor(int column, int row) { s_->model_column = column, s
 
 bool TerminalDisplay::break_typed() {
     State& t = *s_;
-    check_end();
+    check_end(t);
     // While keys wait to be taken (a long paste), a look at the terminal
     // before each would be a system call a key: one a millisecond sees a
     // Ctrl-C as soon.
     if (!t.keys.has_key() || std::chrono::steady_clock::now() - t.read_at >= std::chrono::milliseconds(1))
         read_input(t, 0);
-    check_end();
+    check_end(t);
     // Text written before a long computation shows while it runs, and the
     // window's changes are answered meanwhile.
     if (t.resized ||
@@ -376,7 +378,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         flush(t);
-        check_end();
+        check_end(t);
         if (t.interrupted) {
             discard_keys(t);
             return key::ctrl_break;

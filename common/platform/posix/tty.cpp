@@ -91,6 +91,7 @@ struct Posix {
     volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
     volatile std::sig_atomic_t continued = 0;  // SIGCONT since the terminal was taken: take it again first
     volatile std::sig_atomic_t ending = 0;     // the signal that ends the program, 0 while none
+    volatile std::sig_atomic_t lost = 0;       // the terminal hung up while hang-ups are ignored
     // The signals caught and the actions found at open(), put back by close().
     struct Installed {
         Caught caught;
@@ -187,7 +188,7 @@ void wait_for_signal(int timeout_ms) {
     drain_wake();
 }
 
-bool must_end() { return state.ending != 0 || state.break_seen != 0; }
+bool must_end() { return state.ending != 0 || state.lost != 0 || state.break_seen != 0; }
 
 // Puts settings in force, again when a signal cuts the call short. `when`:
 // TCSADRAIN (after the output written so far, which a terminal that takes
@@ -267,8 +268,16 @@ void note_breaks(const char* bytes, std::size_t n) {
     if (std::memchr(bytes, 3, n) != nullptr) state.break_seen = 1;
 }
 
+// The terminal has gone. A hang-up ends the program as its signal would;
+// where hang-ups are ignored (nohup) nothing dies of one, but the dialogue
+// cannot go on without its terminal: it ends as when there is none.
 void hang_up() {
-    if (state.ending == 0) state.ending = SIGHUP;
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler == SIG_IGN)
+        state.lost = 1;
+    else if (state.ending == 0)
+        state.ending = SIGHUP;
 }
 
 // Reads what the terminal has sent while a write waits, for read() to hand out.
@@ -350,6 +359,7 @@ int open(std::string_view last_words) {
                                              &state.resumed, &state.continued, &state.break_seen})
         *flag = 0;
     state.ending = 0;
+    state.lost = 0;
     state.held_length = 0;
     state.grace_started = state.gave_up = state.raw_on = false;
     install_handlers();
@@ -463,7 +473,7 @@ unsigned take_events() {
     return taken;
 }
 
-int end_code() { return state.ending ? 128 + state.ending : 0; }
+int end_code() { return state.ending ? 128 + state.ending : state.lost ? 1 : 0; }
 
 void end_by_signal() {
     const int sig = state.ending;
