@@ -183,7 +183,8 @@ void flush(State& t) {
     write_out(t);
     // Until none is left: another stop, continue or resize may come while
     // the terminal answers.
-    for (take_stops(t); t.resized; take_stops(t)) {
+    // A break ends the program first: a storm of sizes must not hold it up.
+    for (take_stops(t); t.resized && !break_pending(t) && tty::end_code() == 0; take_stops(t)) {
         t.resized = false;
         resynchronise(t);
     }
@@ -365,7 +366,7 @@ bool TerminalDisplay::break_typed() {
         flush(t);
     else
         take_stops(t);
-    if (t.interrupted || t.keys.holds(key::ctrl_break)) {
+    if (break_pending(t)) {
         discard_keys(t);
         return true;
     }

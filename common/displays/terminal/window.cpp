@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/keys.hpp"
 #include "common/platform/tty.hpp"
 
 namespace terminal {
@@ -262,7 +263,8 @@ bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
     while (!(report = t.keys.take_report())) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
-        if (left.count() <= 0 || tty::end_code() != 0) return false;
+        // No answer worth waiting for once the program is to end.
+        if (left.count() <= 0 || tty::end_code() != 0 || break_pending(t)) return false;
         read_input(t, static_cast<int>(left.count()));
     }
     row = report->row, column = report->column;
@@ -274,6 +276,8 @@ void read_size(State& t) {
 }
 
 bool fits(const State& t) { return t.width >= screen_columns && t.height >= min_rows; }
+
+bool break_pending(const State& t) { return t.interrupted || t.keys.holds(key::ctrl_break); }
 
 void resynchronise(State& t) {
     read_size(t);

@@ -18,6 +18,9 @@ void read_size(State& t);
 // Whether the window is large enough for the screen.
 bool fits(const State& t);
 
+// A Ctrl-Break has come (typed, or SIGINT): the program is to end at once.
+bool break_pending(const State& t);
+
 // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever)
 // for it, into the key decoder; false when nothing came (an event may have
 // cut the wait short).
