@@ -159,6 +159,7 @@ void KeyDecoder::csi(std::string_view params, char final) {
     case 'R':
         if (count >= 1) {
             report_ = CursorReport{n[0], n[1]};
+            ++reports_;
             return;
         }
         return extended(key::f3);

@@ -104,6 +104,10 @@ public:
 
     // The latest cursor position report since the last call, if one came.
     std::optional<CursorReport> take_report();
+    // How many cursor position reports have come since the decoder was made
+    // (clear() forgets none): against the queries sent, how many are still
+    // on their way.
+    long reports() const { return reports_; }
 
     // Forgets the keys and the bytes waiting (a Ctrl-Break discards what was
     // typed before it).
@@ -118,6 +122,7 @@ private:
     // read, so that a long paste waiting in keys_ costs nothing per key.
     std::size_t breaks_ = 0, suspends_ = 0;
     std::optional<CursorReport> report_;
+    long reports_ = 0;
 
     void push(int code);
     void decode(bool complete);

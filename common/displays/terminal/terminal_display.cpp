@@ -267,7 +267,7 @@ std::string TerminalDisplay::open(std::string_view answers) {
     // A terminal that does not say where its cursor is cannot place it
     // either: nothing but the question has gone out.
     int r = 0, c = 0;
-    if (!ask_cursor(t, r, c, 500)) {
+    if (!ask_cursor(t, r, c, first_answer_ms)) {
         t.open = false;
         tty::close();
         return cannot_place;
@@ -433,7 +433,8 @@ void TerminalDisplay::close(const std::string& report) {
         write_out(t, true);
     else if (!t.broken)
         tty::write("\x1b[?25h");
-    tty::close();  // the settings as found, before the report goes out
+    take_late_answers(t);  // none may reach the shell
+    tty::close();          // the settings as found, before the report goes out
     if (!report.empty()) t.report_error = process::write_output(report + "\n");
     if (report_here && t.report_error == 0) {
         pass_rows_below(t, report.size());

@@ -31,6 +31,12 @@ struct TerminalDisplay::State {
     // longer than a moment goes out even without a key read.
     std::chrono::steady_clock::time_point written;
     KeyDecoder keys;           // the bytes read, decoded
+    // Cursor queries sent, and when the latest went out; with keys.reports(),
+    // how many answers are still on their way. How long the first answer
+    // took: a slow link's round trip, which the later waits allow for.
+    long queries = 0;
+    std::chrono::steady_clock::time_point asked;
+    std::chrono::milliseconds round_trip{0};
     std::chrono::steady_clock::time_point read_at;  // when read_input() last looked
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break

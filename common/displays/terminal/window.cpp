@@ -226,6 +226,7 @@ void suspend(State& t) {
     t.stop_asked = t.stop_typed = false;
     if (!t.too_small) fresh_line(t);
     write_out(t, true);
+    take_late_answers(t);
     tty::suspend(typed);
     // Continuing raised the events of a continue and a resize: the taking
     // again answers both.
@@ -254,21 +255,50 @@ bool read_input(State& t, int timeout_ms) {
 }
 
 bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
+    using clock = std::chrono::steady_clock;
+    if (wait_ms < 0) wait_ms = answer_wait_ms(t);
     t.keys.take_report();  // an earlier answer is not this one's
     t.out += "\x1b[6n";
     write_out(t);
     if (t.broken) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    std::optional<KeyDecoder::CursorReport> report;
-    while (!(report = t.keys.take_report())) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
+    const long query = ++t.queries;
+    t.asked = clock::now();
+    auto deadline = t.asked + std::chrono::milliseconds(wait_ms);
+    // Answers come in order: this one's is the one that brings the count up to it.
+    while (t.keys.reports() < query) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         // No answer worth waiting for once the program is to end.
         if (left.count() <= 0 || tty::end_code() != 0 || break_pending(t)) return false;
         read_input(t, static_cast<int>(left.count()));
     }
+    std::optional<KeyDecoder::CursorReport> report = t.keys.take_report();
+    if (query == 1) t.round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t.asked);
     row = report->row, column = report->column;
     return row >= 1 && column >= 1;
+}
+
+int answer_wait_ms(const State& t) {
+    long ms = 2 * t.round_trip.count() + 1000;
+    return static_cast<int>(std::min<long>(ms, first_answer_ms));
+}
+
+void take_late_answers(State& t) {
+    using clock = std::chrono::steady_clock;
+    if (t.broken || t.keys.reports() >= t.queries) return;
+    // As long as the slowest link takes: a query that gave up waiting
+    // may still be answered.
+    auto deadline = t.asked + std::chrono::milliseconds(first_answer_ms);
+    bool hurried = false;
+    while (t.keys.reports() < t.queries) {
+        if (!hurried && (tty::end_code() != 0 || break_pending(t))) {
+            hurried = true;
+            deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(100));
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) break;
+        read_input(t, static_cast<int>(left.count()));
+    }
+    t.keys.take_report();
 }
 
 void read_size(State& t) {
