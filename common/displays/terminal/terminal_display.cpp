@@ -175,6 +175,7 @@ void check_end(const State& t) {
 
 void discard_keys(State& t) {
     t.interrupted = false;
+    t.broken_off = true;
     t.keys.clear();
 }
 
@@ -386,6 +387,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
         }
         if (t.keys.has_key()) {
             int code = t.keys.next_key();
+            if (code == key::ctrl_break) t.broken_off = true;  // (or Ctrl-2's scan code: no matter)
             // What follows the key comes out in one batch unless it takes long.
             t.written = clock::now();
             // Where nothing can stop the program (the page), Ctrl-Z is the

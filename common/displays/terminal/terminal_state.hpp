@@ -40,6 +40,7 @@ struct TerminalDisplay::State {
     std::chrono::steady_clock::time_point read_at;  // when read_input() last looked
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
+    bool broken_off = false;   // a Ctrl-Break was taken: the program is ending by it
     bool stop_asked = false;   // a stop from outside: suspend at the next chance
     bool stop_typed = false;   // Ctrl-Z: suspend the whole job at the next chance
     bool resumed = false;      // continued after a stop that was not ours

@@ -290,9 +290,9 @@ void take_late_answers(State& t) {
     auto deadline = t.asked + std::chrono::milliseconds(first_answer_ms);
     bool hurried = false;
     while (t.keys.reports() < t.queries) {
-        if (!hurried && (tty::end_code() != 0 || break_pending(t))) {
+        if (!hurried && (tty::end_code() != 0 || t.broken_off || break_pending(t))) {
             hurried = true;
-            deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(100));
+            deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(50));
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) break;

@@ -47,7 +47,7 @@ int answer_wait_ms(const State& t);
 // Before the terminal is given back (at the end, at a stop): answers still
 // on their way, those of queries that gave up waiting included, are waited
 // for and taken, so that none is typed at the shell's prompt: up to
-// first_answer_ms after the latest query, and at most 100 ms more once the
+// first_answer_ms after the latest query, and at most 50 ms more once the
 // program is to end by a break or a signal, which must not wait.
 void take_late_answers(State& t);
 
