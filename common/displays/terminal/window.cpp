@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,17 +59,33 @@ void erase_from_row(State& t, int r, int column = 1) {
     send_move(t, "\x1b[J");
 }
 
-// Writes the notice that stands for the screen at terminal row r, cut to the
-// window's width, and leaves the cursor at its start. The terminal does not
+// Writes the notice that stands for the screen at terminal row r, in a form
+// that fits the window's width less one (cut only under 6 columns), and
+// leaves the cursor at its start. The terminal does not
 // wrap it meanwhile: in a storm of sizes the window may already be narrower
 // than the one it was cut for, and a wrapped notice would leave its start on
 // a row above the cursor, where no redraw looks for it.
 void write_notice(State& t, int r) {
     erase_from_row(t, r);
     move_to(t, 1, r);
-    std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
-                         std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
-    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
+    const std::string size = std::to_string(t.width) + "x" + std::to_string(t.height);
+    // The longest form that fits the window, so that it always says what to do.
+    const std::string forms[] = {
+        t.name + ": the window is " + size + ", it needs 80x24; enlarge it to go on",
+        t.name + ": the window is " + size + "; enlarge it to 80x24",
+        t.name + ": enlarge the window to 80x24",
+        "enlarge to 80x24",
+        "80x24",
+    };
+    const auto room = static_cast<std::size_t>(std::max(t.width - 1, 1));
+    std::string notice = forms[std::size(forms) - 1];
+    for (const std::string& form : forms) {
+        if (form.size() <= room) {
+            notice = form;
+            break;
+        }
+    }
+    notice.resize(std::min(notice.size(), room));
     t.out += "\x1b[?7l" + notice + "\r\x1b[?7h";
     t.at_column = 1;
     write_out(t);
