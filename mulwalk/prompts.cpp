@@ -24,7 +24,8 @@ namespace {
     std::string bounds = hint.empty() ? "" : " " + std::string(hint);
     while (!bounds.empty() && bounds.back() == ' ') bounds.pop_back();
     // Short enough for 80 columns with the longest bounds (d = 9).
-    throw ProgramEnd{2, {}, "refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
+    throw ProgramEnd{
+        2, {}, "refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
 }
 
 }  // namespace

@@ -404,33 +404,90 @@ TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
         typed("OSC, C1 ST", osc + "0;title" + st + "2", {'2'}),
         typed("OSC, ESC \\", osc + "0;title" + esc("\\") + "2", {'2'}),
         typed("OSC, 7-bit, C1 ST", esc("]0;t") + st + "2", {'2'}),
-        typed("DCS", "\xc2\x90" "1$r0m" + st + "2", {'2'}),
-        typed("SOS", "1\xc2\x98" "sos" + st + "23", {'1', '2', '3'}),
-        typed("PM", "\xc2\x9e" "note" + st + "2", {'2'}),
-        typed("APC", "\xc2\x9f" "Gi=1" + st + "2", {'2'}),
+        typed("DCS",
+              "\xc2\x90"
+              "1$r0m" +
+                  st + "2",
+              {'2'}),
+        typed("SOS",
+              "1\xc2\x98"
+              "sos" +
+                  st + "23",
+              {'1', '2', '3'}),
+        typed("PM",
+              "\xc2\x9e"
+              "note" +
+                  st + "2",
+              {'2'}),
+        typed("APC",
+              "\xc2\x9f"
+              "Gi=1" +
+                  st + "2",
+              {'2'}),
         typed("ST alone", st + "2", {'2'}),
-        typed("other C1 controls (NEL, IND)", "\xc2\x85\xc2\x84" "2", {'2'}),
+        typed("other C1 controls (NEL, IND)",
+              "\xc2\x85\xc2\x84"
+              "2",
+              {'2'}),
         typed("a C1 control ends a string", osc + "0;t" + csi + "A", {x, key::up}),
         typed("UTF-8 inside a string", osc + "2;caf\xc3\xa9" + st + "2", {'2'}),
         typed("CSI alone after the wait: nothing, not Alt", csi, {}),
         typed("Alt before a CSI key", esc(csi + "A"), {x, key::up}),
         typed("a character that is no control", "\xc2\xa0", {0xff}),
         {"CSI in pieces", {{0, "\xc2"}, {10, "\x9b"}, {20, "1;5"}, {30, "A"}}, {x, key::up}},
-        {"C1 ST in pieces", {{0, osc + "0;t\xc2"}, {10, "\x9c" "2"}}, {'2'}},
+        {"C1 ST in pieces",
+         {{0, osc + "0;t\xc2"},
+          {10,
+           "\x9c"
+           "2"}},
+         {'2'}},
     });
     expect_rows(
         {
-            typed("CSI A", "\x9b" "A", {x, key::up}),
-            typed("CSI 2 J, no key", "1\x9b" "2J" "2", {'1', '2'}),
-            typed("a cursor report", "\x9b" "3;4R", {}, {{3, 4}}),
+            typed("CSI A",
+                  "\x9b"
+                  "A",
+                  {x, key::up}),
+            typed("CSI 2 J, no key",
+                  "1\x9b"
+                  "2J"
+                  "2",
+                  {'1', '2'}),
+            typed("a cursor report",
+                  "\x9b"
+                  "3;4R",
+                  {}, {{3, 4}}),
             typed("SS3 Q", "\x8fQ", {x, key::f2}),
-            typed("OSC, ST", "\x9d" "0;title\x9c" "2", {'2'}),
-            typed("OSC, BEL", "\x9d" "0;title\a2", {'2'}),
-            typed("DCS", "\x90" "1$r\x9c" "2", {'2'}),
-            typed("SOS", "1\x98sos\x9c" "23", {'1', '2', '3'}),
-            typed("PM and APC", "\x9enote\x9c\x9fGi\x9c" "2", {'2'}),
-            typed("ST alone, NEL", "\x9c\x85" "2", {'2'}),
-            typed("Latin-1 characters", "\xe9\xa9" "2", {'?', '?', '2'}),
+            typed("OSC, ST",
+                  "\x9d"
+                  "0;title\x9c"
+                  "2",
+                  {'2'}),
+            typed("OSC, BEL",
+                  "\x9d"
+                  "0;title\a2",
+                  {'2'}),
+            typed("DCS",
+                  "\x90"
+                  "1$r\x9c"
+                  "2",
+                  {'2'}),
+            typed("SOS",
+                  "1\x98sos\x9c"
+                  "23",
+                  {'1', '2', '3'}),
+            typed("PM and APC",
+                  "\x9enote\x9c\x9fGi\x9c"
+                  "2",
+                  {'2'}),
+            typed("ST alone, NEL",
+                  "\x9c\x85"
+                  "2",
+                  {'2'}),
+            typed("Latin-1 characters",
+                  "\xe9\xa9"
+                  "2",
+                  {'?', '?', '2'}),
             typed("Esc sequences as ever", esc("[B") + esc("]0;t\a") + "2", {x, key::down, '2'}),
             {"CSI in pieces", {{0, "\x9b"}, {10, "1;5"}, {20, "C"}}, {x, key::right}},
         },

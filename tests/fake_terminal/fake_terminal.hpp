@@ -29,10 +29,10 @@ struct Input {
 };
 
 struct Terminal {
-    bool present = true;  // open() succeeds
+    bool present = true;     // open() succeeds
     int open_error = ENXIO;  // else the errno it gives (ENXIO: no terminal)
-    bool open = false;    // between open() and close()
-    bool raw = false;     // the settings are the program's (raw), not those found
+    bool open = false;       // between open() and close()
+    bool raw = false;        // the settings are the program's (raw), not those found
     int columns = 80, rows = 24;
     // The terminal's cursor, followed through the bytes written (text, CR,
     // LF, ESC [ r ; c H, ESC [ 999 B; a line feed on the bottom row scrolls),

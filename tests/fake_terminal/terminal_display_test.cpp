@@ -254,12 +254,11 @@ TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
         write_text("e");
         read_key();
     });
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
-                             "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide +
-                             "\x1b[K\r\n\x1b[J" + at(3, 1) +
-                             "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
-                             "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" +
-                             shown);
+    EXPECT_EQ(s.written,
+              "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
+                  "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" +
+                  at(3, 1) + "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
+                  "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {

@@ -243,8 +243,9 @@ std::string TerminalDisplay::open(std::string_view answers) {
         if (error == ENXIO || error == ENOTTY) return name + ": needs an interactive terminal";
         return name + ": cannot use the terminal: " + std::strerror(error);
     }
-    const std::string cannot_place =
-        name + ": this terminal cannot place the cursor; use print mode: " + name + " " + std::string(answers);
+    const std::string cannot_place = name +
+                                     ": this terminal cannot place the cursor; use print mode: " + name +
+                                     " " + std::string(answers);
     if (tty::type() == "dumb") {  // an Emacs buffer, an IDE's console: not a byte sent
         tty::close();
         return cannot_place;

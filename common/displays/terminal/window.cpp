@@ -289,7 +289,8 @@ bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
         read_input(t, static_cast<int>(left.count()));
     }
     std::optional<KeyDecoder::CursorReport> report = t.keys.take_report();
-    if (query == 1) t.round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t.asked);
+    if (query == 1)
+        t.round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t.asked);
     row = report->row, column = report->column;
     return row >= 1 && column >= 1;
 }
