@@ -176,16 +176,18 @@ class WaysOut(TerminalTest):
                          "%s standard error" % name)
 
     def test_terminal_that_cannot_be_set_up(self):
-        # Too few descriptors to set the terminal up beside it (fewer would
-        # not even load the program): the cause on standard error, exit code
-        # 1, the terminal untouched.
+        # Too few descriptors to set the terminal up (five: the standard
+        # three and the terminal leave one, where the pipe that wakes its
+        # waits on a signal needs two; the program's loading and the
+        # sanitizers' runtime need that many): the cause on standard error,
+        # exit code 1, the terminal untouched.
         with Pane(80, 25, self.programs) as pane:
             for name in self.programs:
-                pane.start("sh -c 'exec 2>err; ulimit -n 4; exec ./%s'" % name)
-                expect_equal(1, pane.wait_exit(), "%s exit code with ulimit -n 4" % name)
+                pane.start("sh -c 'exec 2>err; ulimit -n 5; exec ./%s'" % name)
+                expect_equal(1, pane.wait_exit(), "%s exit code with ulimit -n 5" % name)
                 pane.expect_restored()
                 expect_equal("%s: cannot use the terminal: Too many open files\n" % name,
-                             pane.read_file("err"), "standard error with ulimit -n 4")
+                             pane.read_file("err"), "standard error with ulimit -n 5")
 
     def test_small_terminal_refused(self):
         # Under 80 columns or under 24 rows: one line on standard error, exit
