@@ -47,7 +47,7 @@ constexpr std::string_view own_keys = "Any key ends a pause.";
 constexpr std::string_view exit_status = R"(EXIT STATUS
   0    the walkthrough ended, or stopped after one of its own messages
   1    no terminal to hold the dialogue in, one that cannot place the cursor,
-       or one under 80x24
+       one under 80x24, or it hung up while hang-ups are ignored (nohup)
   2    wrong arguments, or an answer that print mode cannot ask for again
   74   a write was lost (standard output or standard error full, or closed):
        one line on standard error says so, whatever the status would have been

@@ -21,10 +21,11 @@ namespace {
 [[noreturn]] void refuse(std::string_view prompt, std::string_view hint) {
     while (!prompt.empty() && prompt.front() == ' ') prompt.remove_prefix(1);
     while (!prompt.empty() && prompt.back() == ' ') prompt.remove_suffix(1);
-    std::string bounds = hint.empty() ? "" : " with " + std::string(hint);
+    std::string bounds = hint.empty() ? "" : " " + std::string(hint);
     while (!bounds.empty() && bounds.back() == ' ') bounds.pop_back();
+    // Short enough for 80 columns with the longest bounds (d = 9).
     throw ProgramEnd{
-        2, {}, "answer refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
+        2, {}, "refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
 }
 
 }  // namespace

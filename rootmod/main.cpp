@@ -42,7 +42,7 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
   0    a root was found, or the program stopped after one of its own messages
        (p composite or even, a without a square root)
   1    no terminal to hold the dialogue in, one that cannot place the cursor,
-       or one under 80x24
+       one under 80x24, or it hung up while hang-ups are ignored (nohup)
   2    wrong arguments
   74   a write was lost (standard output or standard error full, or closed):
        one line on standard error says so, whatever the status would have been

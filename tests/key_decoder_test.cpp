@@ -46,8 +46,8 @@ struct Decoded {
     std::vector<std::pair<int, int>> reports;
 };
 
-Decoded decode(const std::vector<Piece>& pieces) {
-    KeyDecoder decoder;
+Decoded decode(const std::vector<Piece>& pieces, bool utf8 = true) {
+    KeyDecoder decoder(utf8);
     Decoded out;
     for (const Piece& piece : pieces) {
         decoder.take(piece.bytes, at(piece.ms));
@@ -57,9 +57,10 @@ Decoded decode(const std::vector<Piece>& pieces) {
     return out;
 }
 
-void expect_rows(const std::vector<Row>& rows) {
+// `utf8`: the decoder's terminal sends UTF-8, not an 8-bit set.
+void expect_rows(const std::vector<Row>& rows, bool utf8 = true) {
     for (const Row& row : rows) {
-        Decoded got = decode(row.pieces);
+        Decoded got = decode(row.pieces, utf8);
         EXPECT_EQ(got.keys, row.keys) << row.name;
         EXPECT_EQ(got.reports, row.reports) << row.name;
     }
@@ -381,6 +382,116 @@ TEST(KeyDecoder, TerminalReportsAreNothing) {
         {"SGR mouse in pieces", {{0, esc("[<0;1")}, {10, "0;5"}, {20, "M2"}}, {'2'}},
         {"focus report in pieces", {{0, esc("")}, {30, "["}, {60, "I2"}}, {'2'}},
     });
+}
+
+// C1 controls as their 7-bit forms: in UTF-8 (U+0080..U+009F) and as raw
+// bytes of an 8-bit set; SOS strings beside the other strings.
+TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
+    expect_rows({
+        typed("SOS, ST", "1" + esc("Xsos") + esc("\\") + "23", {'1', '2', '3'}),
+        typed("SOS, BEL", esc("Xsos\a") + "2", {'2'}),
+        {"SOS in pieces", {{0, esc("Xs")}, {20, "os"}, {40, esc("\\") + "2"}}, {'2'}},
+        {"Esc X, the wait: Alt-X", {{0, esc("X")}, {40, ""}}, {x, key::alt_x}},
+    });
+    const std::string csi = "\xc2\x9b", ss3 = "\xc2\x8f", osc = "\xc2\x9d", st = "\xc2\x9c";
+    expect_rows({
+        typed("CSI A", csi + "A", {x, key::up}),
+        typed("CSI with parameters", csi + "1;5D", {x, key::left}),
+        typed("CSI n ~", csi + "3~", {x, key::del}),
+        typed("CSI 2 J, no key", "1" + csi + "2J" + "2", {'1', '2'}),
+        typed("a cursor report", csi + "7;12R", {}, {{7, 12}}),
+        typed("SS3 P", ss3 + "P", {x, key::f1}),
+        typed("OSC, C1 ST", osc + "0;title" + st + "2", {'2'}),
+        typed("OSC, ESC \\", osc + "0;title" + esc("\\") + "2", {'2'}),
+        typed("OSC, 7-bit, C1 ST", esc("]0;t") + st + "2", {'2'}),
+        typed("DCS",
+              "\xc2\x90"
+              "1$r0m" +
+                  st + "2",
+              {'2'}),
+        typed("SOS",
+              "1\xc2\x98"
+              "sos" +
+                  st + "23",
+              {'1', '2', '3'}),
+        typed("PM",
+              "\xc2\x9e"
+              "note" +
+                  st + "2",
+              {'2'}),
+        typed("APC",
+              "\xc2\x9f"
+              "Gi=1" +
+                  st + "2",
+              {'2'}),
+        typed("ST alone", st + "2", {'2'}),
+        typed("other C1 controls (NEL, IND)",
+              "\xc2\x85\xc2\x84"
+              "2",
+              {'2'}),
+        typed("a C1 control ends a string", osc + "0;t" + csi + "A", {x, key::up}),
+        typed("UTF-8 inside a string", osc + "2;caf\xc3\xa9" + st + "2", {'2'}),
+        typed("CSI alone after the wait: nothing, not Alt", csi, {}),
+        typed("Alt before a CSI key", esc(csi + "A"), {x, key::up}),
+        typed("a character that is no control", "\xc2\xa0", {0xff}),
+        {"CSI in pieces", {{0, "\xc2"}, {10, "\x9b"}, {20, "1;5"}, {30, "A"}}, {x, key::up}},
+        {"C1 ST in pieces",
+         {{0, osc + "0;t\xc2"},
+          {10,
+           "\x9c"
+           "2"}},
+         {'2'}},
+    });
+    expect_rows(
+        {
+            typed("CSI A",
+                  "\x9b"
+                  "A",
+                  {x, key::up}),
+            typed("CSI 2 J, no key",
+                  "1\x9b"
+                  "2J"
+                  "2",
+                  {'1', '2'}),
+            typed("a cursor report",
+                  "\x9b"
+                  "3;4R",
+                  {}, {{3, 4}}),
+            typed("SS3 Q", "\x8fQ", {x, key::f2}),
+            typed("OSC, ST",
+                  "\x9d"
+                  "0;title\x9c"
+                  "2",
+                  {'2'}),
+            typed("OSC, BEL",
+                  "\x9d"
+                  "0;title\a2",
+                  {'2'}),
+            typed("DCS",
+                  "\x90"
+                  "1$r\x9c"
+                  "2",
+                  {'2'}),
+            typed("SOS",
+                  "1\x98sos\x9c"
+                  "23",
+                  {'1', '2', '3'}),
+            typed("PM and APC",
+                  "\x9enote\x9c\x9fGi\x9c"
+                  "2",
+                  {'2'}),
+            typed("ST alone, NEL",
+                  "\x9c\x85"
+                  "2",
+                  {'2'}),
+            typed("Latin-1 characters",
+                  "\xe9\xa9"
+                  "2",
+                  {'?', '?', '2'}),
+            typed("Esc sequences as ever", esc("[B") + esc("]0;t\a") + "2", {x, key::down, '2'}),
+            {"CSI in pieces", {{0, "\x9b"}, {10, "1;5"}, {20, "C"}}, {x, key::right}},
+        },
+        false);
 }
 
 TEST(KeyDecoder, DeadlineSaysWhenWaitingBytesAreDecoded) {

@@ -44,6 +44,12 @@ TEST(ReadNumber, TypedLinesGiveTheirValues) {
         {"15e-1\r", Work(15) / 10},
         {"1e$A\r", Work(10000000000LL)},
         {"1e-$a\r", Work(1) / Work(10000000000LL)},
+        // The last hexadecimal digit, in both cases, and two digits.
+        {"1e$f\r", Work(1000000000000000LL)},
+        {"1e$F\r", Work(1000000000000000LL)},
+        {"3e$0F\r", Work(3000000000000000LL)},
+        {"1e$10\r", Work(10000000000000000LL)},
+        {"1e-$F\r", Work(1) / Work(1000000000000000LL)},
         {".\r", 0},
         {"-.5\r", Work(-1) / 2},
         {"3.\r", 3},
@@ -68,6 +74,8 @@ TEST(ReadNumber, StoredValuesRoundToNearestTiesToEven) {
         {"12.7\r", 13},
         {"1.5e3\r", 1500},
         {"1e$A\r", 10000000000LL},
+        {"1e$f\r", 1000000000000000LL},
+        {"2e$F\r", 2000000000000000LL},
         {"9223372036854775807\r", INT64_MAX},
         {"-9223372036854775808\r", INT64_MIN},
     };

@@ -112,3 +112,41 @@ void append_cell_text(std::string& out, unsigned char code) {
     else
         out += stand_in(code);
 }
+
+bool utf8_output() { return utf8_out; }
+
+std::string escaped_text(std::string_view text, bool utf8) {
+    std::string out;
+    auto escape = [&out](unsigned char b) {
+        out += '\\';
+        if (b >= 7 && b <= 13) {  // \a \b \t \n \v \f \r
+            out += "abtnvfr"[b - 7];
+        } else {
+            out += static_cast<char>('0' + (b >> 6));
+            out += static_cast<char>('0' + (b >> 3 & 7));
+            out += static_cast<char>('0' + (b & 7));
+        }
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x80) {
+            if (b == '\\')
+                out += "\\\\";
+            else if (b < 0x20 || b == 0x7f)
+                escape(b);
+            else
+                out += static_cast<char>(b);
+            ++at;
+            continue;
+        }
+        std::size_t from = at;
+        char32_t c = utf8 ? next_utf8(text, at) : not_a_character;
+        if (c == not_a_character || c < 0xA0) {
+            if (at == from) ++at;  // not UTF-8 at all: this byte alone
+            for (std::size_t k = from; k < at; ++k) escape(static_cast<unsigned char>(text[k]));
+        } else {
+            out.append(text.substr(from, at - from));
+        }
+    }
+    return out;
+}

@@ -29,8 +29,17 @@ void append_utf8(std::string& out, char32_t c);
 // locale's character set is not UTF-8, each as a one-byte ASCII stand-in, so
 // that every glyph still takes one column.
 void set_utf8_output(bool utf8);
+bool utf8_output();
 
 // Appends what shows a cell code: its glyph in UTF-8, or its one-byte ASCII
 // stand-in: ASCII itself; for the glyphs of the screen texts ≤ '<', ≡ '=',
 // │ '|', ² '2', ± '+', ∙ '*'; a blank for 0 and 255; '?' for every other.
 void append_cell_text(std::string& out, unsigned char code);
+
+// Text the user gave (an argument, the program's own name) as a message may
+// repeat it without the terminal acting on any of it: each control byte
+// (C0, DEL, and the C1 controls, raw or in UTF-8), each byte that is no
+// UTF-8, and where the locale is not UTF-8 each byte outside ASCII, as a
+// backslash escape in the manner of the shell's own tools (\a \b \t \n \v
+// \f \r, three octal digits for the rest), a backslash as \\.
+std::string escaped_text(std::string_view text, bool utf8);

@@ -25,8 +25,9 @@ namespace tty {
 // unprocessed (no LF to CR LF). Starts noticing the events below.
 // `last_words`: bytes written to the terminal before its settings are
 // restored when the program crashes, or when its output is given up (see
-// write). False when there is no terminal, with nothing changed.
-bool open(std::string_view last_words);
+// write). Gives 0, or the errno of what failed, with nothing changed: ENXIO
+// when there is no terminal (no controlling terminal for the process).
+int open(std::string_view last_words);
 
 // Restores the terminal and the signal handling exactly as open() found them.
 // Safe to call when open() failed or was never called.
@@ -63,7 +64,9 @@ unsigned take_events();
 
 // 0 while the program may go on; else the exit code it must end with at once
 // (128 + the signal): the terminal hung up or a signal that ends the program
-// came (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, ...). Stays set.
+// came (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, ...); 1 when the terminal
+// hung up while hang-ups are ignored (nohup): nothing dies of the signal
+// then, but there is no terminal to go on with. Stays set.
 int end_code();
 
 // After close(): when a signal ended the program (end_code() came from one),

@@ -223,7 +223,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 w.out(w.name + " " + PROGRAM_VERSION + "\n");
                 return 0;
             } else {
-                w.err(w.name + ": unknown option " + std::string(arg) + "\n" + usage(program));
+                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" + usage(program));
                 return 2;
             }
             continue;

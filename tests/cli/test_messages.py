@@ -33,3 +33,22 @@ class Messages(ProgramTest):
                 expect(shown[str(env)].err == utf8, "UTF-8 under %s" % env, shown[str(env)])
             for env in NOT_UTF8:
                 expect(shown[str(env)].err == plain, "the stand-ins under %s" % env, shown[str(env)])
+
+    def test_every_message_fits_80_columns(self):
+        # Each line on standard error, in characters: the usage, an unknown
+        # option, the refusals of print mode at their longest bounds (d = 9),
+        # a missing answer, no terminal; and every line of --help.
+        mulwalk, rootmod = self.programs["mulwalk"], self.programs["rootmod"]
+        runs = [[mulwalk, "1"], [rootmod, "1", "2", "3"], [mulwalk, "--unknown-option"],
+                [rootmod, "-x"], [mulwalk, "10", "1", "1", "1"], [mulwalk, "9", "1e19", "1", "1"],
+                [mulwalk, "9", "1", "-1e19", "1"], [mulwalk, "9", "1", "1", "-5"], [mulwalk, "2", "1", "1", ""],
+                [rootmod], [mulwalk]]
+        for args in runs:
+            r = run(args)
+            expect(r.code in (1, 2) and r.err, "a message", r)
+            for line in r.err.splitlines():
+                expect(len(line) <= 80, "a line of %d columns: %r" % (len(line), line), r)
+        for path in (mulwalk, rootmod):
+            r = run([path, "--help"])
+            for line in r.out.splitlines():
+                expect(len(line) <= 80, "a line of --help of %d columns: %r" % (len(line), line), r)

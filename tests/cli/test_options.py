@@ -58,6 +58,29 @@ class Options(ProgramTest):
                 if args[0].startswith("-") and args[0] != "--":
                     expect(args[0] in r.err, "the unknown option is named", r)
 
+    def test_an_unknown_option_is_named_with_its_controls_quoted(self):
+        # As the shell's tools quote them: no byte of it acts on the terminal.
+        utf8, plain = {"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}
+        cases = [
+            (b"--x\x1b]2;TITLE\x07\x1b[8m", utf8, "--x\\033]2;TITLE\\a\\033[8m"),
+            (b"-a\x9b2J", utf8, "-a\\2332J"),                      # a raw 8-bit CSI
+            (b"-a\x9b2J", plain, "-a\\2332J"),
+            (b"--\xc2\x9b2J", utf8, "--\\302\\2332J"),             # U+009B, CSI in UTF-8
+            (b"--\xc2\x9d0;x\xc2\x9c", utf8, "--\\302\\2350;x\\302\\234"),  # OSC ... ST
+            (b"--t\tb\bn\n\x7f\\", utf8, "--t\\tb\\bn\\n\\177\\\\"),
+            ("--caf\u00e9".encode(), utf8, "--caf\u00e9"),             # a character is itself
+            ("--caf\u00e9".encode(), plain, "--caf\\303\\251"),
+            (b"--\xff\xc3(", utf8, "--\\377\\303("),               # no UTF-8
+        ]
+        for name, path in self.programs.items():
+            for arg, env, shown in cases:
+                r = run([path, arg], env=env)
+                expect_usage(r, name)
+                expect(r.err.split("\n")[0] == "%s: unknown option %s" % (name, shown),
+                       "the option shown as %r" % shown, r)
+                expect(all(c == "\n" or " " <= c < "\x7f" or c > "\x9f" for c in r.err),
+                       "no control character in the message", r)
+
     def test_no_arguments_is_the_dialogue_which_needs_a_terminal(self):
         for name, path in self.programs.items():
             for args in ([], ["--"]):

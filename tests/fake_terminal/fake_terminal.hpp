@@ -5,6 +5,7 @@
 // event and window size it meets comes from the test.
 #pragma once
 
+#include <cerrno>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -28,9 +29,10 @@ struct Input {
 };
 
 struct Terminal {
-    bool present = true;  // open() succeeds
-    bool open = false;    // between open() and close()
-    bool raw = false;     // the settings are the program's (raw), not those found
+    bool present = true;     // open() succeeds
+    int open_error = ENXIO;  // else the errno it gives (ENXIO: no terminal)
+    bool open = false;       // between open() and close()
+    bool raw = false;        // the settings are the program's (raw), not those found
     int columns = 80, rows = 24;
     // The terminal's cursor, followed through the bytes written (text, CR,
     // LF, ESC [ r ; c H, ESC [ 999 B; a line feed on the bottom row scrolls),

@@ -222,12 +222,12 @@ TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
         write_text("e");
         read_key();
     });
-    // The notice, cut to the window's width less one, stands where the screen
-    // starts, written with no wrap at the last column; the rows below are
-    // blank. Drawing waits meanwhile. Back at 80x24 the notice, where the
-    // cursor report puts it, goes and the screen is drawn anew from the model.
-    const std::string notice = "prog: the window is 60x20, it needs 80x24; enlarge it to go";
-    ASSERT_EQ(notice.size(), 59u);
+    // The notice, in the longest of its forms that fits in the window's width
+    // less one, stands where the screen starts, written with no wrap at the
+    // last column; the rows below are blank. Drawing waits meanwhile. Back at
+    // 80x24 the notice, where the cursor report puts it, goes and the screen
+    // is drawn anew from the model.
+    const std::string notice = "prog: the window is 60x20; enlarge it to 80x24";
     EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
                              "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide +
                              "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
@@ -249,12 +249,11 @@ TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
         write_text("e");
         read_key();
     });
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
-                             "\x1b[?7lprog: the window is 30x20, it\r\x1b[?7h" + shown + "\x1b[6n" + hide +
-                             "\x1b[K\r\n\x1b[J" + at(3, 1) +
-                             "\x1b[?7lprog: the window is 50x30, it needs 80x24; enlarg\r\x1b[?7h" + shown +
-                             "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" +
-                             shown);
+    EXPECT_EQ(s.written,
+              "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
+                  "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" +
+                  at(3, 1) + "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
+                  "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {

@@ -65,11 +65,11 @@ namespace tty {
 
 using fake::Input;
 
-bool open(std::string_view) {
+int open(std::string_view) {
     fake::Terminal& t = fake::terminal();
-    if (!t.present) return false;
+    if (!t.present) return t.open_error;
     t.open = t.raw = true;
-    return true;
+    return 0;
 }
 
 void close() {

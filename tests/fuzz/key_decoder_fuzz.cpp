@@ -9,7 +9,8 @@
 // sanitizers), the decoder must give only key codes, a scan code after every
 // extended code, and the same keys and reports whatever pieces the bytes come
 // in between two moments the wait passed: a second decoder, given the bytes
-// of each such stretch in one take, must agree.
+// of each such stretch in one take, must agree. Each input runs twice: for
+// a terminal that sends UTF-8, and for one of an 8-bit set (raw C1 controls).
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -53,8 +54,11 @@ void check_codes(const std::vector<int>& keys) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    KeyDecoder pieces, whole;
+namespace {
+
+// The input once, for a terminal that sends UTF-8 or bytes of an 8-bit set.
+void run(const std::uint8_t* data, std::size_t size, bool utf8) {
+    KeyDecoder pieces(utf8), whole(utf8);
     Out by_pieces, at_once;
     Time now{}, last_bytes{};
     std::string stretch;  // the bytes since the wait last passed
@@ -92,5 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!stretch.empty()) end_stretch();
     check_codes(by_pieces.keys);
     if (by_pieces.keys != at_once.keys || by_pieces.reports != at_once.reports) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    run(data, size, true);
+    run(data, size, false);
     return 0;
 }

@@ -1,9 +1,11 @@
 """A terminal that cannot place the cursor is refused at once, with one line
 that names print mode and exit status 1, and left as found: TERM=dumb (an
 Emacs shell buffer, some IDE consoles), where not one escape sequence goes
-out, and a terminal that does not answer the cursor query in half a
-second, where the query is all that went out."""
+out, and a terminal that does not answer the cursor query in 11 s (the
+round trip of the slowest link allowed for, tests/tty/test_slow_link.py, and
+a margin), where the query is all that went out."""
 
+import concurrent.futures
 import subprocess
 import termios
 import time
@@ -11,8 +13,8 @@ import time
 from harness import TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal, expect_rows
 
 REFUSAL = {
-    "rootmod": "rootmod: this terminal cannot place the cursor; give the answers as arguments: rootmod A P",
-    "mulwalk": "mulwalk: this terminal cannot place the cursor; give the answers as arguments: mulwalk D A B M",
+    "rootmod": "rootmod: this terminal cannot place the cursor; use print mode: rootmod A P",
+    "mulwalk": "mulwalk: this terminal cannot place the cursor; use print mode: mulwalk D A B M",
 }
 
 
@@ -24,7 +26,7 @@ def run_unanswered(path):
     pty = BarePty(path, 80, 25)
     try:
         try:
-            status = pty.process.wait(TIMEOUT)
+            status = pty.process.wait(TIMEOUT + 11)
         except subprocess.TimeoutExpired:
             status = None
         took = time.monotonic() - started
@@ -53,8 +55,11 @@ class CursorPlacement(TerminalTest):
                 expect_equal(REFUSAL[name] + "\n", pane.read_file("err"), "standard error")
 
     def test_terminal_that_does_not_answer(self):
-        for name, path in self.programs.items():
-            output, status, took, as_found = run_unanswered(path)
+        # Both programs at once: each waits its 11 s.
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            runs = {name: pool.submit(run_unanswered, path) for name, path in self.programs.items()}
+        for name, run in runs.items():
+            output, status, took, as_found = run.result()
             if status is None:
                 raise Failure("%s goes on without an answer to its cursor query: %r" % (name, output))
             expect_equal(1, status, "%s exit status without an answer" % name)
@@ -63,5 +68,5 @@ class CursorPlacement(TerminalTest):
             if not as_found:
                 raise Failure("%s left the terminal changed" % name)
             print("%s refused a terminal without answers after %.2f s" % (name, took))
-            if took > 2.0:  # half a second of waiting, and a generous margin
+            if not 11.0 <= took <= 14.0:  # the wait, and a generous margin
                 raise Failure("%s took %.1f s to refuse" % (name, took))

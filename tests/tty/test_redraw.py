@@ -10,7 +10,8 @@ import os
 import random
 import time
 
-from harness import MULWALK_QUESTIONS, PAUSE, QUESTIONS, ROOTMOD_QUESTIONS, Pane, TerminalTest, waiting_at
+from harness import (MULWALK_QUESTIONS, PAUSE, QUESTIONS, ROOTMOD_QUESTIONS, Pane, TerminalTest, notice_text,
+                     waiting_at)
 
 ANSWERS = ["2", "1234", "5678", "997"]
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay.py")
@@ -89,8 +90,8 @@ class RedrawCases:
             last = k == len(sizes) - 1
             term.resize(width, height, wait=last or not isinstance(sizes, Storm))
             if not last and not isinstance(sizes, Storm) and (width < 80 or height < 24):
-                notice = "%s: the window is %dx%d, it needs 80x24; enlarge it to go on" % (name, width, height)
-                term.wait_for(lambda t: [row for row in t.screen_rows() if row][-1:] == [notice[:width - 1].rstrip()],
+                notice = notice_text(name, width, height)
+                term.wait_for(lambda t: [row for row in t.screen_rows() if row][-1:] == [notice.rstrip()],
                               "the notice for %dx%d" % (width, height))
 
     def expect_page(self, term, page, what, text):

@@ -10,8 +10,10 @@ reader that stopped reading): Ctrl-C, SIGTERM and SIGHUP still end the
 program at once. The time from the key or the signal to the end of the
 process is measured and printed."""
 
+import fcntl
 import os
 import signal
+import struct
 import termios
 import time
 
@@ -210,6 +212,55 @@ class OutputThatCannotDrain(TerminalTest):
             finally:
                 pty.close()
         print("time to end with nobody reading: " + ", ".join("%s %.0f ms" % (w, 1000 * t) for w, t in times))
+        slowest = max(times, key=lambda x: x[1])
+        if slowest[1] > BOUND:
+            raise Failure("the program took %.2f s to end on %s" % (slowest[1], slowest[0]))
+
+    def test_ends_in_a_storm_of_sizes_with_nobody_reading(self):
+        # Nobody reads what the program writes (its cursor queries go
+        # unanswered) while the window changes size every 100 ms, too small
+        # and large enough by turns, before the end and after it: Ctrl-C, TERM
+        # and HUP end the program at once all the same.
+        sizes = [(100, 30), (60, 20), (80, 24), (120, 40)]
+        times = []
+        for end in ("Ctrl-C", signal.SIGTERM, signal.SIGHUP):
+            what = end if isinstance(end, str) else end.name
+            pty = BarePty(self.programs["rootmod"])
+            try:
+                pty.read_until(b"\x1b[6n", "the cursor position query")
+                os.write(pty.master, b"\x1b[1;1R")
+                pty.read_until(b"Enter a = ", "the question for a")
+
+                def resize(k):
+                    columns, rows = sizes[k % len(sizes)]
+                    fcntl.ioctl(pty.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+                for k in range(8):
+                    resize(k)
+                    time.sleep(0.1)
+                if pty.process.poll() is not None:
+                    raise Failure("the program ended before %s" % what)
+                started = time.monotonic()
+                if end == "Ctrl-C":
+                    pty.type(b"\x03")
+                else:
+                    pty.process.send_signal(end)
+                k, resized = 8, started
+                while not process_gone(pty.process.pid):
+                    now = time.monotonic()
+                    if now - started > 5:
+                        raise Failure("the program does not end on %s in a storm of sizes" % what)
+                    if now - resized >= 0.1:
+                        resize(k)
+                        k, resized = k + 1, now
+                    time.sleep(0.001)
+                times.append((what, time.monotonic() - started))
+                status = pty.process.wait(TIMEOUT)
+                expect_equal(255 if end == "Ctrl-C" else -end, status, "the end after %s" % what)
+                expect_equal(pty.settings, termios.tcgetattr(pty.slave), "terminal settings after %s" % what)
+            finally:
+                pty.close()
+        print("time to end in a storm of sizes: " + ", ".join("%s %.0f ms" % (w, 1000 * t) for w, t in times))
         slowest = max(times, key=lambda x: x[1])
         if slowest[1] > BOUND:
             raise Failure("the program took %.2f s to end on %s" % (slowest[1], slowest[0]))

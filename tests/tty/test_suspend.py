@@ -114,3 +114,29 @@ class CtrlZ(TerminalTest):
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()
             expect_equal(["^C", "$"], pane.all_rows()[-2:], "the last rows")
+
+    def test_ctrl_z_is_a_key_when_stops_were_ignored(self):
+        # Started with SIGTSTP ignored, in a job of the shell's (its process
+        # group is not orphaned: a stop could be continued), the program keeps
+        # the stops ignored: Ctrl-Z stops nothing and is a key, ignored in a
+        # line and ending a pause, as in the browser.
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("sh -c 'trap \"\" TSTP; exec ./mulwalk'")
+            pid = pane.pid()
+            pane.wait_for(waiting_at("where d = "), "the question for d")
+            pane.send_text("1")
+            pane.send_key("C-z")
+            pane.send_text("2")
+            pane.wait_for(waiting_at("where d = 12"), "Ctrl-Z ignored in the line")
+            expect_equal("S", process_state(pid), "the program's state after Ctrl-Z")
+            pane.send_key("BSpace")
+            pane.send_key("Enter")
+            for prompt, value in (("  a = ", "12"), ("  b = ", "5"), ("    m = ", "13")):
+                pane.answer(prompt, value)
+            pane.wait_for(waiting_at(PAUSE + " "), "the first pause")
+            before = pane.all_rows()
+            pane.send_key("C-z")
+            pane.wait_for(lambda p: p.all_rows() != before, "Ctrl-Z to end the pause")
+            expect_equal("S", process_state(pid), "the program's state after Ctrl-Z at the pause")
+            expect_equal(0, pane.finish(), "exit code")
+            pane.expect_restored()

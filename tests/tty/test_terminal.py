@@ -4,8 +4,10 @@ keys as terminals send them."""
 
 import os
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal,
@@ -173,6 +175,20 @@ class WaysOut(TerminalTest):
             expect_equal(("%s: needs an interactive terminal\n" % name).encode(), result.stderr,
                          "%s standard error" % name)
 
+    def test_terminal_that_cannot_be_set_up(self):
+        # Too few descriptors to set the terminal up (five: the standard
+        # three and the terminal leave one, where the pipe that wakes its
+        # waits on a signal needs two; the program's loading and the
+        # sanitizers' runtime need that many): the cause on standard error,
+        # exit code 1, the terminal untouched.
+        with Pane(80, 25, self.programs) as pane:
+            for name in self.programs:
+                pane.start("sh -c 'exec 2>err; ulimit -n 5; exec ./%s'" % name)
+                expect_equal(1, pane.wait_exit(), "%s exit code with ulimit -n 5" % name)
+                pane.expect_restored()
+                expect_equal("%s: cannot use the terminal: Too many open files\n" % name,
+                             pane.read_file("err"), "standard error with ulimit -n 5")
+
     def test_small_terminal_refused(self):
         # Under 80 columns or under 24 rows: one line on standard error, exit
         # code 1, the terminal untouched; 80x24 itself is enough.
@@ -214,6 +230,29 @@ class BareTerminal(TerminalTest):
             expect_equal(-signal.SIGHUP, pty.process.wait(TIMEOUT), "the end after the hang-up")
         finally:
             pty.close()
+
+    def test_terminal_gone_under_nohup(self):
+        # Hang-ups ignored, as nohup leaves them: nothing dies of the signal,
+        # but the dialogue cannot go on without its terminal. It ends as when
+        # there is none, exit status 1, and says why (in nohup.out).
+        for name, path in self.programs.items():
+            folder = tempfile.mkdtemp(prefix="nohup-")
+            script = os.path.join(folder, "run")
+            with open(script, "w") as f:
+                f.write("#!/bin/sh\ncd '%s' && exec nohup '%s'\n" % (folder, os.path.abspath(path)))
+            os.chmod(script, 0o755)
+            pty = BarePty(script)
+            try:
+                pty.read_until(b"\x1b[6n", "the cursor position query")
+                os.write(pty.master, b"\x1b[3;1R")
+                pty.read_until(b"where d = " if name == "mulwalk" else b"Enter a = ", "the question")
+                os.close(pty.master)
+                expect_equal(1, pty.process.wait(TIMEOUT), "%s exit status after the hang-up" % name)
+                with open(os.path.join(folder, "nohup.out")) as f:
+                    expect_equal("%s: the terminal has hung up\n" % name, f.read(), "nohup.out")
+            finally:
+                pty.close()
+                shutil.rmtree(folder, ignore_errors=True)
 
 
 # ---- keys -------------------------------------------------------------------

@@ -4,8 +4,11 @@ program does not know), sent into the pane as raw bytes while an answer is
 typed and at a pause."""
 
 import os
+import select
+import time
 
-from harness import MULWALK_QUESTIONS, PAUSE, Failure, Pane, TerminalTest, expect_equal, waiting_at
+from harness import (MULWALK_QUESTIONS, PAUSE, BarePty, Failure, Pane, TerminalTest, expect_equal,
+                     waiting_at)
 
 # Each as a terminal sends it; none is a key.
 REPORTS = [
@@ -62,3 +65,73 @@ class ReportsAreNoKeys(TerminalTest):
             pane.send_key("Enter")
             expect_equal(0, pane.wait_exit(), "exit code")
             pane.expect_restored()
+
+    def test_c1_controls_and_sos_strings(self):
+        # "1", a string or a C1 control, "23": the answer a = 123 (taken
+        # for 1sos23 it would end with run-time error 106). In UTF-8 the C1
+        # controls are U+0080..U+009F, in an 8-bit locale raw bytes.
+        utf8_c1 = [b"\x1bXsos\x1b\\", b"\xc2\x98sos\xc2\x9c", b"\xc2\x9b2J", b"\xc2\x9d0;t\xc2\x9c",
+                   b"\xc2\x85"]
+        raw_c1 = [b"\x98sos\x9c", b"\x9b2J", b"\x9d0;t\x9c", b"\x9d0;t\x07", b"\x85"]
+        with Pane(80, 25, self.programs) as pane:
+            for command, sequences in (("./rootmod", utf8_c1), ("env LC_ALL=C ./rootmod", raw_c1)):
+                for sequence in sequences:
+                    pane.start(command)
+                    pane.wait_for(waiting_at("Enter a = "), "the question for a")
+                    pane.send_text("1")
+                    pane.send_bytes(sequence)
+                    pane.send_text("23")
+                    pane.wait_for(waiting_at("Enter a = 123"), "123 and nothing else for %r" % sequence)
+                    pane.send_key("Enter")
+                    pane.answer("Enter p = ", "7")
+                    expect_equal(0, pane.wait_exit(), "exit code after %r" % sequence)
+
+
+def paste_into_the_first_question(path, paste):
+    """rootmod on a terminal of its own: `paste` typed in one go at "Enter a = ",
+    as fast as the terminal takes it. Gives the seconds from the first byte to
+    the end of the answer (the next question, or the run-time error 106), and
+    what the program wrote."""
+    pty = BarePty(path, 80, 25)
+    try:
+        pty.read_until(b"\x1b[6n", "the cursor position query")
+        os.write(pty.master, b"\x1b[1;1R")
+        pty.read_until(b"Enter a = ", "the first question")
+        started = time.monotonic()
+        sent = 0
+        while sent < len(paste):
+            sent += pty.type(paste[sent:sent + 4096])
+            if select.select([pty.master], [], [], 0)[0]:
+                pty.output += os.read(pty.master, 65536)
+        # Far above the fraction of a second it takes; the square of its
+        # length took minutes.
+        deadline = started + 60
+        while b"Enter p = " not in pty.output and b"Runtime error" not in pty.output:
+            if time.monotonic() > deadline:
+                raise Failure("the paste of %d bytes is still being taken after 60 s" % len(paste))
+            if select.select([pty.master], [], [], 0.01)[0]:
+                pty.output += os.read(pty.master, 65536)
+        return time.monotonic() - started, pty.output
+    finally:
+        pty.close()
+
+
+class LongPaste(TerminalTest):
+    """Keys beyond a line's 126 characters cost next to nothing: a paste of a
+    megabyte, of blanks, of a character outside ASCII, of bytes that are no
+    UTF-8, is taken at once and only its first 126 characters count."""
+
+    def test_a_megabyte_pasted_into_an_answer(self):
+        megabyte = 1 << 20
+        for what, fill, outcome in ((b"blanks", b" ", b"Enter p = "),
+                                    (b"e acute", "\u00e9".encode(), b"Runtime error 106"),
+                                    (b"bytes that are no UTF-8", b"\xff", b"Runtime error 106")):
+            took, output = paste_into_the_first_question(
+                self.programs["rootmod"], b"3" + fill * (megabyte // len(fill)) + b"\r")
+            print("1 MB of %s taken in %.2f s" % (what.decode(), took))
+            if outcome not in output:
+                raise Failure("after 1 MB of %s: %r" % (what.decode(), output[-200:]))
+            # Echoed: the 3 and 125 more characters, no more.
+            echoed = output.split(b"Enter a = ", 1)[1].split(b"\r\n", 1)[0]
+            glyph = b"?" if fill == b"\xff" else fill
+            expect_equal(125, echoed.count(glyph), "characters of %s echoed" % what.decode())

@@ -5,7 +5,7 @@ the notice of a window too small, row for row."""
 import re
 import subprocess
 
-from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows, waiting_at
+from harness import Failure, Pane, TerminalTest, expect_equal, expect_rows, notice_text, waiting_at
 
 # The flags raw mode changes, each as it must stand while the dialogue runs:
 # bytes as typed (no CR to LF, no flow control, no stripping or parity
@@ -67,14 +67,16 @@ class TooSmall(TerminalTest):
     """The notice of a window too small, exactly."""
 
     def test_notice_of_a_window_too_small(self):
-        # The notice is the last row the window shows, cut to the window's
-        # width less one, with the cursor at its start.
-        cases = [(60, 20, "mulwalk: the window is 60x20, it needs 80x24; enlarge it to "),
-                 (40, 10, "mulwalk: the window is 40x10, it needs "),
+        # The notice is the last row the window shows, in the longest of its
+        # forms that fits in the window's width less one, with the cursor at
+        # its start: it always says what to do.
+        cases = [(60, 20, "mulwalk: the window is 60x20; enlarge it to 80x24"),
+                 (40, 10, "mulwalk: enlarge the window to 80x24"),
                  (80, 23, "mulwalk: the window is 80x23, it needs 80x24; enlarge it to go on"),
-                 (20, 5, "mulwalk: the window ")]
+                 (20, 5, "enlarge to 80x24"),
+                 (12, 5, "80x24")]
         for width, height, notice in cases:
-            notice = notice[:width - 1].rstrip()
+            expect_equal(notice, notice_text("mulwalk", width, height), "the harness's notice")
             with Pane(80, 25, self.programs) as pane:
                 pane.start("./mulwalk")
                 pane.wait_for(waiting_for_d, "the question for d")

@@ -92,19 +92,31 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
     return last_ + wait;
 }
 
+void KeyDecoder::push(int code) {
+    keys_.push_back(code);
+    breaks_ += code == key::ctrl_break;
+    suspends_ += code == suspend;
+}
+
 int KeyDecoder::next_key() {
     int code = keys_.front();
     keys_.pop_front();
+    breaks_ -= code == key::ctrl_break;
+    suspends_ -= code == suspend;
     return code;
 }
 
-bool KeyDecoder::holds(int code) const { return std::find(keys_.begin(), keys_.end(), code) != keys_.end(); }
+bool KeyDecoder::holds(int code) const {
+    if (code == key::ctrl_break) return breaks_ > 0;
+    if (code == suspend) return suspends_ > 0;
+    return std::find(keys_.begin(), keys_.end(), code) != keys_.end();
+}
 
 bool KeyDecoder::take_suspend() {
-    auto kept = std::remove(keys_.begin(), keys_.end(), suspend);
-    bool taken = kept != keys_.end();
-    keys_.erase(kept, keys_.end());
-    return taken;
+    if (suspends_ == 0) return false;
+    keys_.erase(std::remove(keys_.begin(), keys_.end(), suspend), keys_.end());
+    suspends_ = 0;
+    return true;
 }
 
 std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
@@ -115,10 +127,11 @@ std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
 
 void KeyDecoder::clear() {
     keys_.clear();
+    breaks_ = suspends_ = 0;
     in_.clear();
 }
 
-void KeyDecoder::extended(int scan) { keys_.push_back(key::extended), keys_.push_back(scan); }
+void KeyDecoder::extended(int scan) { push(key::extended), push(scan); }
 
 // CSI parameters final: cursor and editing keys, function keys, and the
 // cursor position reports, which are not keys. Modifiers are ignored.
@@ -146,6 +159,7 @@ void KeyDecoder::csi(std::string_view params, char final) {
     case 'R':
         if (count >= 1) {
             report_ = CursorReport{n[0], n[1]};
+            ++reports_;
             return;
         }
         return extended(key::f3);
@@ -176,48 +190,76 @@ std::size_t KeyDecoder::alt_key(std::size_t i, bool complete) {
         with_alt = i + 2 < in_.size() && (in_[i + 2] == '[' || in_[i + 2] == 'O');
     }
     if (!with_alt) {
-        keys_.push_back(key::esc);
+        push(key::esc);
         return 1;
     }
     std::size_t before = keys_.size();
     std::size_t used = decode_one(i + 1, complete);
     if (used == 0) return 0;  // the key itself is still coming
     if (keys_.size() > before && keys_[before] != key::extended) {
-        keys_.resize(before);
+        while (keys_.size() > before) {
+            breaks_ -= keys_.back() == key::ctrl_break;
+            suspends_ -= keys_.back() == suspend;
+            keys_.pop_back();
+        }
         extended(alt_scan_code(next));
     }
     return used + 1;
 }
 
-// ESC [ ...: the Linux console's function keys, an X10 mouse report (ESC [ M
-// and three bytes of its own), or a CSI sequence: parameter and
-// intermediate bytes, then a final byte.
-std::size_t KeyDecoder::csi_sequence(std::size_t i, bool complete) {
+std::size_t KeyDecoder::c1_control(std::size_t i, char& kind) const {
+    auto b = static_cast<unsigned char>(in_[i]);
+    unsigned char code = 0;
+    std::size_t length = 0;
+    if (!utf8_ && b >= 0x80 && b <= 0x9f) {
+        code = b, length = 1;
+    } else if (utf8_ && b == 0xc2 && i + 1 < in_.size()) {
+        auto next = static_cast<unsigned char>(in_[i + 1]);
+        if (next >= 0x80 && next <= 0x9f) code = next, length = 2;
+    }
+    kind = static_cast<char>(code - 0x40);  // the 7-bit form's byte after Esc
+    return length;
+}
+
+namespace {
+
+// What follows Esc (or stands for Esc and it in C1) to start a string:
+// OSC, DCS, APC, PM, SOS.
+bool starts_string(char kind) {
+    return kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X';
+}
+
+}  // namespace
+
+// CSI (ESC [ or C1 CSI; its parameters from in[start]): the Linux console's
+// function keys, an X10 mouse report (CSI M and three bytes of its own), or
+// a CSI sequence: parameter and intermediate bytes, then a final byte.
+std::size_t KeyDecoder::csi_sequence(std::size_t i, std::size_t start, bool complete) {
     const std::string& in = in_;
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
     std::size_t left = in.size() - i;
-    if (left >= 3 && in[i + 2] == '[') {  // the Linux console's F1..F5
-        if (left == 3) return complete ? left : 0;
-        if (byte(i + 3) >= 'A' && byte(i + 3) <= 'E') extended(key::f1 + byte(i + 3) - 'A');
-        return 4;
+    if (start < in.size() && in[start] == '[') {  // the Linux console's F1..F5
+        if (start + 1 == in.size()) return complete ? left : 0;
+        if (byte(start + 1) >= 'A' && byte(start + 1) <= 'E') extended(key::f1 + byte(start + 1) - 'A');
+        return start - i + 2;
     }
-    std::size_t j = i + 2;
+    std::size_t j = start;
     while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
     if (j == in.size()) return complete ? left : 0;
     if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
-    if (in[j] == 'M' && j == i + 2) {                    // a mouse report: nothing
-        if (left < 6) return complete ? left : 0;
-        return 6;
+    if (in[j] == 'M' && j == start) {                    // a mouse report: nothing
+        if (in.size() - start < 4) return complete ? left : 0;
+        return start - i + 4;
     }
-    csi(std::string_view(in).substr(i + 2, j - i - 2), in[j]);
+    csi(std::string_view(in).substr(start, j - start), in[j]);
     return j - i + 1;
 }
 
-// ESC O, parameters, and a final byte: keys in application mode.
-std::size_t KeyDecoder::ss3_sequence(std::size_t i, bool complete) {
+// SS3 (ESC O or C1 SS3), parameters, and a final byte: keys in application mode.
+std::size_t KeyDecoder::ss3_sequence(std::size_t i, std::size_t start, bool complete) {
     const std::string& in = in_;
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
-    std::size_t j = i + 2;
+    std::size_t j = start;
     while (j < in.size() && byte(j) >= 0x20 && byte(j) <= 0x3f) ++j;
     if (j == in.size()) return complete ? in.size() - i : 0;
     if (byte(j) < 0x40 || byte(j) > 0x7e) return j - i;  // broken: drop its start
@@ -229,16 +271,20 @@ std::size_t KeyDecoder::ss3_sequence(std::size_t i, bool complete) {
     return j - i + 1;
 }
 
-// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM): a string that a
-// terminal sends (a title, a colour, a status report), no key, up to BEL or
-// ST (ESC \). An Esc before anything else ends it too, and starts what follows.
-std::size_t KeyDecoder::control_string(std::size_t i, bool complete) {
-    for (std::size_t j = i + 2; j < in_.size(); ++j) {
+// OSC, DCS, APC, PM, SOS (ESC ] P _ ^ X, or their C1 forms; the string from
+// in[start]): a string that a terminal sends (a title, a colour, a status
+// report), no key, up to BEL or ST (ESC \, or C1 ST). An Esc or a C1 control
+// before anything else ends it too, and starts what follows.
+std::size_t KeyDecoder::control_string(std::size_t i, std::size_t start, bool complete) {
+    for (std::size_t j = start; j < in_.size(); ++j) {
         if (in_[j] == '\a') return j - i + 1;
         if (in_[j] == '\x1b') {
             if (j + 1 == in_.size()) break;  // ST, or the start of what follows, still to come
             return in_[j + 1] == '\\' ? j - i + 2 : j - i;
         }
+        char kind = 0;
+        if (std::size_t length = c1_control(j, kind)) return kind == '\\' ? j - i + length : j - i;
+        if (utf8_ && static_cast<unsigned char>(in_[j]) == 0xc2 && j + 1 == in_.size()) break;  // C1 ahead?
     }
     return complete ? in_.size() - i : 0;
 }
@@ -254,38 +300,51 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
     if (b == 0x1b) {
         if (left == 1) {
             if (!complete) return 0;
-            keys_.push_back(key::esc);
+            push(key::esc);
             return 1;
         }
         const char kind = in[i + 1];
-        const bool string = kind == ']' || kind == 'P' || kind == '_' || kind == '^';
+        const bool string = starts_string(kind);
         // The start of a sequence alone, once the wait has passed, was typed:
         // Alt with that key.
         if (left == 2 && complete && (kind == '[' || kind == 'O' || string)) return alt_key(i, complete);
-        if (kind == '[') return csi_sequence(i, complete);
-        if (kind == 'O') return ss3_sequence(i, complete);
-        if (string) return control_string(i, complete);
+        if (kind == '[') return csi_sequence(i, i + 2, complete);
+        if (kind == 'O') return ss3_sequence(i, i + 2, complete);
+        if (string) return control_string(i, i + 2, complete);
         return alt_key(i, complete);
     }
     if (b == '\r') {  // CR LF is one Enter: wait a moment for the LF
         if (left == 1 && !complete) return 0;
-        keys_.push_back(key::enter);
+        push(key::enter);
         return left >= 2 && in[i + 1] == '\n' ? 2 : 1;
     }
     if (b == '\n') {
-        keys_.push_back(key::enter);
+        push(key::enter);
         return 1;
     }
     if (b == 127 || b == 8) {
-        keys_.push_back(key::backspace);
+        push(key::backspace);
         return 1;
     }
     if (b == key::ctrl_z) {
-        keys_.push_back(suspend);
+        push(suspend);
         return 1;
     }
     if (b < 0x80) {
-        if (b != 0) keys_.push_back(b);  // NUL (Ctrl-Space) is nothing here
+        if (b != 0) push(b);  // NUL (Ctrl-Space) is nothing here
+        return 1;
+    }
+    // A C1 control: as its 7-bit form, a sequence's start or nothing (no
+    // typed key is one); never a character.
+    char kind = 0;
+    if (std::size_t length = c1_control(i, kind)) {
+        if (kind == '[') return csi_sequence(i, i + length, complete);
+        if (kind == 'O') return ss3_sequence(i, i + length, complete);
+        if (starts_string(kind)) return control_string(i, i + length, complete);
+        return length;
+    }
+    if (!utf8_) {  // a character of the locale's own 8-bit set
+        push('?');
         return 1;
     }
     // UTF-8: wait for the rest of a character whose start is here.
@@ -299,7 +358,7 @@ std::size_t KeyDecoder::decode_one(std::size_t i, bool complete) {
     char32_t c = next_utf8(in, at);
     int code = c == not_a_character ? -1 : unicode_to_cp437(c);
     // Glyphs in the control positions would act as control keys: not them.
-    keys_.push_back(code >= 32 ? code : '?');
+    push(code >= 32 ? code : '?');
     return at - i;
 }
 

@@ -26,9 +26,9 @@
 //                          ESC [ < ... M and m, bracketed paste's marks...)
 //   ESC [ M and 3 bytes    an X10 mouse report: nothing
 //   ESC O ... final        any other SS3 sequence: nothing
-//   ESC ] ... (OSC), ESC P ... (DCS), ESC _ ... (APC), ESC ^ ... (PM)
-//                          a string ended by BEL or ST (ESC \), or by an Esc
-//                          that starts something else: nothing
+//   ESC ] ... (OSC), ESC P ... (DCS), ESC _ ... (APC), ESC ^ ... (PM),
+//   ESC X ... (SOS)        a string ended by BEL or ST (ESC \), or by an Esc
+//                          or a C1 control that starts something else: nothing
 //   a CSI, SS3 or string cut off by the wait   nothing (its bytes are dropped)
 //   a CSI or SS3 broken by a byte that cannot be in it   nothing; that byte
 //                          is decoded afresh
@@ -36,9 +36,16 @@
 //   ESC and a key          Alt with that key: extended and its scan code, one key
 //                          without a character (ESC ESC, and ESC before a
 //                          control key but CR, Tab, BS and DEL: two keys);
-//                          ESC [, ESC O, ESC ], ESC P, ESC _, ESC ^ with nothing
+//                          ESC [, ESC O, ESC ], ESC P, ESC _, ESC ^, ESC X with nothing
 //                          after them for `wait` are Alt with that key too
 //   ESC ESC [ ..., ESC ESC O ...   Alt with that key's sequence: the key
+//   C1 controls            as their 7-bit forms: CSI (0x9B) as ESC [, SS3
+//                          (0x8F) as ESC O, OSC DCS APC PM SOS (0x9D 0x90 0x9F
+//                          0x9E 0x98) as ESC ] P _ ^ X, ST (0x9C) as ESC \;
+//                          any other, ST alone among them: nothing. In UTF-8,
+//                          U+0080..U+009F; in an 8-bit set, the bytes
+//                          0x80..0x9F (never Alt: the wait does not make their
+//                          start alone a key)
 //   CR, CR LF, LF          Enter (CR waits `wait` for its LF)
 //   DEL, BS                Backspace
 //   Ctrl-Z (26)            a request to suspend (`suspend` among the keys), not a key
@@ -47,6 +54,7 @@
 //   UTF-8                  the glyph's code page 437 code; '?' for a character it
 //                          lacks, for a malformed sequence, and for the glyphs in
 //                          the control positions (they would act as control keys)
+//   0xA0..0xFF in an 8-bit set   '?' each
 #pragma once
 
 #include <chrono>
@@ -59,6 +67,11 @@
 class KeyDecoder {
 public:
     using Clock = std::chrono::steady_clock;
+
+    // `utf8`: the terminal sends UTF-8 (the locale's character set); else
+    // bytes of an 8-bit set, where 0x80..0x9F are the C1 controls.
+    KeyDecoder() = default;
+    explicit KeyDecoder(bool utf8) : utf8_(utf8) {}
 
     // How long the bytes of one key may stand apart.
     static constexpr std::chrono::milliseconds wait{40};
@@ -91,23 +104,36 @@ public:
 
     // The latest cursor position report since the last call, if one came.
     std::optional<CursorReport> take_report();
+    // How many cursor position reports have come since the decoder was made
+    // (clear() forgets none): against the queries sent, how many are still
+    // on their way.
+    long reports() const { return reports_; }
 
     // Forgets the keys and the bytes waiting (a Ctrl-Break discards what was
     // typed before it).
     void clear();
 
 private:
+    bool utf8_ = true;
     std::string in_;          // bytes not yet decoded
     Clock::time_point last_;  // when the latest of them came
     std::deque<int> keys_;    // decoded, not yet taken
+    // How many of them are Ctrl-Break (3) and `suspend`: asked after every
+    // read, so that a long paste waiting in keys_ costs nothing per key.
+    std::size_t breaks_ = 0, suspends_ = 0;
     std::optional<CursorReport> report_;
+    long reports_ = 0;
 
+    void push(int code);
     void decode(bool complete);
     std::size_t decode_one(std::size_t i, bool complete);
     std::size_t alt_key(std::size_t i, bool complete);
-    std::size_t csi_sequence(std::size_t i, bool complete);
-    std::size_t ss3_sequence(std::size_t i, bool complete);
-    std::size_t control_string(std::size_t i, bool complete);
+    // The length of a C1 control at in[i] (0: none there), with the byte
+    // after Esc of its 7-bit form.
+    std::size_t c1_control(std::size_t i, char& kind) const;
+    std::size_t csi_sequence(std::size_t i, std::size_t start, bool complete);
+    std::size_t ss3_sequence(std::size_t i, std::size_t start, bool complete);
+    std::size_t control_string(std::size_t i, std::size_t start, bool complete);
     void csi(std::string_view params, char final);
     void extended(int scan);
 };

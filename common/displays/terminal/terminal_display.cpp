@@ -34,8 +34,10 @@
 #include "common/displays/terminal/terminal_display.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -165,12 +167,15 @@ void fresh_line(State& t) {
 
 namespace {
 
-void check_end() {
-    if (int code = tty::end_code()) throw ProgramEnd{code, ""};
+void check_end(const State& t) {
+    int code = tty::end_code();
+    if (code == 1) throw ProgramEnd{1, "", t.name + ": the terminal has hung up"};
+    if (code != 0) throw ProgramEnd{code, ""};
 }
 
 void discard_keys(State& t) {
     t.interrupted = false;
+    t.broken_off = true;
     t.keys.clear();
 }
 
@@ -179,7 +184,8 @@ void flush(State& t) {
     write_out(t);
     // Until none is left: another stop, continue or resize may come while
     // the terminal answers.
-    for (take_stops(t); t.resized; take_stops(t)) {
+    // A break ends the program first: a storm of sizes must not hold it up.
+    for (take_stops(t); t.resized && !break_pending(t) && tty::end_code() == 0; take_stops(t)) {
         t.resized = false;
         resynchronise(t);
     }
@@ -230,13 +236,16 @@ int TerminalDisplay::report_error() const { return s_->report_error; }
 
 std::string TerminalDisplay::open(std::string_view answers) {
     State& t = *s_;
-    std::string name = process::program_name();
+    // The name it was started by, which may be anything.
+    std::string name = escaped_text(process::program_name(), utf8_output());
     // Should the program crash or its output be given up: the cursor shown, on a fresh line.
-    if (!tty::open("\x1b[?25h\r\n")) return name + ": needs an interactive terminal";
+    if (int error = tty::open("\x1b[?25h\r\n")) {
+        if (error == ENXIO || error == ENOTTY) return name + ": needs an interactive terminal";
+        return name + ": cannot use the terminal: " + std::strerror(error);
+    }
     const std::string cannot_place = name +
-                                     ": this terminal cannot place the cursor; give the answers as "
-                                     "arguments: " +
-                                     name + " " + std::string(answers);
+                                     ": this terminal cannot place the cursor; use print mode: " + name +
+                                     " " + std::string(answers);
     if (tty::type() == "dumb") {  // an Emacs buffer, an IDE's console: not a byte sent
         tty::close();
         return cannot_place;
@@ -252,6 +261,7 @@ std::string TerminalDisplay::open(std::string_view answers) {
                " rows high, this one has " + std::to_string(t.height);
     }
     t = State{};
+    t.keys = KeyDecoder(utf8_output());  // the terminal's bytes in the locale's character set
     t.open = true;
     t.name = name;
     read_size(t);
@@ -259,7 +269,7 @@ std::string TerminalDisplay::open(std::string_view answers) {
     // A terminal that does not say where its cursor is cannot place it
     // either: nothing but the question has gone out.
     int r = 0, c = 0;
-    if (!ask_cursor(t, r, c, 500)) {
+    if (!ask_cursor(t, r, c, first_answer_ms)) {
         t.open = false;
         tty::close();
         return cannot_place;
@@ -344,9 +354,13 @@ void TerminalDisplay::cursor(int column, int row) { s_->model_column = column, s
 
 bool TerminalDisplay::break_typed() {
     State& t = *s_;
-    check_end();
-    read_input(t, 0);
-    check_end();
+    check_end(t);
+    // While keys wait to be taken (a long paste), a look at the terminal
+    // before each would be a system call a key: one a millisecond sees a
+    // Ctrl-C as soon.
+    if (!t.keys.has_key() || std::chrono::steady_clock::now() - t.read_at >= std::chrono::milliseconds(1))
+        read_input(t, 0);
+    check_end(t);
     // Text written before a long computation shows while it runs, and the
     // window's changes are answered meanwhile.
     if (t.resized ||
@@ -354,7 +368,7 @@ bool TerminalDisplay::break_typed() {
         flush(t);
     else
         take_stops(t);
-    if (t.interrupted || t.keys.holds(key::ctrl_break)) {
+    if (break_pending(t)) {
         discard_keys(t);
         return true;
     }
@@ -367,13 +381,14 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         flush(t);
-        check_end();
+        check_end(t);
         if (t.interrupted) {
             discard_keys(t);
             return key::ctrl_break;
         }
         if (t.keys.has_key()) {
             int code = t.keys.next_key();
+            if (code == key::ctrl_break) t.broken_off = true;  // (or Ctrl-2's scan code: no matter)
             // What follows the key comes out in one batch unless it takes long.
             t.written = clock::now();
             // Where nothing can stop the program (the page), Ctrl-Z is the
@@ -421,7 +436,8 @@ void TerminalDisplay::close(const std::string& report) {
         write_out(t, true);
     else if (!t.broken)
         tty::write("\x1b[?25h");
-    tty::close();  // the settings as found, before the report goes out
+    take_late_answers(t);  // none may reach the shell
+    tty::close();          // the settings as found, before the report goes out
     if (!report.empty()) t.report_error = process::write_output(report + "\n");
     if (report_here && t.report_error == 0) {
         pass_rows_below(t, report.size());

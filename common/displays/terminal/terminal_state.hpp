@@ -30,9 +30,18 @@ struct TerminalDisplay::State {
     // When write_out() last wrote or a key was taken: output gathered for
     // longer than a moment goes out even without a key read.
     std::chrono::steady_clock::time_point written;
-    KeyDecoder keys;           // the bytes read, decoded
+    KeyDecoder keys;  // the bytes read, decoded
+    // Cursor queries sent, and when the latest went out; with keys.reports(),
+    // how many answers are still on their way. How long the first answer
+    // took: a slow link's round trip, which the later waits allow for.
+    long queries = 0;
+    std::chrono::steady_clock::time_point asked;
+    std::chrono::milliseconds round_trip{0};
+    // When read_input() last looked at the terminal.
+    std::chrono::steady_clock::time_point read_at;
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
+    bool broken_off = false;   // a Ctrl-Break was taken: the program is ending by it
     bool stop_asked = false;   // a stop from outside: suspend at the next chance
     bool stop_typed = false;   // Ctrl-Z: suspend the whole job at the next chance
     bool resumed = false;      // continued after a stop that was not ours

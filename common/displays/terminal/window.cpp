@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/console/keys.hpp"
 #include "common/platform/tty.hpp"
 
 namespace terminal {
@@ -57,17 +59,33 @@ void erase_from_row(State& t, int r, int column = 1) {
     send_move(t, "\x1b[J");
 }
 
-// Writes the notice that stands for the screen at terminal row r, cut to the
-// window's width, and leaves the cursor at its start. The terminal does not
+// Writes the notice that stands for the screen at terminal row r, in a form
+// that fits the window's width less one (cut only under 6 columns), and
+// leaves the cursor at its start. The terminal does not
 // wrap it meanwhile: in a storm of sizes the window may already be narrower
 // than the one it was cut for, and a wrapped notice would leave its start on
 // a row above the cursor, where no redraw looks for it.
 void write_notice(State& t, int r) {
     erase_from_row(t, r);
     move_to(t, 1, r);
-    std::string notice = t.name + ": the window is " + std::to_string(t.width) + "x" +
-                         std::to_string(t.height) + ", it needs 80x24; enlarge it to go on";
-    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(t.width - 1, 1))));
+    const std::string size = std::to_string(t.width) + "x" + std::to_string(t.height);
+    // The longest form that fits the window, so that it always says what to do.
+    const std::string forms[] = {
+        t.name + ": the window is " + size + ", it needs 80x24; enlarge it to go on",
+        t.name + ": the window is " + size + "; enlarge it to 80x24",
+        t.name + ": enlarge the window to 80x24",
+        "enlarge to 80x24",
+        "80x24",
+    };
+    const auto room = static_cast<std::size_t>(std::max(t.width - 1, 1));
+    std::string notice = forms[std::size(forms) - 1];
+    for (const std::string& form : forms) {
+        if (form.size() <= room) {
+            notice = form;
+            break;
+        }
+    }
+    notice.resize(std::min(notice.size(), room));
     t.out += "\x1b[?7l" + notice + "\r\x1b[?7h";
     t.at_column = 1;
     write_out(t);
@@ -225,6 +243,7 @@ void suspend(State& t) {
     t.stop_asked = t.stop_typed = false;
     if (!t.too_small) fresh_line(t);
     write_out(t, true);
+    take_late_answers(t);
     tty::suspend(typed);
     // Continuing raised the events of a continue and a resize: the taking
     // again answers both.
@@ -239,6 +258,7 @@ void suspend(State& t) {
 bool read_input(State& t, int timeout_ms) {
     char buffer[256];
     std::size_t n = tty::read(buffer, sizeof buffer, timeout_ms);
+    t.read_at = std::chrono::steady_clock::now();
     unsigned events = tty::take_events();
     if (events & tty::resize) t.resized = true;
     if (events & tty::interrupt) t.interrupted = true;
@@ -252,20 +272,51 @@ bool read_input(State& t, int timeout_ms) {
 }
 
 bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
+    using clock = std::chrono::steady_clock;
+    if (wait_ms < 0) wait_ms = answer_wait_ms(t);
     t.keys.take_report();  // an earlier answer is not this one's
     t.out += "\x1b[6n";
     write_out(t);
     if (t.broken) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    std::optional<KeyDecoder::CursorReport> report;
-    while (!(report = t.keys.take_report())) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0 || tty::end_code() != 0) return false;
+    const long query = ++t.queries;
+    t.asked = clock::now();
+    auto deadline = t.asked + std::chrono::milliseconds(wait_ms);
+    // Answers come in order: this one's is the one that brings the count up to it.
+    while (t.keys.reports() < query) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        // No answer worth waiting for once the program is to end.
+        if (left.count() <= 0 || tty::end_code() != 0 || break_pending(t)) return false;
         read_input(t, static_cast<int>(left.count()));
     }
+    std::optional<KeyDecoder::CursorReport> report = t.keys.take_report();
+    if (query == 1)
+        t.round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t.asked);
     row = report->row, column = report->column;
     return row >= 1 && column >= 1;
+}
+
+int answer_wait_ms(const State& t) {
+    long ms = 2 * t.round_trip.count() + 1000;
+    return static_cast<int>(std::min<long>(ms, first_answer_ms));
+}
+
+void take_late_answers(State& t) {
+    using clock = std::chrono::steady_clock;
+    if (t.broken || t.keys.reports() >= t.queries) return;
+    // As long as the slowest link takes: a query that gave up waiting
+    // may still be answered.
+    auto deadline = t.asked + std::chrono::milliseconds(first_answer_ms);
+    bool hurried = false;
+    while (t.keys.reports() < t.queries) {
+        if (!hurried && (tty::end_code() != 0 || t.broken_off || break_pending(t))) {
+            hurried = true;
+            deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(50));
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) break;
+        read_input(t, static_cast<int>(left.count()));
+    }
+    t.keys.take_report();
 }
 
 void read_size(State& t) {
@@ -273,6 +324,8 @@ void read_size(State& t) {
 }
 
 bool fits(const State& t) { return t.width >= screen_columns && t.height >= min_rows; }
+
+bool break_pending(const State& t) { return t.interrupted || t.keys.holds(key::ctrl_break); }
 
 void resynchronise(State& t) {
     read_size(t);

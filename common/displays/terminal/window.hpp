@@ -18,14 +18,38 @@ void read_size(State& t);
 // Whether the window is large enough for the screen.
 bool fits(const State& t);
 
+// A Ctrl-Break has come (typed, or SIGINT): the program is to end at once.
+bool break_pending(const State& t);
+
 // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever)
 // for it, into the key decoder; false when nothing came (an event may have
 // cut the wait short).
 bool read_input(State& t, int timeout_ms);
 
+// How long the first cursor query waits for its answer before the terminal
+// is taken to be one that never answers. A terminal at the end of a slow
+// link answers late (a satellite hop or a poor mobile link: a round trip of
+// a second or two; 5 s each way at the worst we allow for), and an answer
+// that comes after the program has given up would be typed at the shell's
+// prompt: the wait covers a round trip of 10 s, and a margin.
+constexpr int first_answer_ms = 11000;
+
 // Asks the terminal where its cursor is; false when it does not say within
-// wait_ms. Keys typed meanwhile are kept.
-bool ask_cursor(State& t, int& row, int& column, int wait_ms = 1000);
+// wait_ms (-1: as long as the first answer's round trip allows, see
+// answer_wait_ms), or once the program is to end. Answers to earlier
+// queries that come late are not this one's. Keys typed meanwhile are kept.
+bool ask_cursor(State& t, int& row, int& column, int wait_ms = -1);
+
+// How long a query after the first waits: a second, or more on a slow link
+// (twice the first answer's round trip and a second), at most first_answer_ms.
+int answer_wait_ms(const State& t);
+
+// Before the terminal is given back (at the end, at a stop): answers still
+// on their way, those of queries that gave up waiting included, are waited
+// for and taken, so that none is typed at the shell's prompt: up to
+// first_answer_ms after the latest query, and at most 50 ms more once the
+// program is to end by a break or a signal, which must not wait.
+void take_late_answers(State& t);
 
 // After a resize the terminal may have moved its rows (into or out of its
 // scrollback), cut or rewrapped them: finds the cursor again, which stands

@@ -91,6 +91,7 @@ struct Posix {
     volatile std::sig_atomic_t interrupted = 0, resized = 0, stopped = 0, resumed = 0;
     volatile std::sig_atomic_t continued = 0;  // SIGCONT since the terminal was taken: take it again first
     volatile std::sig_atomic_t ending = 0;     // the signal that ends the program, 0 while none
+    volatile std::sig_atomic_t lost = 0;       // the terminal hung up while hang-ups are ignored
     // The signals caught and the actions found at open(), put back by close().
     struct Installed {
         Caught caught;
@@ -187,7 +188,7 @@ void wait_for_signal(int timeout_ms) {
     drain_wake();
 }
 
-bool must_end() { return state.ending != 0 || state.break_seen != 0; }
+bool must_end() { return state.ending != 0 || state.lost != 0 || state.break_seen != 0; }
 
 // Puts settings in force, again when a signal cuts the call short. `when`:
 // TCSADRAIN (after the output written so far, which a terminal that takes
@@ -267,8 +268,16 @@ void note_breaks(const char* bytes, std::size_t n) {
     if (std::memchr(bytes, 3, n) != nullptr) state.break_seen = 1;
 }
 
+// The terminal has gone. A hang-up ends the program as its signal would;
+// where hang-ups are ignored (nohup) nothing dies of one, but the dialogue
+// cannot go on without its terminal: it ends as when there is none.
 void hang_up() {
-    if (state.ending == 0) state.ending = SIGHUP;
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler == SIG_IGN)
+        state.lost = 1;
+    else if (state.ending == 0)
+        state.ending = SIGHUP;
 }
 
 // Reads what the terminal has sent while a write waits, for read() to hand out.
@@ -329,13 +338,14 @@ bool write_all(std::string_view data) {
 
 }  // namespace
 
-bool open(std::string_view last_words) {
+int open(std::string_view last_words) {
     int f = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     termios found{};
     int wake[2] = {-1, -1};
     if (f < 0 || tcgetattr(f, &found) != 0 || pipe(wake) != 0) {
+        const int error = errno;
         if (f >= 0) ::close(f);
-        return false;
+        return error;
     }
     for (int end : wake) {
         fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
@@ -349,6 +359,7 @@ bool open(std::string_view last_words) {
                                              &state.resumed, &state.continued, &state.break_seen})
         *flag = 0;
     state.ending = 0;
+    state.lost = 0;
     state.held_length = 0;
     state.grace_started = state.gave_up = state.raw_on = false;
     install_handlers();
@@ -356,12 +367,14 @@ bool open(std::string_view last_words) {
     // Nothing changes before the program is in the foreground: the settings
     // to restore are those found then (a shell's, once it hands this job the
     // terminal), and a change from the background would stop the job.
-    if (!wait_for_foreground() || tcgetattr(f, &found) != 0) {
+    auto give_up = [&](int error) {
         restore_handlers();
         ::close(f), ::close(wake[0]), ::close(wake[1]);
         state.fd = state.wake[0] = state.wake[1] = -1;
-        return false;
-    }
+        return error;
+    };
+    if (!wait_for_foreground()) return give_up(EINTR);  // to end meanwhile
+    if (tcgetattr(f, &found) != 0) return give_up(errno);
     state.saved = found;
     state.raw = found;
     state.raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
@@ -370,9 +383,14 @@ bool open(std::string_view last_words) {
     state.raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
     state.raw.c_cc[VMIN] = 1;
     state.raw.c_cc[VTIME] = 0;
-    take_terminal();
+    if (!take_terminal()) return give_up(EINTR);
+    if (!state.raw_on) {
+        const int error = errno;
+        restore_mode(TCSANOW);
+        return give_up(error);
+    }
     state.resized = 0;  // a continue while it waited: the size is read after this anyway
-    return true;
+    return 0;
 }
 
 void close() {
@@ -455,7 +473,7 @@ unsigned take_events() {
     return taken;
 }
 
-int end_code() { return state.ending ? 128 + state.ending : 0; }
+int end_code() { return state.ending ? 128 + state.ending : state.lost ? 1 : 0; }
 
 void end_by_signal() {
     const int sig = state.ending;

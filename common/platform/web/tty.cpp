@@ -49,9 +49,9 @@ namespace tty {
 
 // Nothing to set up: the page's terminal is raw already (keys come as bytes,
 // Ctrl-C as byte 3), and a crash ends only this run, which the page reports.
-bool open(std::string_view) {
+int open(std::string_view) {
     opened = true;
-    return true;
+    return 0;
 }
 
 void close() { opened = false; }
