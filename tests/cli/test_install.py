@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 
 from cli import BUILD, EMULATOR, VERSION, Failure, ProgramTest, expect, run
+from test_options import version_text
 
 FILES = ["bin/mulwalk", "bin/rootmod", "share/man/man1/mulwalk.1", "share/man/man1/rootmod.1"]
 
@@ -26,7 +27,7 @@ def expect_programs_run(bin_dir):
         program = os.path.join(bin_dir, name)
         expect(os.access(program, os.X_OK), "%s is executable" % program)
         r = run(EMULATOR + [program, "--version"])
-        expect((r.code, r.out) == (0, "%s %s\n" % (name, VERSION)), "the installed %s runs" % name, r)
+        expect((r.code, r.out) == (0, version_text(name)), "the installed %s runs" % name, r)
     # Print mode from the installed program: the worked example's answer line.
     r = run(EMULATOR + [os.path.join(bin_dir, "rootmod"), "2", "17"])
     expect(r.code == 0 and r.out.split("\n")[-2] == "6\u00b2 \u2261 2 (mod 17)",
