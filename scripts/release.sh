@@ -86,6 +86,7 @@ esac
 for deb in "$out"/*.deb; do
     lintian --no-cfg --fail-on error,warning "${suppress[@]}" "$deb" >&2
     unpacked="$root/check/$(basename "$deb" .deb)"
+    mkdir -p "$unpacked"
     dpkg-deb -x "$deb" "$unpacked"
     # Not control flow protection: Debian 12's C start files are not marked for it.
     hardening-check --quiet --nocfprotection "$unpacked/usr/bin/mulwalk" "$unpacked/usr/bin/rootmod" >&2
