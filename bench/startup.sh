@@ -20,7 +20,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 for runtime in static shared; do
   [ "$runtime" = static ] && flag=ON || flag=OFF
   cmake -S . -B "$out/$runtime" "${generator[@]}" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
-    -DSTATIC_CXX_RUNTIME=$flag >/dev/null
+    -DSTATIC_CXX_RUNTIME="$flag" >/dev/null
   cmake --build "$out/$runtime" -j2 --target mulwalk rootmod >/dev/null
 done
 names=(c-static rootmod-static rootmod-shared mulwalk-static mulwalk-shared)

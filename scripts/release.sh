@@ -35,6 +35,9 @@ root="${BUILD_ROOT:-$here/build-release}"
 out="${1:-$root/dist}"
 maintainer="${PACKAGE_MAINTAINER:-numtheory-console maintainers <maintainers@localhost>}"
 scripts/ensure-deps.sh cross
+for tool in git lintian hardening-check dpkg-deb; do
+    command -v "$tool" >/dev/null || { echo "release.sh: $tool is needed (Debian: git, lintian, devscripts, dpkg)" >&2; exit 1; }
+done
 version="$(sed -n 's/^project(numtheory_console VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 commit="$(git rev-parse HEAD)"
 SOURCE_DATE_EPOCH="$(git log -1 --format=%ct "$commit")"
@@ -81,7 +84,7 @@ deterministic_tar -C "$root/page" -cf - "$page" | gz >"$out/$page.tar.gz"
 # The checks that a distribution would run.
 suppress=()
 case "$maintainer" in
-*@localhost\>) suppress=(--suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog) ;;
+*@localhost\>) suppress=(--suppress-tags "bogus-mail-host,bogus-mail-host-in-debian-changelog") ;;
 esac
 for deb in "$out"/*.deb; do
     lintian --no-cfg --fail-on error,warning "${suppress[@]}" "$deb" >&2
