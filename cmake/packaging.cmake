@@ -6,10 +6,12 @@
 set(PACKAGE_MAINTAINER "numtheory-console maintainers <maintainers@localhost>" CACHE STRING
     "The Maintainer of the Debian package and of its changelog entry: a packager's name and address")
 
-# The C++ runtime: linked into the programs, a run takes about half the time,
-# the dynamic loader's work on libstdc++ gone (bench/startup.sh). Debian's
-# policy asks a package to use the archive's shared libstdc++ instead, so
-# that its fixes reach the programs: scripts/release.sh packs with this OFF.
+# The C++ runtime: linked into the programs, a short run takes about 40 %
+# less time, the dynamic loader's work on libstdc++ gone (bench/startup.sh).
+# Debian's policy asks a package to use the archive's shared libstdc++
+# instead, so that its fixes reach the programs: scripts/release.sh packs with
+# this OFF. (All static, as a static PIE, would lose the run-time error's
+# location, which dladdr finds, and hardening-check's view of the programs.)
 if(EMSCRIPTEN OR SANITIZE OR BUILD_FUZZERS)
   set(static_runtime_default OFF)
 else()
