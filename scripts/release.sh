@@ -20,6 +20,7 @@ cd "$(dirname "$0")/.."
 here="$(pwd)"
 
 if [ "${1:-}" = --check ]; then
+    head="$(git rev-parse --short HEAD)"
     BUILD_ROOT="$here/build-release" "$0" >/dev/null
     BUILD_ROOT="$here/build-release-again" "$0" >/dev/null
     if ! diff build-release/dist/SHA256SUMS build-release-again/dist/SHA256SUMS; then
@@ -27,7 +28,7 @@ if [ "${1:-}" = --check ]; then
         exit 1
     fi
     cat build-release/dist/SHA256SUMS
-    echo "release.sh --check: two releases of $(git rev-parse --short HEAD) are the same" >&2
+    echo "release.sh --check: two releases of $head are the same" >&2
     exit 0
 fi
 
