@@ -37,6 +37,9 @@ rm -rf "$site"
 mkdir -p "$site"
 cp web/index.html web/page.js web/style.css web/manifest.json "$site/"
 cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css "$site/"
+# The notices of what the site carries: the programs' licence and xterm.js's.
+cp LICENSE "$site/LICENSE.txt"
+cp web/node_modules/@xterm/xterm/LICENSE "$site/LICENSE.xterm.txt"
 for program in mulwalk rootmod; do
     cp "$build/page/$program.js" "$build/page/$program.wasm" "$site/"
 done

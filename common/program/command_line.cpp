@@ -21,6 +21,12 @@
 #define PROGRAM_VERSION "0"
 #endif
 
+// After the version: who holds the copyright and under which licence (the
+// file LICENSE).
+const std::string_view version_notice =
+    "Copyright (c) 2026 The mulwalk and rootmod authors\n"
+    "MIT License: free to use, copy, change and share; there is NO WARRANTY.\n";
+
 const std::string_view help_numbers = R"(NUMBERS
   An answer is an optional sign (+ or -), decimal digits with an optional
   point, and an optional exponent: E or e, an optional sign, and decimal
@@ -220,7 +226,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 w.out(help);
                 return 0;
             } else if (arg == "--version" || arg == "-V") {
-                w.out(w.name + " " + PROGRAM_VERSION + "\n");
+                w.out(w.name + " " + PROGRAM_VERSION + "\n" + std::string(version_notice));
                 return 0;
             } else {
                 w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" + usage(program));

@@ -2,13 +2,22 @@
 without a terminal, every other misuse gives the usage on stderr and exit
 status 2, and no arguments at all means the dialogue, which needs a terminal."""
 
+import os
 import re
 
-from cli import VERSION, ProgramTest, expect, run
+from cli import SOURCE, VERSION, ProgramTest, expect, run
 
 ANSWERS = {"mulwalk": 4, "rootmod": 2}
 SYNOPSIS = {"mulwalk": "mulwalk D A B M", "rootmod": "rootmod A P"}
 SECTIONS = ["USAGE", "DESCRIPTION", "PRINT MODE", "NUMBERS", "KEYS", "TERMINAL", "EXIT STATUS"]
+
+# What --version writes: the name and version, then the copyright and the licence.
+NOTICE = ("Copyright (c) 2026 The mulwalk and rootmod authors\n"
+          "MIT License: free to use, copy, change and share; there is NO WARRANTY.\n")
+
+
+def version_text(name):
+    return "%s %s\n%s" % (name, VERSION, NOTICE)
 
 
 def expect_usage(r, name):
@@ -44,8 +53,17 @@ class Options(ProgramTest):
         for name, path in self.programs.items():
             for option in ("--version", "-V"):
                 r = run([path, option])
-                expect((r.code, r.out, r.err) == (0, "%s %s\n" % (name, VERSION), ""),
-                       "%s %s" % (name, option), r)
+                expect((r.code, r.out, r.err) == (0, version_text(name), ""), "%s %s" % (name, option), r)
+
+    def test_version_names_the_licence_of_the_file_license(self):
+        with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read().splitlines()
+        expect(licence[0] == "MIT License", "LICENSE is the MIT licence: %r" % licence[0])
+        holder = next(line for line in licence if line.startswith("Copyright"))
+        for name, path in self.programs.items():
+            lines = run([path, "--version"]).out.splitlines()
+            expect(lines[1] == holder and lines[2].startswith("MIT License"),
+                   "%s --version names LICENSE's holder and licence: %r" % (name, lines))
 
     def test_misuse_gives_usage_and_status_2(self):
         for name, path in self.programs.items():

@@ -1,0 +1,83 @@
+# Installing and the Debian package (`cpack -G DEB`): both programs, their
+# manual pages compressed, and in /usr/share/doc/numtheory-console/ the
+# machine-readable copyright file and the changelog, as Debian's policy puts
+# them; lintian finds nothing to report on the package (tests/cli/test_install.py).
+
+set(PACKAGE_MAINTAINER "numtheory-console maintainers <maintainers@localhost>" CACHE STRING
+    "The Maintainer of the Debian package and of its changelog entry: a packager's name and address")
+
+# The C++ runtime: linked into the programs, a short run takes about 40 %
+# less time, the dynamic loader's work on libstdc++ gone (bench/startup.sh).
+# Debian's policy asks a package to use the archive's shared libstdc++
+# instead, so that its fixes reach the programs: scripts/release.sh packs with
+# this OFF. (All static, as a static PIE, would lose the run-time error's
+# location, which dladdr finds, and hardening-check's view of the programs.)
+if(EMSCRIPTEN OR SANITIZE OR BUILD_FUZZERS)
+  set(static_runtime_default OFF)
+else()
+  set(static_runtime_default ON)
+endif()
+option(STATIC_CXX_RUNTIME "Link libstdc++ and libgcc into the programs (-static-libstdc++ -static-libgcc)"
+       ${static_runtime_default})
+if(STATIC_CXX_RUNTIME)
+  target_link_options(mulwalk PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_options(rootmod PRIVATE -static-libstdc++ -static-libgcc)
+endif()
+
+set(package_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/numtheory-console)
+set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${packaging_dir}/copyright COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${packaging_dir}/changelog @ONLY)
+
+# gzip -n -9: no name or time in the header, so that the same sources give
+# the same bytes, at the compression lintian asks for.
+find_program(GZIP gzip REQUIRED)
+set(compressed)
+foreach(source IN ITEMS ${PROJECT_SOURCE_DIR}/man/mulwalk.1 ${PROJECT_SOURCE_DIR}/man/rootmod.1
+                        ${packaging_dir}/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${packaging_dir}/${name}.gz
+                     COMMAND ${GZIP} -n -9 -c ${source} > ${packaging_dir}/${name}.gz
+                     DEPENDS ${source} VERBATIM)
+  list(APPEND compressed ${packaging_dir}/${name}.gz)
+endforeach()
+add_custom_target(packaging_files ALL DEPENDS ${compressed})
+
+install(TARGETS mulwalk rootmod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging_dir}/mulwalk.1.gz ${packaging_dir}/rootmod.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging_dir}/copyright ${packaging_dir}/changelog.gz DESTINATION ${package_doc_dir})
+
+set(CPACK_PACKAGE_NAME numtheory-console)
+set(CPACK_PACKAGE_VENDOR "The mulwalk and rootmod authors")
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small programs for students of elementary number theory. Each asks for
+its numbers and shows its reasoning as a worked example on an 80x25 text
+screen, in the terminal or, given its answers as arguments, as plain text
+for a handout.
+.
+mulwalk reduces a product a*b modulo m on a machine whose integers reach
+only 2d digits, splitting the product when it would not fit. rootmod finds
+a square root of a modulo a prime p up to 10^18 by the Tonelli-Shanks
+method, shows every stage, and says when p is composite and why.")
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Stripped programs; their symbols are not kept.
+set(CPACK_STRIP_FILES ON)
+# dpkg-shlibdeps reads the dependencies off the programs, but only for the
+# build machine's own architecture; a cross build names them itself.
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(STATIC_CXX_RUNTIME)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+endif()
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+include(CPack)
