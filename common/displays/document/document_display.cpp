@@ -15,10 +15,24 @@ using Line = DocumentDisplay::Line;
 // ---- The pieces of a line as tokens of prose and mathematics ----
 
 struct Token {
-    enum class Kind { word, ident, number, op, open, close, punct, space, sup, ellipsis, mod, align, other } kind;
-    std::string text;          // an ident's primes included
+    enum class Kind {
+        word,
+        ident,
+        number,
+        op,
+        open,
+        close,
+        punct,
+        space,
+        sup,
+        ellipsis,
+        mod,
+        align,
+        other
+    } kind;
+    std::string text;            // an ident's primes included
     std::vector<Token> inner{};  // a superscript's tokens
-    int spaces = 0;            // of a space: how many blanks
+    int spaces = 0;              // of a space: how many blanks
 };
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -42,6 +56,9 @@ void scan(std::string_view text, std::vector<Token>& out) {
             std::size_t start = at;
             while (at < text.size() && is_letter(text[at])) ++at;
             const std::size_t letters = at - start;
+            // A hyphenated word ("non-negative") is one word.
+            while (letters > 1 && at + 1 < text.size() && text[at] == '-' && is_letter(text[at + 1]))
+                for (++at; at < text.size() && is_letter(text[at]);) ++at;
             while (at < text.size() && text[at] == '\'') ++at;
             std::string word(text.substr(start, at - start));
             if (word == "mod")
@@ -172,8 +189,8 @@ std::vector<Segment> segments(const std::vector<Token>& tokens) {
             for (; stop < last; ++stop) {
                 if (tokens[stop].kind != Token::Kind::space || stop + 1 >= last) continue;
                 const Token::Kind before = tokens[stop - 1].kind, after = tokens[stop + 1].kind;
-                if ((before == Token::Kind::number || before == Token::Kind::ident || before == Token::Kind::sup ||
-                     before == Token::Kind::close) &&
+                if ((before == Token::Kind::number || before == Token::Kind::ident ||
+                     before == Token::Kind::sup || before == Token::Kind::close) &&
                     (after == Token::Kind::number || after == Token::Kind::ident))
                     break;
             }
@@ -222,7 +239,7 @@ std::string latex_escape(std::string_view text) {
             case '\\': out += "$\\backslash$"; break;
             case '{': out += "\\{"; break;
             case '}': out += "\\}"; break;
-            case '$': out += "\\$"; break;
+            case '$': out += "$\\$$"; break;
             case '&': out += "\\&"; break;
             case '#': out += "\\#"; break;
             case '%': out += "\\%"; break;
@@ -330,14 +347,16 @@ bool is_mod_at(const std::vector<Token>& tokens, std::size_t i) {
     if (tokens[i].kind != Token::Kind::open || tokens[i].text != "(") return false;
     std::size_t j = i + 1;
     while (j < tokens.size() && tokens[j].kind == Token::Kind::space) ++j;
-    return j < tokens.size() && tokens[j].kind == Token::Kind::mod && past_close(tokens, i) <= tokens.size() &&
+    return j < tokens.size() && tokens[j].kind == Token::Kind::mod &&
+           past_close(tokens, i) <= tokens.size() &&
            tokens[past_close(tokens, i) - 1].kind == Token::Kind::close;
 }
 
 std::vector<Token> inside_mod(const std::vector<Token>& tokens, std::size_t i, std::size_t end) {
     std::size_t j = i + 1;
     while (tokens[j].kind != Token::Kind::mod) ++j;
-    return {tokens.begin() + static_cast<std::ptrdiff_t>(j + 1), tokens.begin() + static_cast<std::ptrdiff_t>(end - 1)};
+    return {tokens.begin() + static_cast<std::ptrdiff_t>(j + 1),
+            tokens.begin() + static_cast<std::ptrdiff_t>(end - 1)};
 }
 
 std::string tex_maths(const std::vector<Token>& tokens) {
@@ -389,7 +408,8 @@ std::string mathml_op(const std::string& op) {
 }
 
 // The items of a formula, each one MathML element.
-void mathml_items(const std::vector<Token>& tokens, std::vector<std::string>& items, std::vector<int>* depths) {
+void mathml_items(const std::vector<Token>& tokens, std::vector<std::string>& items,
+                  std::vector<int>* depths) {
     int depth = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
@@ -431,8 +451,9 @@ void mathml_items(const std::vector<Token>& tokens, std::vector<std::string>& it
                 std::size_t end = past_close(tokens, i);
                 std::vector<std::string> inner;
                 mathml_items(inside_mod(tokens, i, end), inner, nullptr);
-                item = "<mspace width=\"0.5em\"></mspace><mo form=\"prefix\">(</mo><mi>mod</mi>"
-                       "<mspace width=\"0.35em\"></mspace>";
+                item =
+                    "<mspace width=\"0.5em\"></mspace><mo form=\"prefix\">(</mo><mi>mod</mi>"
+                    "<mspace width=\"0.35em\"></mspace>";
                 for (const std::string& s : inner) item += s;
                 item += "<mo form=\"postfix\">)</mo>";
                 i = end - 1;
@@ -584,14 +605,15 @@ std::string document_opening(DocumentFormat format, std::string_view title) {
     case DocumentFormat::html:
         return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-               html_escape(title) + "</title>\n<style>\n" + html_style + "</style>\n</head>\n<body>\n<main>\n<h1>" +
-               html_escape(title) + "</h1>\n";
+               html_escape(title) + "</title>\n<style>\n" + html_style +
+               "</style>\n</head>\n<body>\n<main>\n<h1>" + html_escape(title) + "</h1>\n";
     case DocumentFormat::latex:
         // The text 160 mm wide and centred, on A4 and Letter alike.
         return "\\documentclass{article}\n\\usepackage{amsmath}\n\\setlength{\\textwidth}{160mm}\n"
                "\\setlength{\\oddsidemargin}{\\dimexpr(\\paperwidth-\\textwidth)/2-1in\\relax}\n"
                "\\setlength{\\evensidemargin}{\\oddsidemargin}\n\\setlength{\\parindent}{0pt}\n"
-               "\\setlength{\\emergencystretch}{3em}\n\\begin{document}\n\\raggedright\n\\section*{" +
+               "\\setlength{\\emergencystretch}{3em}\n\\hyphenpenalty=10000\n\\exhyphenpenalty="
+               "10000\n\\begin{document}\n\\raggedright\n\\section*{" +
                latex_escape(title) + "}\n\n";
     case DocumentFormat::markdown: return "# " + markdown_escape(title) + "\n\n";
     }
@@ -735,7 +757,8 @@ void DocumentDisplay::marked(const Mark& mark) {
         block_ = Block::table;
         labels_.clear();
         std::string_view labels = mark.text;
-        for (std::size_t tab; (tab = labels.find('\t')) != std::string_view::npos; labels.remove_prefix(tab + 1))
+        for (std::size_t tab; (tab = labels.find('\t')) != std::string_view::npos;
+             labels.remove_prefix(tab + 1))
             labels_.emplace_back(labels.substr(0, tab));
         labels_.emplace_back(labels);
         break;
@@ -843,7 +866,9 @@ void DocumentDisplay::finish_block() {
         for (const auto& row : rows) columns = std::max(columns, row.size());
         switch (format_) {
         case DocumentFormat::html:
-            out += "<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"Steps\"><table class=\"steps\">\n";
+            out +=
+                "<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"Steps\"><table "
+                "class=\"steps\">\n";
             for (const auto& row : rows) {
                 out += "<tr>";
                 for (std::size_t c = 0; c < columns; ++c)
@@ -883,9 +908,11 @@ void DocumentDisplay::finish_block() {
         const std::size_t columns = labels_.size();
         switch (format_) {
         case DocumentFormat::html:
-            out += "<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"The passes\">"
-                   "<table class=\"passes\">\n<thead><tr>";
-            for (const std::string& label : labels_) out += "<th scope=\"col\">" + render_label(format_, label) + "</th>";
+            out +=
+                "<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"The passes\">"
+                "<table class=\"passes\">\n<thead><tr>";
+            for (const std::string& label : labels_)
+                out += "<th scope=\"col\">" + render_label(format_, label) + "</th>";
             out += "</tr></thead>\n<tbody>\n";
             for (const auto& row : rows) {
                 out += "<tr>";
@@ -896,9 +923,10 @@ void DocumentDisplay::finish_block() {
             out += "</tbody></table></div>\n";
             break;
         case DocumentFormat::latex:
-            out += "\\noindent{\\small\\setlength{\\tabcolsep}{4pt}\\begin{tabular}{" + std::string(columns, 'r') +
-                   "}\n";
-            for (std::size_t c = 0; c < columns; ++c) out += (c > 0 ? " & " : "") + render_label(format_, labels_[c]);
+            out += "\\noindent{\\small\\setlength{\\tabcolsep}{4pt}\\begin{tabular}{" +
+                   std::string(columns, 'r') + "}\n";
+            for (std::size_t c = 0; c < columns; ++c)
+                out += (c > 0 ? " & " : "") + render_label(format_, labels_[c]);
             out += " \\\\\n\\hline\n";
             for (const auto& row : rows) {
                 for (std::size_t c = 0; c < columns; ++c)
