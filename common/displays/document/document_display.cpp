@@ -468,13 +468,18 @@ void mathml_items(const std::vector<Token>& tokens, std::vector<std::string>& it
             break;
         default: item = "<mtext>" + html_escape(t.text) + "</mtext>";
         }
+        // Where a long formula may wrap: before a relation, a binary
+        // operation or (mod p), outside brackets.
+        const bool breaks = depth == 0 && (is_relation(t) || t.kind == Token::Kind::open ||
+                                           (t.kind == Token::Kind::op && (t.text == "*" || t.text == "∙" ||
+                                                                          t.text == "+" || t.text == "-")));
         items.push_back(std::move(item));
-        if (depths) depths->push_back(is_relation(t) && depth == 0 ? 1 : 0);
+        if (depths) depths->push_back(breaks ? 1 : 0);
     }
 }
 
-// A formula as MathML, one <math> from each relation on, so that a long one
-// can wrap before its relations (a <math> itself never wraps).
+// A formula as MathML, one <math> from each relation or operation on, so
+// that a long one can wrap there (a <math> itself never wraps).
 std::string mathml(const std::vector<Token>& tokens) {
     std::vector<std::string> items;
     std::vector<int> relation;
@@ -534,7 +539,12 @@ std::string tex_cell(const std::vector<Token>& tokens) {
 std::string render_label(DocumentFormat format, std::string_view text) {
     std::vector<Token> tokens;
     scan(text, tokens);
-    if (format == DocumentFormat::html) return mathml(tokens);
+    // In HTML a plain variable, which every reader of a table header names.
+    if (format == DocumentFormat::html) {
+        std::string label = html_escape(text);
+        for (std::size_t at; (at = label.find('\'')) != std::string::npos;) label.replace(at, 1, "′");
+        return "<var>" + label + "</var>";
+    }
     return "$" + tex_maths(tokens) + "$";
 }
 
@@ -585,6 +595,7 @@ h1{font-size:1.4rem;margin:0 0 1rem}
 h2{font-size:1.1rem;margin:1.25rem 0 .5rem}
 p{margin:0 0 .9rem}
 math{font-size:1.05em}
+var{font-family:serif;font-size:1.1em}
 kbd{font:inherit;font-weight:bold;border:1px solid;border-radius:.2em;padding:0 .25em;white-space:pre-wrap}
 code{font-size:.95em}
 .wide{max-width:100%;overflow-x:auto;margin:0 0 .9rem}
@@ -595,6 +606,7 @@ table{border-collapse:collapse}
 section+section{border-top:1px solid;margin-top:1.5rem;padding-top:1rem}
 .conclusion{border-left:.3rem solid;padding-left:.75rem;font-weight:bold}
 @media print{main{max-width:none;padding:0}.wide{overflow:visible}body{font-size:11pt}@page{margin:18mm}
+.passes{font-size:8.5pt}.passes th,.passes td{padding:.1em .4em}
 .steps,.passes,.conclusion,.question{break-inside:avoid}}
 )";
 
