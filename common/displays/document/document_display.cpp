@@ -284,7 +284,7 @@ std::string latex_escape(std::string_view text) {
 std::string markdown_escape(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (std::string_view("\\`*_{}[]<>#+-!|$~&^\"'()=:").find(c) != std::string_view::npos) out += '\\';
+        if (std::string_view("\\`*_{}[]<>#+-!|$~&^").find(c) != std::string_view::npos) out += '\\';
         if (static_cast<unsigned char>(c) < 32)
             out += ' ';
         else
@@ -663,7 +663,9 @@ std::string DocumentDisplay::body() const {
 }
 
 std::string DocumentDisplay::document(std::string_view title) const {
-    return document_opening(format_, title) + body() + document_closing(format_);
+    std::string text = document_opening(format_, title) + body() + document_closing(format_);
+    while (text.size() > 1 && text.ends_with("\n\n")) text.pop_back();  // one line end at the end
+    return text;
 }
 
 std::vector<DocumentDisplay::Fragment> DocumentDisplay::take_fragments() {
