@@ -1,4 +1,6 @@
 #include "common/program/command_line.hpp"
+#include "common/program/sheet.hpp"
+#include "mulwalk/exercises.hpp"
 #include "mulwalk/walkthrough.hpp"
 
 namespace {
@@ -11,6 +13,7 @@ constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, a
 USAGE
   mulwalk
   mulwalk D A B M
+  mulwalk --sheet=N [--digits=D] [--seed=S] [--format=text]
   mulwalk --help | --version
 
 DESCRIPTION
@@ -38,6 +41,19 @@ PRINT MODE
   would ask for again ends the program with one line on standard error naming
   the question and its bounds, nothing on standard output, and exit status 2.
   Put -- before answers that start with - and a letter.
+
+SHEETS
+  --sheet=N writes N exercises (1 to 100) for a class, then their worked
+  solutions in the same order, each what print mode writes for its answers.
+  Each exercise asks to reduce a*b modulo m with arithmetic up to 2d digits,
+  d set by --digits (1 to 9, 2 by default), a, b and m within the bounds the
+  dialogue asks for, and names its command line and its page link
+  (?program=mulwalk&answers=D,A,B,M). A sheet of two or more takes both paths:
+  m below 10^d (direct) and m from 10^d on (the loop). The same seed (--seed,
+  a whole number from 0 to 18446744073709551615) makes the same sheet
+  anywhere; without one a seed is drawn and shown on the sheet. --format=text
+  is the only format yet. Each option also takes its value as the next
+  argument (--sheet 8).
 
 )";
 
@@ -68,8 +84,23 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
   255  ended by Ctrl-C
 )";
 
+constexpr SheetMaker sheet = {
+    "Products modulo m",
+    "Reduce each product a*b modulo m as mulwalk does, with arithmetic that reaches\n"
+    "only numbers of 2d digits: a and b first, then their product directly when\n"
+    "m² < 10^(2d), else by splitting a = a'*g + r with g = 10^(2d)/m rounded down.\n"
+    "Each exercise names its command line and its page link, to step through its\n"
+    "worked example.",
+    "d",
+    "d = %d",
+    mulwalk::min_digits,
+    mulwalk::max_digits,
+    mulwalk::default_digits,
+    mulwalk::choose_exercises,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"mulwalk", "D A B M", 4, about, keys, exit_status, mulwalk::run}, argc, argv);
+    return program_main({"mulwalk", "D A B M", 4, about, keys, exit_status, mulwalk::run}, argc, argv, &sheet);
 }

@@ -4,6 +4,7 @@
 // (posix/process.cpp, web/process.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ bool locale_is_utf8();
 
 // The program's name, for the one-line messages on standard error.
 std::string program_name();
+
+// A seed for a sheet made without one: from the system's entropy where
+// there is some, else from the clock.
+std::uint64_t random_seed();
 
 // Whether standard output is this terminal (the same session's), so that
 // text written there appears at the terminal's cursor.

@@ -15,6 +15,7 @@
 #include "common/platform/process.hpp"
 #include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
+#include "common/program/sheet.hpp"
 
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
@@ -90,10 +91,10 @@ std::string in_locale(const Writes& w, std::string_view text) {
     return out;
 }
 
-std::string usage(const ProgramInfo& program) {
+std::string usage(const ProgramInfo& program, const SheetMaker* sheet) {
     std::string name(program.name);
-    return "usage: " + name + " [" + std::string(program.usage) + "]\n       " + name +
-           " --help | --version\n";
+    return "usage: " + name + " [" + std::string(program.usage) + "]\n" + (sheet ? sheet_usage(program) : "") +
+           "       " + name + " --help | --version\n";
 }
 
 // An option starts with "--", or with "-" and a letter: no number does. A
@@ -121,21 +122,15 @@ void append_keys(std::string& keys, std::string_view answer) {
     keys.push_back(static_cast<char>(key::enter));
 }
 
-// Print mode: each answer typed in turn and ended with Enter, every pause
-// answered at once, and the screens on standard output. A run that cannot go
-// on (an answer refused or missing) writes only its one line on stderr.
+// Print mode: the screens on standard output. A run that cannot go on (an
+// answer refused or missing) writes only its one line on stderr.
 int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers) {
-    std::string keys;  // one key code a byte, as the plain display reads them
-    for (std::string_view answer : answers) append_keys(keys, answer);
-    PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
-    std::string text;
-    plain.write_to(&text);
-    ProgramEnd end = run_on(plain, program.body);
-    if (!end.error.empty())
-        w.err(w.name + ": " + in_locale(w, end.error) + "\n");
+    PrintRun run = print_run(program, answers);
+    if (!run.end.error.empty())
+        w.err(w.name + ": " + in_locale(w, run.end.error) + "\n");
     else
-        w.out(text);
-    return end.code;
+        w.out(run.text);
+    return run.end.code;
 }
 
 // The dialogue on the real terminal: the program's own exit code, or 1
@@ -173,7 +168,14 @@ int finish(Writes& w, int status, bool in_dialogue) {
     return lost_write_status;
 }
 
-int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** argv, bool& in_dialogue) {
+int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sheet, int argc, char** argv,
+                     bool& in_dialogue) {
+    if (sheet != nullptr && asks_for_sheet(argc, argv)) {
+        SheetResult made = make_sheet(program, *sheet, argc, argv, process::random_seed());
+        w.out(in_locale(w, made.out));
+        if (!made.err.empty()) w.err(in_locale(w, made.err) + usage(program, sheet));
+        return made.status;
+    }
     std::vector<std::string_view> answers;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -192,7 +194,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 w.out(w.name + " " + PROGRAM_VERSION + "\n");
                 return 0;
             } else {
-                w.err(w.name + ": unknown option " + std::string(arg) + "\n" + usage(program));
+                w.err(w.name + ": unknown option " + std::string(arg) + "\n" + usage(program, sheet));
                 return 2;
             }
             continue;
@@ -204,7 +206,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
         return dialogue(w, program);
     }
     if (static_cast<int>(answers.size()) != program.answers) {
-        w.err(usage(program));
+        w.err(usage(program, sheet));
         return 2;
     }
     return print_program(w, program, answers);
@@ -212,13 +214,24 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
 
 }  // namespace
 
-int program_main(const ProgramInfo& program, int argc, char** argv) {
+PrintRun print_run(const ProgramInfo& program, const std::vector<std::string_view>& answers) {
+    std::string keys;  // one key code a byte, as the plain display reads them
+    for (std::string_view answer : answers) append_keys(keys, answer);
+    PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
+    PrintRun run;
+    plain.write_to(&run.text);
+    run.end = run_on(plain, program.body);
+    if (!run.end.error.empty()) run.text.clear();
+    return run;
+}
+
+int program_main(const ProgramInfo& program, int argc, char** argv, const SheetMaker* sheet) {
     Writes w;
     w.name = program.name;
     // Glyphs as the locale allows, on the screen and in the messages alike.
     w.utf8 = process::locale_is_utf8();
     set_utf8_output(w.utf8);
     bool in_dialogue = false;
-    int status = run_command_line(w, program, argc, argv, in_dialogue);
+    int status = run_command_line(w, program, sheet, argc, argv, in_dialogue);
     return finish(w, status, in_dialogue);
 }

@@ -11,6 +11,8 @@ bool locale_is_utf8() { return fake::terminal().utf8; }
 
 std::string program_name() { return "prog"; }
 
+std::uint64_t random_seed() { return 1; }
+
 bool output_is_terminal() { return fake::terminal().output_is_terminal; }
 
 int write_output(std::string_view text) {

@@ -10,6 +10,8 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <chrono>
+#include <random>
 #include <string>
 
 #include "common/platform/posix/default_action.hpp"
@@ -54,6 +56,16 @@ std::string program_name() { return program_invocation_short_name; }
 #else
 std::string program_name() { return getprogname(); }
 #endif
+
+std::uint64_t random_seed() {
+    try {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+}
 
 // /dev/tty is a device of its own, so ask whether standard output is our
 // controlling terminal: only that one answers for its foreground group.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -31,6 +32,12 @@ std::string program_name() {
     char name[64];
     host_name(name, sizeof name);
     return name;
+}
+
+// The browser's crypto.getRandomValues, through the C library's entropy.
+std::uint64_t random_seed() {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
 }
 
 bool output_is_terminal() { return true; }
