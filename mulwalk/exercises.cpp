@@ -21,7 +21,9 @@ constexpr int tries = 100;
 
 }  // namespace
 
-bool takes_direct_path(const std::string& text) { return text.find(", we may calculate a*b,") != std::string::npos; }
+bool takes_direct_path(const std::string& text) {
+    return text.find(", we may calculate a*b,") != std::string::npos;
+}
 
 std::vector<Exercise> choose_exercises(Draws& draws, int digits, int count, const RunAnswers& run) {
     std::int64_t root = 1;
@@ -55,8 +57,8 @@ std::vector<Exercise> choose_exercises(Draws& draws, int digits, int count, cons
             taken.insert({a, b, m});
             exercises.push_back({answers,
                                  "Reduce " + factor_text(a) + "*" + factor_text(b) + " modulo " + answers[3] +
-                                     " with arithmetic up to " + std::to_string(2 * digits) + " digits (d = " +
-                                     answers[0] + ").",
+                                     " with arithmetic up to " + std::to_string(2 * digits) +
+                                     " digits (d = " + answers[0] + ").",
                                  direct[i] ? "m < 10^d: the direct path." : "m ≥ 10^d: the loop."});
             break;
         }

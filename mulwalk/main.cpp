@@ -102,5 +102,6 @@ constexpr SheetMaker sheet = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"mulwalk", "D A B M", 4, about, keys, exit_status, mulwalk::run}, argc, argv, &sheet);
+    return program_main({"mulwalk", "D A B M", 4, about, keys, exit_status, mulwalk::run}, argc, argv,
+                        &sheet);
 }

@@ -42,7 +42,8 @@ Range range_of(int digits) {
 }
 
 u64 odd_in(Draws& draws, Range range) {
-    u64 n = static_cast<u64>(draws.between(static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high)));
+    u64 n = static_cast<u64>(
+        draws.between(static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high)));
     return n | 1;  // range.high is odd: n stays in the range
 }
 
@@ -74,7 +75,8 @@ u64 prime_with_large_k(Draws& draws, Range range) {
         u64 step = u64{1} << k;
         u64 m_low = (range.low - 1 + step - 1) / step, m_high = (range.high - 1) / step;
         if (m_low > m_high) continue;
-        u64 m = static_cast<u64>(draws.between(static_cast<std::int64_t>(m_low), static_cast<std::int64_t>(m_high)));
+        u64 m = static_cast<u64>(
+            draws.between(static_cast<std::int64_t>(m_low), static_cast<std::int64_t>(m_high)));
         if (m % 2 == 0) continue;
         u64 p = 1 + step * m;
         if (is_prime(p)) return p;
@@ -240,7 +242,8 @@ std::optional<Choice> draw(Kind kind, Draws& draws, Range range, const Pool& poo
         c.a = mul(x, x, c.p);
         int k = 0;
         while (((c.p - 1) >> (k + 1) << (k + 1)) == c.p - 1) ++k;
-        c.note = "p - 1 = 2^" + std::to_string(k) + "∙" + std::to_string((c.p - 1) >> k) + ": a long table of passes.";
+        c.note = "p - 1 = 2^" + std::to_string(k) + "∙" + std::to_string((c.p - 1) >> k) +
+                 ": a long table of passes.";
         return c;
     }
     case Kind::no_root: {
@@ -287,7 +290,8 @@ std::optional<Choice> draw(Kind kind, Draws& draws, Range range, const Pool& poo
                                                     : "a square root of 1 other than ±1 shows it.";
         c.note = "p is composite";
         if (!chosen->factors.empty())
-            c.note += " (" + product_text(chosen->factors) + (chosen->carmichael ? ", a Carmichael number)" : ")");
+            c.note +=
+                " (" + product_text(chosen->factors) + (chosen->carmichael ? ", a Carmichael number)" : ")");
         c.note += ": " + reason;
         return c;
     }
@@ -345,7 +349,8 @@ Path path_of(const std::string& text) {
     if (contains(text, "^(p-1) ")) return Path::fermat;
     if (contains(text, " (mod p)\nbut ")) return Path::roots_of_one;
     if (contains(text, " is a quadratic nonresidue of ")) return Path::no_root;
-    if (contains(text, "composite") || contains(text, "incorrect") || contains(text, "must")) return Path::other;
+    if (contains(text, "composite") || contains(text, "incorrect") || contains(text, "must"))
+        return Path::other;
     return contains(text, " is a quadratic nonresidue (mod ") ? Path::root_by_passes : Path::root_at_once;
 }
 
@@ -370,7 +375,8 @@ std::vector<Exercise> choose_exercises(Draws& draws, int digits, int count, cons
     std::size_t next_composite = draws.below(composite_kinds.size());
     for (int i = 0; i < count; ++i) {
         Slot slot = slot_pattern[static_cast<std::size_t>(i) % slot_pattern.size()];
-        kinds.push_back(slot.composite ? composite_kinds[next_composite++ % composite_kinds.size()] : slot.kind);
+        kinds.push_back(slot.composite ? composite_kinds[next_composite++ % composite_kinds.size()]
+                                       : slot.kind);
     }
     for (std::size_t i = kinds.size(); i > 1; --i) std::swap(kinds[i - 1], kinds[draws.below(i)]);
 
@@ -404,8 +410,7 @@ std::vector<Exercise> choose_exercises(Draws& draws, int digits, int count, cons
                 if (path_of(text) != path_wanted(kind)) continue;
                 if (kind == Kind::many_passes && passes_of(text) < 2 && digits > 1) continue;
                 taken.insert({c->a, c->p});
-                found = Exercise{answers,
-                                 "Find x with x² ≡ " + answers[0] + " (mod " + answers[1] + ").",
+                found = Exercise{answers, "Find x with x² ≡ " + answers[0] + " (mod " + answers[1] + ").",
                                  c->note};
             }
             if (found) break;

@@ -1,13 +1,14 @@
 // The sheets' selection arithmetic: the primality test against a sieve and
 // against composites built to fool weaker tests, and the generator's own
 // integer mapping, whose values every platform must draw alike.
+#include "rootmod/exercises.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "common/numbers/exercise.hpp"
-#include "rootmod/exercises.hpp"
 
 namespace {
 
@@ -63,7 +64,8 @@ TEST(Primality, RejectsTheStrongPseudoprimesToBaseTwo) {
         if (strong) found.push_back(n);
     }
     ASSERT_EQ(found.size(), 46u);
-    EXPECT_EQ((std::vector<u64>(found.begin(), found.begin() + 5)), (std::vector<u64>{2047, 3277, 4033, 4681, 8321}));
+    EXPECT_EQ((std::vector<u64>(found.begin(), found.begin() + 5)),
+              (std::vector<u64>{2047, 3277, 4033, 4681, 8321}));
     for (u64 n : found) EXPECT_FALSE(rootmod::is_prime(n)) << n;
 }
 
@@ -122,7 +124,8 @@ TEST(Draws, GivesTheSameValuesEverywhere) {
     }
     for (std::int64_t count : seen) EXPECT_GT(count, 800);
     Draws full(1);
-    EXPECT_EQ(full.between(INT64_MIN, INT64_MAX), static_cast<std::int64_t>((u64{1} << 63) + Draws(1).next()));
+    EXPECT_EQ(full.between(INT64_MIN, INT64_MAX),
+              static_cast<std::int64_t>((u64{1} << 63) + Draws(1).next()));
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ std::string in_locale(const Writes& w, std::string_view text) {
 
 std::string usage(const ProgramInfo& program, const SheetMaker* sheet) {
     std::string name(program.name);
-    return "usage: " + name + " [" + std::string(program.usage) + "]\n" + (sheet ? sheet_usage(program) : "") +
-           "       " + name + " --help | --version\n";
+    return "usage: " + name + " [" + std::string(program.usage) + "]\n" +
+           (sheet ? sheet_usage(program) : "") + "       " + name + " --help | --version\n";
 }
 
 // An option starts with "--", or with "-" and a letter: no number does. A

@@ -63,8 +63,8 @@ std::string wrapped(const std::string& first, std::string_view text, const std::
 class TextSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += std::string(title) + "\nSeed " + std::to_string(seed) + ", made again by\n  " + std::string(again) +
-                 "\n\n";
+        text_ += std::string(title) + "\nSeed " + std::to_string(seed) + ", made again by\n  " +
+                 std::string(again) + "\n\n";
     }
     void paragraph(std::string_view text) override { text_ += std::string(text) + "\n\n"; }
     void exercise(int number, std::string_view problem, std::string_view command,
@@ -183,8 +183,9 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
         digits = whole_in(*options.digits, static_cast<std::uint64_t>(maker.min_digits),
                           static_cast<std::uint64_t>(maker.max_digits));
         if (!digits)
-            return misuse("--digits takes " + std::string(maker.digits) + ", " + std::to_string(maker.min_digits) +
-                          " to " + std::to_string(maker.max_digits) + ", not " + std::string(*options.digits));
+            return misuse("--digits takes " + std::string(maker.digits) + ", " +
+                          std::to_string(maker.min_digits) + " to " + std::to_string(maker.max_digits) +
+                          ", not " + std::string(*options.digits));
     }
     // A drawn seed is kept short, to be read off the sheet and typed again.
     std::optional<std::uint64_t> seed = drawn_seed % 1000000000;
@@ -208,8 +209,7 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     std::string again = name + " --sheet=" + std::to_string(n) + " --digits=" + std::to_string(d) +
                         " --seed=" + std::to_string(*seed);
     writer->title(std::string(maker.title) + ": " + std::to_string(exercises.size()) +
-                      (exercises.size() == 1 ? " exercise, " : " exercises, ") +
-                      with_digits(maker.size, d),
+                      (exercises.size() == 1 ? " exercise, " : " exercises, ") + with_digits(maker.size, d),
                   *seed, again);
     writer->paragraph(maker.instructions);
     auto command = [&name](const Exercise& e) { return name + " " + joined(e.answers, " "); };
@@ -218,6 +218,7 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
                          "?program=" + name + "&answers=" + joined(exercises[i].answers, ","));
     writer->answers_heading();
     for (std::size_t i = 0; i < exercises.size(); ++i)
-        writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note, run(exercises[i].answers));
+        writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note,
+                       run(exercises[i].answers));
     return {0, writer->finish(), ""};
 }

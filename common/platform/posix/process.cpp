@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <chrono>
 #include <random>
 #include <string>
 
