@@ -13,7 +13,8 @@ constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, a
 USAGE
   mulwalk
   mulwalk D A B M
-  mulwalk --sheet=N [--digits=D] [--seed=S] [--format=text]
+  mulwalk --sheet=N [--digits=D] [--seed=S] [--format=NAME]
+  mulwalk --format=NAME D A B M
   mulwalk --help | --version
 
 DESCRIPTION
@@ -42,6 +43,17 @@ PRINT MODE
   the question and its bounds, nothing on standard output, and exit status 2.
   Put -- before answers that start with - and a letter.
 
+  --format=NAME (or --format NAME) chooses what print mode writes: text (the
+  default, as above), markdown (CommonMark with $...$ mathematics, as pandoc
+  and GitHub read it), html (one standalone HTML5 file, its mathematics in
+  MathML, no script) or latex (a standalone document for pdflatex, of the
+  base packages only). A document shows the same run: each question with its
+  answer, every value as the screen writes it, an exponent as a superscript,
+  the lined-up steps as aligned columns, each clear of the
+  screen as a new section, and the stop, the result or the run-time error as its conclusion; the
+  pauses are left out. The exit status is that of the text. A LaTeX handout
+  in two commands: mulwalk --format=latex 2 1234 -5678 997 > ex.tex && pdflatex ex.tex
+
 SHEETS
   --sheet=N writes N exercises (1 to 100) for a class, then their worked
   solutions in the same order, each what print mode writes for its answers.
@@ -51,9 +63,11 @@ SHEETS
   (?program=mulwalk&answers=D,A,B,M). A sheet of two or more takes both paths:
   m below 10^d (direct) and m from 10^d on (the loop). The same seed (--seed,
   a whole number from 0 to 18446744073709551615) makes the same sheet
-  anywhere; without one a seed is drawn and shown on the sheet. --format=text
-  is the only format yet. Each option also takes its value as the next
-  argument (--sheet 8).
+  anywhere; without one a seed is drawn and shown on the sheet. --format=NAME
+  writes the sheet in any of the four formats of print mode, each solution
+  the document print mode writes for its answers; each option also takes its
+  value as the next argument (--sheet 8). A LaTeX sheet and its PDF in two
+  commands: mulwalk --sheet=8 --format=latex > sheet.tex && pdflatex sheet.tex
 
 )";
 

@@ -13,7 +13,8 @@ constexpr std::string_view about = R"(rootmod - a square root modulo a prime, st
 USAGE
   rootmod
   rootmod A P
-  rootmod --sheet=N [--digits=D] [--seed=S] [--format=text]
+  rootmod --sheet=N [--digits=D] [--seed=S] [--format=NAME]
+  rootmod --format=NAME A P
   rootmod --help | --version
 
 DESCRIPTION
@@ -39,6 +40,17 @@ PRINT MODE
   each clear of the screen starts a new page, marked by a line holding only a
   form feed. Put -- before answers that start with - and a letter.
 
+  --format=NAME (or --format NAME) chooses what print mode writes: text (the
+  default, as above), markdown (CommonMark with $...$ mathematics, as pandoc
+  and GitHub read it), html (one standalone HTML5 file, its mathematics in
+  MathML, no script) or latex (a standalone document for pdflatex, of the
+  base packages only). A document shows the same run: each question with its
+  answer, every value as the screen writes it, an exponent as a superscript,
+  the table of the passes as a table, and the stop, the result or the
+  run-time error as its conclusion; the pauses are left out. The exit status
+  is that of the text. A LaTeX handout in two commands:
+  rootmod --format=latex 2 17 > ex.tex && pdflatex ex.tex
+
 SHEETS
   --sheet=N writes N exercises (1 to 100) for a class, then their worked
   solutions in the same order, each what print mode writes for its answers.
@@ -50,8 +62,11 @@ SHEETS
   them) that Euler's criterion, Fermat's little theorem or the square roots of
   1 give away; the answers say which. The same seed (--seed, a whole number
   from 0 to 18446744073709551615) makes the same sheet anywhere; without one
-  a seed is drawn and shown on the sheet. --format=text is the only format
-  yet. Each option also takes its value as the next argument (--sheet 8).
+  a seed is drawn and shown on the sheet. --format=NAME writes the sheet in
+  any of the four formats of print mode, each solution the document print
+  mode writes for its answers; each option also takes its value as the next
+  argument (--sheet 8). A LaTeX sheet and its PDF in two commands:
+  rootmod --sheet=10 --digits=6 --format=latex > sheet.tex && pdflatex sheet.tex
 
 )";
 

@@ -2,11 +2,7 @@
 // arguments, and print mode, where the arguments are the answers.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
-
-#include "common/ends/program_end.hpp"
 
 struct SheetMaker;
 
@@ -31,11 +27,3 @@ extern const std::string_view help_error_report;  // ends the EXIT STATUS sectio
 // main for a program: gives the exit status. With `sheet`, the program also
 // makes exercise sheets (common/program/sheet.hpp).
 int program_main(const ProgramInfo& program, int argc, char** argv, const SheetMaker* sheet = nullptr);
-
-// A run of print mode on the answers: the text it writes (none when it ends
-// with an error for standard error) and how it ended.
-struct PrintRun {
-    std::string text;
-    ProgramEnd end;
-};
-PrintRun print_run(const ProgramInfo& program, const std::vector<std::string_view>& answers);

@@ -6,13 +6,14 @@
 #include <utility>
 
 #include "common/program/command_line.hpp"
+#include "common/program/worked_example.hpp"
 
 namespace {
 
 // A sheet as a document: its own parts (title, instructions, exercises,
 // the answers' heading and each answer's heading) in one format, the
-// solutions as the program's worked examples in the same format. Text is the
-// one format written yet.
+// solutions as the program's worked examples in the same format, the bodies
+// print mode writes (common/program/worked_example.hpp).
 class SheetWriter {
 public:
     virtual ~SheetWriter() = default;
@@ -87,8 +88,166 @@ private:
     std::string text_;
 };
 
-std::unique_ptr<SheetWriter> writer_for(std::string_view format) {
-    if (format == "text") return std::make_unique<TextSheet>();
+// Markdown: CommonMark, the problems a numbered list, each solution the
+// body print mode writes for its answers.
+std::string markdown_text(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view("\\`*_[]<>#|$").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+class MarkdownSheet final : public SheetWriter {
+public:
+    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
+        text_ += sheet_opening(PrintFormat::markdown, title) + "Seed " + std::to_string(seed) +
+                 ", made again by `" + std::string(again) + "`\n\n";
+    }
+    void paragraph(std::string_view text) override { text_ += markdown_text(text) + "\n\n"; }
+    void exercise(int number, std::string_view problem, std::string_view command,
+                  std::string_view link) override {
+        text_ += std::to_string(number) + ". " + markdown_text(problem) + "\\\n   `" + std::string(command) +
+                 "`, [" + markdown_text(link) + "](" + std::string(link) + ")\n\n";
+    }
+    void answers_heading() override { text_ += "## Answers\n\n"; }
+    void answer(int number, std::string_view command, std::string_view note,
+                std::string_view solution) override {
+        text_ += "### " + std::to_string(number) + ". `" + std::string(command) + "`\n\n";
+        if (!note.empty()) text_ += "*" + markdown_text(note) + "*\n\n";
+        text_ += std::string(solution);
+        if (!text_.ends_with("\n\n")) text_ += "\n";
+    }
+    std::string finish() override {
+        text_ += sheet_closing(PrintFormat::markdown);
+        while (text_.ends_with("\n\n")) text_.pop_back();
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+};
+
+// HTML: one standalone file (print mode's head and style), the answers
+// starting a new printed page.
+std::string html_text(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+class HtmlSheet final : public SheetWriter {
+public:
+    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
+        text_ += sheet_opening(PrintFormat::html, title) + "<p>Seed " + std::to_string(seed) +
+                 ", made again by <code>" + html_text(again) + "</code></p>\n";
+    }
+    void paragraph(std::string_view text) override { text_ += "<p>" + html_text(text) + "</p>\n"; }
+    void exercise(int number, std::string_view problem, std::string_view command,
+                  std::string_view link) override {
+        if (number == 1) text_ += "<ol>\n";
+        text_ += "<li><p>" + html_text(problem) + "<br>\n<code>" + html_text(command) +
+                 "</code>, <a href=\"" + html_text(link) + "\">" + html_text(link) + "</a></p></li>\n";
+    }
+    void answers_heading() override { text_ += "</ol>\n<h2 style=\"break-before: page\">Answers</h2>\n"; }
+    void answer(int number, std::string_view command, std::string_view note,
+                std::string_view solution) override {
+        text_ += "<h3>" + std::to_string(number) + ". <code>" + html_text(command) + "</code></h3>\n";
+        if (!note.empty()) text_ += "<p><em>" + html_text(note) + "</em></p>\n";
+        text_ += std::string(solution);
+    }
+    std::string finish() override { return std::move(text_) + sheet_closing(PrintFormat::html); }
+
+private:
+    std::string text_;
+};
+
+// LaTeX: print mode's preamble (pdflatex, the base packages), the answers
+// on a new page. The glyphs of the problems and notes as mathematics, the
+// commands and links in typewriter type that may break after a comma.
+std::string latex_text(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string_view rest = text.substr(at);
+        auto glyph = [&](std::string_view utf8, std::string_view latex) {
+            if (!rest.starts_with(utf8)) return false;
+            out += latex;
+            at += utf8.size() - 1;
+            return true;
+        };
+        if (glyph("\u00b2", "\\textsuperscript{2}") || glyph("\u2261", "$\\equiv$") ||
+            glyph("\u2219", "$\\cdot$") || glyph("\u00b1", "$\\pm$") || glyph("\u2265", "$\\geq$") ||
+            glyph("\u2264", "$\\leq$"))
+            continue;
+        char c = text[at];
+        switch (c) {
+        case '\\': out += "\\textbackslash{}"; break;
+        case '^': out += "\\^{}"; break;
+        case '~': out += "\\~{}"; break;
+        case '<': out += "$<$"; break;
+        case '>': out += "$>$"; break;
+        case '&':
+        case '%':
+        case '$':
+        case '#':
+        case '_':
+        case '{':
+        case '}':
+            out += '\\';
+            out += c;
+            break;
+        case ',': out += ",\\allowbreak{}"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string latex_code(std::string_view text) { return "\\texttt{" + latex_text(text) + "}"; }
+
+class LatexSheet final : public SheetWriter {
+public:
+    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
+        text_ += sheet_opening(PrintFormat::latex, title) + "Seed " + std::to_string(seed) +
+                 ", made again by " + latex_code(again) + "\n\n";
+    }
+    void paragraph(std::string_view text) override { text_ += latex_text(text) + "\n\n"; }
+    void exercise(int number, std::string_view problem, std::string_view command,
+                  std::string_view link) override {
+        if (number == 1) text_ += "\\begin{enumerate}\n";
+        text_ +=
+            "\\item " + latex_text(problem) + "\\\\\n" + latex_code(command) + ", " + latex_code(link) + "\n";
+    }
+    void answers_heading() override { text_ += "\\end{enumerate}\n\n\\newpage\n\\section*{Answers}\n\n"; }
+    void answer(int number, std::string_view command, std::string_view note,
+                std::string_view solution) override {
+        text_ += "\\subsection*{" + std::to_string(number) + ". " + latex_code(command) + "}\n\n";
+        if (!note.empty()) text_ += "\\emph{" + latex_text(note) + "}\n\n";
+        text_ += std::string(solution);
+        if (!text_.ends_with("\n\n")) text_ += "\n";
+    }
+    std::string finish() override { return std::move(text_) + sheet_closing(PrintFormat::latex); }
+
+private:
+    std::string text_;
+};
+
+std::unique_ptr<SheetWriter> writer_for(PrintFormat format) {
+    switch (format) {
+    case PrintFormat::text: return std::make_unique<TextSheet>();
+    case PrintFormat::markdown: return std::make_unique<MarkdownSheet>();
+    case PrintFormat::html: return std::make_unique<HtmlSheet>();
+    case PrintFormat::latex: return std::make_unique<LatexSheet>();
+    }
     return nullptr;
 }
 
@@ -164,7 +323,7 @@ bool asks_for_sheet(int argc, char** argv) {
 }
 
 std::string sheet_usage(const ProgramInfo& program) {
-    return "       " + std::string(program.name) + " --sheet=N [--digits=D] [--seed=S] [--format=text]\n";
+    return "       " + std::string(program.name) + " --sheet=N [--digits=D] [--seed=S] [--format=NAME]\n";
 }
 
 SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int argc, char** argv,
@@ -195,12 +354,16 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
             return misuse("--seed takes a whole number, 0 to " + std::to_string(UINT64_MAX) + ", not " +
                           std::string(*options.seed));
     }
-    std::string_view format = options.format.value_or("text");
-    std::unique_ptr<SheetWriter> writer = writer_for(format);
-    if (!writer) return misuse("--format: a sheet is made as text only so far, not " + std::string(format));
+    std::string_view format_name = options.format.value_or("text");
+    std::optional<PrintFormat> format = print_format_named(format_name);
+    if (!format)
+        return misuse("unknown format " + std::string(format_name) +
+                      " (the formats: " + std::string(print_format_names) + ")");
+    std::unique_ptr<SheetWriter> writer = writer_for(*format);
 
+    // The exercises are chosen on the text, which shows their paths.
     auto run = [&program](const std::vector<std::string>& answers) {
-        return print_run(program, {answers.begin(), answers.end()}).text;
+        return run_worked_example(program, {answers.begin(), answers.end()}, PrintFormat::text).text;
     };
     Draws draws(*seed);
     int n = static_cast<int>(*count), d = static_cast<int>(*digits);
@@ -219,6 +382,8 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     writer->answers_heading();
     for (std::size_t i = 0; i < exercises.size(); ++i)
         writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note,
-                       run(exercises[i].answers));
+                       run_worked_example(program, {exercises[i].answers.begin(), exercises[i].answers.end()},
+                                          *format, false)
+                           .text);
     return {0, writer->finish(), ""};
 }

@@ -4,7 +4,11 @@ print mode's text for its exercise's answers, a sheet shows the paths it is
 meant to, and bad values are usage errors that say the bounds."""
 
 import hashlib
+import os
 import re
+import shutil
+import subprocess
+import tempfile
 
 from cli import ProgramTest, expect, run
 
@@ -19,7 +23,18 @@ GOLDEN = {
     ("mulwalk", "--sheet=6", "--digits=1", "--seed=5"): "3ff56d075d5ed584e310b7f7b91620f26f63b03379f01b038b17001a162816be",
     ("mulwalk", "--sheet=6", "--seed=0"): "453448c45ded49c4089cb1ba7b097cb622bc8da265afb1e2b0f8a720ac481450",
     ("mulwalk", "--sheet", "6", "--digits", "4", "--seed", "5"): "782e5311600ccd50f44271178148f524a096df922dd5015a436f679ff25845b5",
+    ("rootmod", "--sheet=4", "--digits=5", "--seed=9", "--format=latex"): "aa263415d1e97a0647aa40f56c645f7121a287885701557682a06f1c0dddfe1e",
+    ("mulwalk", "--sheet=4", "--digits=3", "--seed=9", "--format=html"): "0b24ece26a4ffb3ba41b8a6da88c92510c32652185b79ae61c745a077dd6c4f1",
     ("mulwalk", "--sheet=6", "--digits=9", "--seed=5"): "ec6c7ab9ebf9ea07be76ff31460c4250be8bdff716ec1916601042357c62729e",
+}
+
+
+# Where print mode's standalone document opens its body (after its title)
+# and where the body ends, for each format.
+BODY = {
+    "markdown": (lambda doc: doc.index("\n\n") + 2, lambda doc: len(doc)),
+    "html": (lambda doc: doc.index("</h1>\n") + 6, lambda doc: doc.rindex("</main>")),
+    "latex": (lambda doc: doc.index("}\n\n", doc.index("\\section*{")) + 3, lambda doc: doc.rindex("\\end{document}")),
 }
 
 
@@ -64,6 +79,8 @@ class Sheets(ProgramTest):
 
     def test_every_solution_is_print_mode_for_its_answers(self):
         for args in GOLDEN:
+            if any(arg.startswith("--format") for arg in args):
+                continue  # the documents' own test below
             name = args[0]
             commands, answers = exercises(self.sheet(args), name)
             expect(len(commands) == int(re.search(r"--sheet[= ](\d+)", " ".join(args)).group(1)),
@@ -71,6 +88,33 @@ class Sheets(ProgramTest):
             for command, (_, body) in zip(commands, solutions(answers, commands)):
                 r = run([self.programs[name]] + command.split()[1:])
                 expect(r.code == 0 and body == r.out, "the solution of `%s` is print mode's" % command, r)
+
+    def test_every_format_holds_print_modes_documents(self):
+        for name, digits in (("rootmod", "5"), ("mulwalk", "3")):
+            text = self.sheet((name, "--sheet=4", "--digits=" + digits, "--seed=9"))
+            commands, _ = exercises(text, name)
+            for fmt, (start, end) in BODY.items():
+                sheet = self.sheet((name, "--sheet=4", "--digits=" + digits, "--seed=9", "--format=" + fmt))
+                at = 0
+                for command in commands:
+                    expect(command in sheet, "the %s sheet names `%s`" % (fmt, command))
+                    r = run([self.programs[name], "--format=" + fmt] + command.split()[1:])
+                    body = r.out[start(r.out):end(r.out)].strip()
+                    expect(r.code == 0 and len(body) > 200, "print mode's %s body for `%s`" % (fmt, command), r)
+                    found = sheet.find(body, at)
+                    expect(found > at, "the %s sheet holds, in order, print mode's body for `%s`" % (fmt, command))
+                    at = found
+                if fmt == "latex" and shutil.which("pdflatex"):
+                    with tempfile.TemporaryDirectory(prefix="sheet-") as folder:
+                        with open(os.path.join(folder, "sheet.tex"), "w", encoding="utf-8") as f:
+                            f.write(sheet)
+                        result = subprocess.run(["pdflatex", "-interaction=nonstopmode", "-halt-on-error",
+                                                 "sheet.tex"], cwd=folder, capture_output=True, timeout=120,
+                                                stdin=subprocess.DEVNULL)
+                        log = result.stdout.decode("utf-8", errors="replace")
+                        expect(result.returncode == 0 and os.path.exists(os.path.join(folder, "sheet.pdf")),
+                               "pdflatex makes the %s sheet's PDF:\n%s" % (name, log[-2000:]))
+                        expect("Overfull" not in log, "no line past the margin in the %s sheet:\n%s" % (name, log))
 
     def test_a_rootmod_sheet_shows_every_path(self):
         sheet = self.sheet(("rootmod", "--sheet=10", "--digits=6", "--seed=2024"))
@@ -127,6 +171,7 @@ class Sheets(ProgramTest):
             ("rootmod", ["--digits=3"], "--sheet"),
             ("mulwalk", ["--sheet=2", "--sheet=3"], "twice"),
             ("rootmod", ["--sheet=2", "10", "13"], "no other arguments"),
+            ("rootmod", ["--sheet=2", "--format=pdf"], "text, markdown, html, latex"),
         ]
         for name, args, says in cases:
             r = run([self.programs[name]] + args)
