@@ -1,5 +1,6 @@
 #include "common/program/sheet.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ std::string wrapped(const std::string& first, std::string_view text, const std::
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find(' ', at);
         if (end == std::string_view::npos) end = text.size();
+        // A bracket of a few words stays on one line: "(mod 97)", "(d = 2)".
+        std::size_t close = text.find(')', at);
+        if (text[at] == '(' && close != std::string_view::npos && close > end && close - at < 16)
+            end = std::min(text.size(), text.find(' ', close) == std::string_view::npos
+                                            ? text.size()
+                                            : text.find(' ', close));
         std::string_view word = text.substr(at, end - at);
         std::size_t width = 0;  // columns: UTF-8 lead bytes
         for (char c : word) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
