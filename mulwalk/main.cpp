@@ -1,4 +1,6 @@
 #include "common/program/command_line.hpp"
+#include "common/program/sheet.hpp"
+#include "mulwalk/exercises.hpp"
 #include "mulwalk/walkthrough.hpp"
 
 namespace {
@@ -11,6 +13,7 @@ constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, a
 USAGE
   mulwalk
   mulwalk D A B M
+  mulwalk --sheet=N [--digits=D] [--seed=S] [--format=NAME]
   mulwalk --format=NAME D A B M
   mulwalk --help | --version
 
@@ -46,10 +49,26 @@ PRINT MODE
   MathML, no script) or latex (a standalone document for pdflatex, of the
   base packages only). A document shows the same run: each question with its
   answer, every value as the screen writes it, an exponent as a superscript,
-  the lined-up steps as aligned columns, each clear of the
-  screen as a new section, and the stop, the result or the run-time error as its conclusion; the
-  pauses are left out. The exit status is that of the text. A LaTeX handout
-  in two commands: mulwalk --format=latex 2 1234 -5678 997 > ex.tex && pdflatex ex.tex
+  the lined-up steps as aligned columns, each clear of the screen as a new
+  section, and the stop, the result or the run-time error as its conclusion;
+  the pauses are left out. The exit status is that of the text. A LaTeX
+  handout in two commands:
+  mulwalk --format=latex 2 1234 -5678 997 > ex.tex && pdflatex ex.tex
+
+SHEETS
+  --sheet=N writes N exercises (1 to 100) for a class, then their worked
+  solutions in the same order, each what print mode writes for its answers.
+  Each exercise asks to reduce a*b modulo m with arithmetic up to 2d digits,
+  d set by --digits (1 to 9, 2 by default), a, b and m within the bounds the
+  dialogue asks for, and names its command line and its page link
+  (?program=mulwalk&answers=D,A,B,M). A sheet of two or more takes both paths:
+  m below 10^d (direct) and m from 10^d on (the loop). The same seed (--seed,
+  a whole number from 0 to 18446744073709551615) makes the same sheet
+  anywhere; without one a seed is drawn and shown on the sheet. --format=NAME
+  writes the sheet in any of the four formats of print mode, each solution
+  the document print mode writes for its answers; each option also takes its
+  value as the next argument (--sheet 8). A LaTeX sheet and its PDF in two
+  commands: mulwalk --sheet=8 --format=latex > sheet.tex && pdflatex sheet.tex
 
 )";
 
@@ -74,8 +93,24 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
   255  ended by Ctrl-C
 )";
 
+constexpr SheetMaker sheet = {
+    "Products modulo m",
+    "Reduce each product a*b modulo m as mulwalk does, with arithmetic that reaches\n"
+    "only numbers of 2d digits: a and b first, then their product directly when\n"
+    "m² < 10^(2d), else by splitting a = a'*g + r with g = 10^(2d)/m rounded down.\n"
+    "Each exercise names its command line and its page link, to step through its\n"
+    "worked example.",
+    "d",
+    "d = %d",
+    mulwalk::min_digits,
+    mulwalk::max_digits,
+    mulwalk::default_digits,
+    mulwalk::choose_exercises,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"mulwalk", "D A B M", 4, about, own_keys, exit_status, mulwalk::run}, argc, argv);
+    return program_main({"mulwalk", "D A B M", 4, about, own_keys, exit_status, mulwalk::run}, argc, argv,
+                        &sheet);
 }

@@ -1,4 +1,6 @@
 #include "common/program/command_line.hpp"
+#include "common/program/sheet.hpp"
+#include "rootmod/exercises.hpp"
 #include "rootmod/rootmod.hpp"
 
 namespace {
@@ -11,6 +13,7 @@ constexpr std::string_view about = R"(rootmod - a square root modulo a prime, st
 USAGE
   rootmod
   rootmod A P
+  rootmod --sheet=N [--digits=D] [--seed=S] [--format=NAME]
   rootmod --format=NAME A P
   rootmod --help | --version
 
@@ -48,6 +51,23 @@ PRINT MODE
   is that of the text. A LaTeX handout in two commands:
   rootmod --format=latex 2 17 > ex.tex && pdflatex ex.tex
 
+SHEETS
+  --sheet=N writes N exercises (1 to 100) for a class, then their worked
+  solutions in the same order, each what print mode writes for its answers.
+  Each exercise asks for x with x^2 = a (mod p), with p of D digits (--digits,
+  1 to 18, 4 by default), and names its command line and its page link
+  (?program=rootmod&answers=A,P). Most p are odd primes where a has a root,
+  chosen to show the method's paths: p = 3 (mod 4), p - 1 = 2^k*m with k
+  large, an a without a root, and a few composite p (Carmichael numbers among
+  them) that Euler's criterion, Fermat's little theorem or the square roots of
+  1 give away; the answers say which. The same seed (--seed, a whole number
+  from 0 to 18446744073709551615) makes the same sheet anywhere; without one
+  a seed is drawn and shown on the sheet. --format=NAME writes the sheet in
+  any of the four formats of print mode, each solution the document print
+  mode writes for its answers; each option also takes its value as the next
+  argument (--sheet 8). A LaTeX sheet and its PDF in two commands:
+  rootmod --sheet=10 --digits=6 --format=latex > sheet.tex && pdflatex sheet.tex
+
 )";
 
 constexpr std::string_view exit_status = R"(EXIT STATUS
@@ -70,8 +90,22 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
   255  ended by Ctrl-C
 )";
 
+constexpr SheetMaker sheet = {
+    "Square roots modulo p",
+    "For each exercise find x with x² ≡ a (mod p), working as rootmod does\n"
+    "(Tonelli-Shanks). Each p is meant to be an odd prime: where a has no square\n"
+    "root modulo p, or p turns out not to be prime, say so and why. Each exercise\n"
+    "names its command line and its page link, to step through its worked example.",
+    "the digits of p",
+    "p of %d digits",
+    rootmod::min_digits,
+    rootmod::max_digits,
+    rootmod::default_digits,
+    rootmod::choose_exercises,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return program_main({"rootmod", "A P", 2, about, "", exit_status, rootmod::run}, argc, argv);
+    return program_main({"rootmod", "A P", 2, about, "", exit_status, rootmod::run}, argc, argv, &sheet);
 }

@@ -23,6 +23,10 @@ std::string program_name();
 // that made it.
 std::uintptr_t code_offset(const void* return_address);
 
+// A seed for a sheet made without one: from the system's entropy where
+// there is some, else from the clock.
+std::uint64_t random_seed();
+
 // Whether standard output is this terminal (the same session's), so that
 // text written there appears at the terminal's cursor.
 bool output_is_terminal();

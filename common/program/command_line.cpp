@@ -15,6 +15,7 @@
 #include "common/platform/process.hpp"
 #include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
+#include "common/program/sheet.hpp"
 #include "common/program/worked_example.hpp"
 
 #ifndef PROGRAM_VERSION
@@ -126,10 +127,10 @@ std::string in_locale(const Writes& w, std::string_view text) {
     return out;
 }
 
-std::string usage(const ProgramInfo& program) {
+std::string usage(const ProgramInfo& program, const SheetMaker* sheet) {
     std::string name(program.name);
-    return "usage: " + name + " [" + std::string(program.usage) + "]\n       " + name +
-           " --help | --version\n";
+    return "usage: " + name + " [" + std::string(program.usage) + "]\n" +
+           (sheet ? sheet_usage(program) : "") + "       " + name + " --help | --version\n";
 }
 
 // An option starts with "--", or with "-" and a letter: no number does. A
@@ -189,7 +190,14 @@ int finish(Writes& w, int status, bool in_dialogue) {
     return lost_write_status;
 }
 
-int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** argv, bool& in_dialogue) {
+int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sheet, int argc, char** argv,
+                     bool& in_dialogue) {
+    if (sheet != nullptr && asks_for_sheet(argc, argv)) {
+        SheetResult made = make_sheet(program, *sheet, argc, argv, process::random_seed());
+        w.out(in_locale(w, made.out));
+        if (!made.err.empty()) w.err(in_locale(w, made.err) + usage(program, sheet));
+        return made.status;
+    }
     std::vector<std::string_view> answers;
     bool options_done = false;
     PrintFormat format = PrintFormat::text;
@@ -204,7 +212,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 if (arg == "--format") {
                     if (i + 1 == argc) {
                         w.err(w.name + ": --format needs a name (" + std::string(print_format_names) + ")\n" +
-                              usage(program));
+                              usage(program, sheet));
                         return 2;
                     }
                     name = argv[++i];
@@ -213,8 +221,8 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 }
                 std::optional<PrintFormat> named = print_format_named(name);
                 if (!named) {
-                    w.err(w.name + ": unknown format " + std::string(name) +
-                          " (the formats: " + std::string(print_format_names) + ")\n" + usage(program));
+                    w.err(w.name + ": unknown format " + std::string(name) + " (the formats: " +
+                          std::string(print_format_names) + ")\n" + usage(program, sheet));
                     return 2;
                 }
                 format = *named;
@@ -231,7 +239,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
                 w.out(w.name + " " + PROGRAM_VERSION + "\n" + std::string(version_notice));
                 return 0;
             } else {
-                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" + usage(program));
+                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" + usage(program, sheet));
                 return 2;
             }
             continue;
@@ -239,7 +247,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
         answers.push_back(arg);
     }
     if (answers.empty() && format_given) {
-        w.err(w.name + ": --format is for print mode: give the answers too\n" + usage(program));
+        w.err(w.name + ": --format is for print mode: give the answers too\n" + usage(program, sheet));
         return 2;
     }
     if (answers.empty()) {
@@ -247,7 +255,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
         return dialogue(w, program);
     }
     if (static_cast<int>(answers.size()) != program.answers) {
-        w.err(usage(program));
+        w.err(usage(program, sheet));
         return 2;
     }
     return print_program(w, program, answers, format);
@@ -255,13 +263,13 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
 
 }  // namespace
 
-int program_main(const ProgramInfo& program, int argc, char** argv) {
+int program_main(const ProgramInfo& program, int argc, char** argv, const SheetMaker* sheet) {
     Writes w;
     w.name = program.name;
     // Glyphs as the locale allows, on the screen and in the messages alike.
     w.utf8 = process::locale_is_utf8();
     set_utf8_output(w.utf8);
     bool in_dialogue = false;
-    int status = run_command_line(w, program, argc, argv, in_dialogue);
+    int status = run_command_line(w, program, sheet, argc, argv, in_dialogue);
     return finish(w, status, in_dialogue);
 }

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+struct SheetMaker;
+
 struct ProgramInfo {
     std::string_view name;   // "rootmod"
     std::string_view usage;  // the synopsis after the name: "A P"
@@ -23,5 +25,6 @@ extern const std::string_view help_numbers;
 extern const std::string_view help_terminal;
 extern const std::string_view help_error_report;  // ends the EXIT STATUS section
 
-// main for a program: gives the exit status.
-int program_main(const ProgramInfo& program, int argc, char** argv);
+// main for a program: gives the exit status. With `sheet`, the program also
+// makes exercise sheets (common/program/sheet.hpp).
+int program_main(const ProgramInfo& program, int argc, char** argv, const SheetMaker* sheet = nullptr);

@@ -112,7 +112,17 @@ def synopsis(programs, m):
     expect("usage: %s [%s]\n" % (name, rest) in r.err, "`%s` is the synopsis" % m.group(1), r)
 
 
+def exercise_link(programs, m):
+    """A sheet's exercise: its command runs, and its page link names the same answers."""
+    r = invoke(programs, m.group(1))
+    args = m.group(1).split()
+    expect(r.code == 0 and r.out != "", "`%s` runs" % m.group(1), r)
+    expect(m.group(2) == "?program=%s&answers=%s" % (args[0], ",".join(args[1:])),
+           "`%s` is the link of `%s`" % (m.group(2), m.group(1)))
+
+
 CHECKS = [
+    (r"line\s+\(`(%s)`\)\s+and\s+its\s+page\s+link\s+\(`([^`]+)`" % COMMAND, exercise_link, True),
     (r"^```\n\$ (%s)\n(.*?)\n?^```$" % COMMAND, session, False),
     (r"`(%s) > (\S+)`" % COMMAND, redirected, True),
     (r"`(mulwalk [^`]*)` takes the loop instead \(m \u2265 10\^d\)", takes_the_loop, True),

@@ -16,6 +16,8 @@ std::uintptr_t code_offset(const void* return_address) {
     return reinterpret_cast<std::uintptr_t>(return_address);
 }
 
+std::uint64_t random_seed() { return 1; }
+
 bool output_is_terminal() { return fake::terminal().output_is_terminal; }
 
 int write_output(std::string_view text) {

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "common/platform/posix/default_action.hpp"
@@ -72,6 +74,16 @@ std::uintptr_t image_base(const void* where) {
 
 std::uintptr_t code_offset(const void* return_address) {
     return reinterpret_cast<std::uintptr_t>(return_address) - 1 - image_base(return_address);
+}
+
+std::uint64_t random_seed() {
+    try {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
 }
 
 // /dev/tty is a device of its own, so ask whether standard output is our

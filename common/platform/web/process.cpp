@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -39,6 +40,12 @@ std::string program_name() {
 std::uintptr_t code_offset(const void* return_address) {
     return reinterpret_cast<std::uintptr_t>(return_address) - 1 -
            reinterpret_cast<std::uintptr_t>(&code_anchor);
+}
+
+// The browser's crypto.getRandomValues, through the C library's entropy.
+std::uint64_t random_seed() {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
 }
 
 bool output_is_terminal() { return true; }
