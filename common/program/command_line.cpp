@@ -239,7 +239,8 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 w.out(w.name + " " + PROGRAM_VERSION + "\n" + std::string(version_notice));
                 return 0;
             } else {
-                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" + usage(program, sheet));
+                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" +
+                      usage(program, sheet));
                 return 2;
             }
             continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/displays/document/document_display.hpp"
 #include "common/program/command_line.hpp"
 #include "common/program/worked_example.hpp"
 
@@ -138,38 +139,24 @@ private:
 
 // HTML: one standalone file (print mode's head and style), the answers
 // starting a new printed page.
-std::string html_text(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 class HtmlSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
         text_ += sheet_opening(PrintFormat::html, title) + "<p>Seed " + std::to_string(seed) +
-                 ", made again by <code>" + html_text(again) + "</code></p>\n";
+                 ", made again by <code>" + html_escape(again) + "</code></p>\n";
     }
-    void paragraph(std::string_view text) override { text_ += "<p>" + html_text(text) + "</p>\n"; }
+    void paragraph(std::string_view text) override { text_ += "<p>" + html_escape(text) + "</p>\n"; }
     void exercise(int number, std::string_view problem, std::string_view command,
                   std::string_view link) override {
         if (number == 1) text_ += "<ol>\n";
-        text_ += "<li><p>" + html_text(problem) + "<br>\n<code>" + html_text(command) +
-                 "</code>, <a href=\"" + html_text(link) + "\">" + html_text(link) + "</a></p></li>\n";
+        text_ += "<li><p>" + html_escape(problem) + "<br>\n<code>" + html_escape(command) +
+                 "</code>, <a href=\"" + html_escape(link) + "\">" + html_escape(link) + "</a></p></li>\n";
     }
     void answers_heading() override { text_ += "</ol>\n<h2 style=\"break-before: page\">Answers</h2>\n"; }
     void answer(int number, std::string_view command, std::string_view note,
                 std::string_view solution) override {
-        text_ += "<h3>" + std::to_string(number) + ". <code>" + html_text(command) + "</code></h3>\n";
-        if (!note.empty()) text_ += "<p><em>" + html_text(note) + "</em></p>\n";
+        text_ += "<h3>" + std::to_string(number) + ". <code>" + html_escape(command) + "</code></h3>\n";
+        if (!note.empty()) text_ += "<p><em>" + html_escape(note) + "</em></p>\n";
         text_ += std::string(solution);
     }
     std::string finish() override { return std::move(text_) + sheet_closing(PrintFormat::html); }

@@ -211,20 +211,6 @@ std::vector<Segment> segments(const std::vector<Token>& tokens) {
 
 // ---- Escaping ----
 
-std::string html_escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // LaTeX text in the OT1 encoding of plain pdflatex: its specials as commands
 // or mathematics (no TS1 glyph, whose fonts the base packages lack), the
 // screen's glyphs as mathematics, any other character beyond ASCII by its
@@ -617,6 +603,20 @@ section+section{border-top:1px solid;margin-top:1.5rem;padding-top:1rem}
 )";
 
 }  // namespace
+
+std::string html_escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
 
 std::string document_opening(DocumentFormat format, std::string_view title) {
     switch (format) {

@@ -34,6 +34,9 @@ enum class DocumentFormat { markdown, html, latex };
 std::string document_opening(DocumentFormat format, std::string_view title);
 std::string document_closing(DocumentFormat format);
 
+// Text as HTML shows it: & < > " as their entities.
+std::string html_escape(std::string_view text);
+
 class DocumentDisplay final : public Display {
 public:
     explicit DocumentDisplay(DocumentFormat format) : format_(format) {}
