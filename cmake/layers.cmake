@@ -1,14 +1,17 @@
 # The layers' check: every target of the project's folders has a row in the
-# table (cmake/layers.txt) and links only what that row names; a forbidden
-# link stops the configuration. Targets of the folders given after OUTSIDE
-# (the tests, the benchmarks) stand above every layer and are not checked.
+# table (cmake/layers.txt), compiles only sources its row names and links only
+# what that row allows; anything else stops the configuration. Targets of the
+# folders given after OUTSIDE (the tests, the benchmarks) stand above every
+# layer and are not checked. The table's paths are relative to ROOT (the
+# project's top folder unless given).
 #
-#   layers_check(TABLE file [OUTSIDE folder...])
+#   layers_check(TABLE file [ROOT folder] [OUTSIDE folder...])
 #
 # It reads the targets as they stand when it runs, so the top CMakeLists.txt
 # defers it to the end of the configuration.
 
-# The table's rows: sets <prefix>_names (the rows' names, in order) and
+# The table's rows: sets <prefix>_names (the rows' names, in order),
+# <prefix>_sources_<name> (the folders and files of each) and
 # <prefix>_links_<name> (what each may link) in the caller's scope.
 function(layers_read table prefix)
   file(STRINGS ${table} lines)
@@ -23,11 +26,13 @@ function(layers_read table prefix)
       message(FATAL_ERROR "${table}: not a row (name | sources | links): ${line}")
     endif()
     string(STRIP "${CMAKE_MATCH_1}" name)
+    separate_arguments(sources UNIX_COMMAND "${CMAKE_MATCH_2}")
     separate_arguments(links UNIX_COMMAND "${CMAKE_MATCH_3}")
     if(NOT name MATCHES "^[A-Za-z0-9_]+$" OR name IN_LIST names)
       message(FATAL_ERROR "${table}: '${name}' is not a new row's name")
     endif()
     list(APPEND names ${name})
+    set(${prefix}_sources_${name} "${sources}" PARENT_SCOPE)
     set(${prefix}_links_${name} "${links}" PARENT_SCOPE)
   endforeach()
   set(${prefix}_names "${names}" PARENT_SCOPE)
@@ -42,7 +47,7 @@ function(layers_targets folder outside result)
     list(APPEND found ${targets})
     get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
     foreach(below IN LISTS folders)
-      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${below}" NORMALIZE inside)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${below}" NORMALIZE inside)
       if(inside)
         layers_targets(${below} "${outside}" more)
         list(APPEND found ${more})
@@ -53,14 +58,17 @@ function(layers_targets folder outside result)
 endfunction()
 
 function(layers_check)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" TABLE OUTSIDE)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TABLE;ROOT" OUTSIDE)
+  if(NOT arg_ROOT)
+    set(arg_ROOT ${PROJECT_SOURCE_DIR})
+  endif()
   layers_read(${arg_TABLE} layer)
   set(outside)
   foreach(folder IN LISTS arg_OUTSIDE)
-    cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_SOURCE_DIR} NORMALIZE)
+    cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR} NORMALIZE)
     list(APPEND outside ${folder})
   endforeach()
-  layers_targets(${CMAKE_SOURCE_DIR} "${outside}" targets)
+  layers_targets(${PROJECT_SOURCE_DIR} "${outside}" targets)
   foreach(target IN LISTS targets)
     if(NOT target IN_LIST layer_names)
       message(FATAL_ERROR "${target} has no row in ${arg_TABLE}: give it one, naming what it may link")
@@ -71,6 +79,24 @@ function(layers_check)
     if(NOT TARGET ${target})
       continue()
     endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} NORMALIZE)
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${arg_ROOT})
+      set(owned FALSE)
+      foreach(entry IN LISTS layer_sources_${target})
+        string(FIND "${source}/" "${entry}/" at)
+        if(at EQUAL 0)
+          set(owned TRUE)
+        endif()
+      endforeach()
+      if(NOT owned)
+        string(JOIN " " entries ${layer_sources_${target}})
+        message(FATAL_ERROR "${target} compiles ${source}, which is not among its sources in "
+                            "${arg_TABLE}: ${entries}")
+      endif()
+    endforeach()
     get_target_property(links ${target} LINK_LIBRARIES)
     get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
     foreach(link IN LISTS links interface_links)

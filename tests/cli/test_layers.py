@@ -115,26 +115,42 @@ class Layers(ProgramTest):
                 expect(header not in SYSTEM_HEADERS, "%s includes <%s>" % (path, header))
 
 
-# A scratch project with a library for every row, each linking all its row
-# allows, and a folder outside the layers, like tests/, that links them all.
+# A scratch project with a library for every row, compiling one of its row's
+# sources and linking all its row allows, and a folder outside the layers,
+# like tests/, that links them all. EXTRA adds a link from its first name to
+# the rest, MOVED a source (a path from the top) to its first name.
 SCRATCH = """cmake_minimum_required(VERSION 3.25)
 project(scratch CXX)
 include({source}/cmake/layers.cmake)
-cmake_language(DEFER CALL layers_check TABLE {table} OUTSIDE above)
-file(WRITE ${{CMAKE_BINARY_DIR}}/empty.cpp "")
+cmake_language(DEFER CALL layers_check TABLE {table} ROOT {source} OUTSIDE above)
 {rows}
 add_subdirectory(above)
 if(EXTRA)
   list(POP_FRONT EXTRA from)
   if(NOT TARGET ${{from}})
-    add_library(${{from}} STATIC ${{CMAKE_BINARY_DIR}}/empty.cpp)
+    add_library(${{from}} STATIC {source}/common/ends/program_end.cpp)
   endif()
   target_link_libraries(${{from}} PRIVATE ${{EXTRA}})
 endif()
+if(MOVED)
+  list(POP_FRONT MOVED to)
+  target_sources(${{to}} PRIVATE {source}/${{MOVED}})
+endif()
 """
-ABOVE = """add_library(above STATIC ${{CMAKE_BINARY_DIR}}/empty.cpp)
+ABOVE = """add_library(above STATIC {source}/tests/support/recording.cpp)
 target_link_libraries(above PRIVATE {names} dl)
 """
+
+
+def one_source(entry):
+    """A C++ source of a row's entry: the file itself, or the first in the folder."""
+    if os.path.isfile(os.path.join(SOURCE, entry)):
+        return entry
+    for root, dirs, files in sorted(os.walk(os.path.join(SOURCE, entry))):
+        for name in sorted(files):
+            if name.endswith(".cpp"):
+                return os.path.relpath(os.path.join(root, name), SOURCE)
+    raise AssertionError("no source in %s" % entry)
 
 
 class LinkCheck(ProgramTest):
@@ -148,15 +164,15 @@ class LinkCheck(ProgramTest):
         project = os.path.join(cls.scratch.name, "project")
         os.makedirs(os.path.join(project, "above"))
         rows = []
-        for name, (_, links) in ROWS.items():
-            rows.append("add_library(%s STATIC ${CMAKE_BINARY_DIR}/empty.cpp)" % name)
+        for name, (entries, links) in ROWS.items():
+            rows.append("add_library(%s STATIC %s)" % (name, os.path.join(SOURCE, one_source(entries[0]))))
             if links:
                 rows.append("target_link_libraries(%s PUBLIC %s)" % (name, " ".join(sorted(links))))
         rows = "\n".join(rows)
         with open(os.path.join(project, "CMakeLists.txt"), "w", encoding="utf-8") as out:
             out.write(SCRATCH.format(source=SOURCE, table=TABLE, rows=rows))
         with open(os.path.join(project, "above", "CMakeLists.txt"), "w", encoding="utf-8") as out:
-            out.write(ABOVE.format(names=" ".join(ROWS)))
+            out.write(ABOVE.format(source=SOURCE, names=" ".join(ROWS)))
         cls.project = project
 
     @classmethod
@@ -164,11 +180,11 @@ class LinkCheck(ProgramTest):
         cls.scratch.cleanup()
         super().tearDownClass()
 
-    def configure(self, extra=""):
-        """Configures the scratch project, with one more link from extra's first name to the rest."""
+    def configure(self, extra="", moved=""):
+        """Configures the scratch project, with one more link (extra) or source (moved)."""
         build = os.path.join(self.scratch.name, "build")
-        result = subprocess.run([self.cmake, "-S", self.project, "-B", build, "-DEXTRA=" + extra],
-                                capture_output=True, text=True, timeout=120)
+        result = subprocess.run([self.cmake, "-S", self.project, "-B", build, "-DEXTRA=" + extra,
+                                 "-DMOVED=" + moved], capture_output=True, text=True, timeout=120)
         return result.returncode, " ".join((result.stdout + result.stderr).split())
 
     def test_what_the_table_allows_configures(self):
@@ -196,3 +212,15 @@ class LinkCheck(ProgramTest):
             expect(code != 0 and said in out, "%s was not refused as '%s': exit %d, %s" % (extra, said, code, out))
         code, out = self.configure()
         expect(code == 0, "the scratch project did not configure again: %s" % out)
+
+    def test_a_source_outside_its_row_is_refused(self):
+        # The folder to library mapping is the table's too: a dialogue compiling
+        # another's source, or a display's, is as good as linking it.
+        for moved, said in [
+            ("mulwalk_core;rootmod/driver.cpp", "mulwalk_core compiles rootmod/driver.cpp"),
+            ("rootmod_core;common/displays/plain_display.cpp",
+             "rootmod_core compiles common/displays/plain_display.cpp"),
+            ("console;common/ends/program_end.cpp", "console compiles common/ends/program_end.cpp"),
+        ]:
+            code, out = self.configure(moved=moved)
+            expect(code != 0 and said in out, "%s was not refused as '%s': exit %d, %s" % (moved, said, code, out))
