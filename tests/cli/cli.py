@@ -9,7 +9,8 @@ file: unittest finds it there (tests/run_unittest.py runs each file for
 ctest). The programs and the build's facts come from the environment, as
 CMake sets it for ctest, and are read here: MULWALK and ROOTMOD (the built
 programs, or under an emulator scripts that start them), SOURCE_DIR,
-BUILD_DIR, PROJECT_VERSION, EMULATOR and ADDR2LINE.
+BUILD_DIR, PROJECT_VERSION, EMULATOR, ADDR2LINE and CMAKE (the cmake that
+configured the build).
 """
 
 import os
