@@ -21,6 +21,7 @@ std::int16_t mark_column = 0;
 namespace {
 
 [[noreturn]] void modulus_stop(Whole modulus, const char* complaint) {
+    mark(MarkKind::conclusion_begin);
     write_text("The modulus ");
     write_whole(modulus);
     write_text(complaint);
@@ -90,6 +91,7 @@ void run() {
 
     write_text("We first reduce a and b (mod m),");
     end_line();
+    mark(MarkKind::steps_begin);
     write_text("a ≡ a' (mod m)   ");
     write_whole(a);
     write_text(" ≡ ");
@@ -102,6 +104,7 @@ void run() {
     b = least_residue(b, m);
     write_residue_of(b, '.');
     end_line();
+    mark(MarkKind::steps_end);
     end_line();
     pause_line();
 
@@ -121,6 +124,7 @@ void run() {
         write_text("and reduce this (mod m).");
         end_line();
         s = a * b;
+        mark(MarkKind::steps_begin);
         write_text("a*b = s          ");
         write_whole(a);
         write_char('*');
@@ -135,11 +139,13 @@ void run() {
         s = least_residue(s, m);
         write_residue_of(s, '.');
         end_line();
+        mark(MarkKind::steps_end);
         end_line();
     } else {
         reduction_loop();
     }
 
+    mark(MarkKind::conclusion_begin);
     write_whole(a0);
     write_char('*');
     write_whole(b0);

@@ -32,9 +32,11 @@ namespace {
 Whole enter_bounded(int column, int row, std::string prompt, std::string hint, Whole lo, Whole hi) {
     go_to(column, row);
     clear_to_line_end();
+    mark(MarkKind::question_begin, prompt);
     write_text(prompt);
     const int answer_column = cursor_column();
     if (!hint.empty()) {
+        mark(MarkKind::hint, hint);
         end_line();
         clear_to_line_end();
         write_text(hint);
@@ -55,6 +57,7 @@ Whole enter_bounded(int column, int row, std::string prompt, std::string hint, W
         }
     }
     clear_to_line_end();  // the hint, after an ordinary answer
+    mark(MarkKind::question_end);
     return answer;
 }
 
@@ -66,6 +69,7 @@ void pause_line() {
         end_line();
         y = screen_rows - 1;
     }
+    mark(MarkKind::pause_begin);
     go_to(1, screen_rows);
     clear_to_line_end();
     write_text(pause_text);
@@ -75,6 +79,7 @@ void pause_line() {
     go_to(1, screen_rows);
     clear_to_line_end();
     go_to(x, y);
+    mark(MarkKind::pause_end);
 }
 
 }  // namespace mulwalk

@@ -33,7 +33,16 @@ void write_sum(Whole factor, Whole other, Whole addend) {
 }
 
 // The remembered column, for aligning a relation under the " = " above.
-void mark_here() { mark_column = static_cast<std::int16_t>(cursor_column()); }
+void mark_here() {
+    mark_column = static_cast<std::int16_t>(cursor_column());
+    mark(MarkKind::step_align);
+}
+
+// Back to the remembered column on this row.
+void go_to_mark() {
+    go_to(mark_column, cursor_row());
+    mark(MarkKind::step_align);
+}
 
 void introduce() {
     write_text("We set g = [");
@@ -42,6 +51,7 @@ void introduce() {
     write_whole(limit);
     write_char('.');
     end_line();
+    mark(MarkKind::steps_begin);
     write_text("   g = ");
     write_whole(g);
     end_line();
@@ -53,11 +63,12 @@ void introduce() {
     write_text(" = ");
     write_whole(g * m);
     end_line();
-    go_to(mark_column, cursor_row());
+    go_to_mark();
     write_text(" ≤ ");
     write_whole(limit);
     write_char('.');
     end_line();
+    mark(MarkKind::steps_end);
     s = 0;
     write_line("We seek to evaluate a*b + s (mod m), where initially s = 0.");
     end_stage();
@@ -69,6 +80,7 @@ void split_a() {
     write_text("We divide g into a, obtaining a quotient a' and");
     write_line(" a remainder r.");
     write_line("For speed we round to the nearest integer.");
+    mark(MarkKind::steps_begin);
     write_text("a = a'*g + r    ");
     write_whole(a);
     write_text(" = ");
@@ -83,6 +95,7 @@ void split_a() {
         write_whole(-r);
     }
     end_line();
+    mark(MarkKind::steps_end);
     end_stage();
 }
 
@@ -94,6 +107,7 @@ void reduce_g_times_b() {
     write_line(", we may calculate");
     write_text("g*b, and reduce (mod m), say g*b ≡ b' (mod m)");
     write_line(", 0 ≤ b' < m.");
+    mark(MarkKind::steps_begin);
     write_text("g*b = ...          ");
     write_whole(g);
     write_char('*');
@@ -105,10 +119,11 @@ void reduce_g_times_b() {
     end_line();
     b_prime = least_residue(b_prime, m);
     write_text("    ≡ b' (mod m)");
-    go_to(mark_column, cursor_row());
+    go_to_mark();
     write_text(" ≡ ");
     write_residue_of(b_prime, '.');
     end_line();
+    mark(MarkKind::steps_end);
     end_stage();
 }
 
@@ -119,6 +134,7 @@ void reduce_r_times_b_plus_s() {
     end_line();
     write_line("we may calculate r*b + s, and reduce (mod m),");
     write_line("say r*b + s ≡ s' (mod m), 0 ≤ s < m.");
+    mark(MarkKind::steps_begin);
     write_text("  r*b + s                   ");
     write_sum(r, b, s);
     end_line();
@@ -130,17 +146,20 @@ void reduce_r_times_b_plus_s() {
     write_text("≡ s' (mod m)              ≡ ");
     write_residue_of(s_prime, '.');
     end_line();
+    mark(MarkKind::steps_end);
     end_stage();
 }
 
 void sum_up() {
     write_line("Hence");
+    mark(MarkKind::steps_begin);
     write_text("  a*b + s                     ");
     write_sum(a, b, s);
     end_line();
     write_text("≡ a'*b' + s' (mod m)        ≡ ");
     write_sum(a_prime, b_prime, s_prime);
     end_line();
+    mark(MarkKind::steps_end);
     end_stage();
 }
 

@@ -16,14 +16,20 @@ void run() {
     a = p = x = 0;
     show_work = true;
 
+    // Each question marked with its prompt, the answer being the line read.
+    mark(MarkKind::question_begin, "Enter a = ");
     write_text("Enter a = ");
     a = read_number();
+    mark(MarkKind::question_end);
+    mark(MarkKind::question_begin, "Enter p = ");
     write_text("Enter p = ");
     p = read_number();
+    mark(MarkKind::question_end);
 
     // By value: the answer line shows a as entered, not its residue.
     x = sqrt_mod(a, p);
 
+    mark(MarkKind::conclusion_begin);
     write_whole(x);
     write_text("² ≡ ");
     write_whole(a);

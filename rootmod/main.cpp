@@ -11,6 +11,7 @@ constexpr std::string_view about = R"(rootmod - a square root modulo a prime, st
 USAGE
   rootmod
   rootmod A P
+  rootmod --format=NAME A P
   rootmod --help | --version
 
 DESCRIPTION
@@ -35,6 +36,17 @@ PRINT MODE
   screens of the dialogue as text, every row from the first one written, and
   each clear of the screen starts a new page, marked by a line holding only a
   form feed. Put -- before answers that start with - and a letter.
+
+  --format=NAME (or --format NAME) chooses what print mode writes: text (the
+  default, as above), markdown (CommonMark with $...$ mathematics, as pandoc
+  and GitHub read it), html (one standalone HTML5 file, its mathematics in
+  MathML, no script) or latex (a standalone document for pdflatex, of the
+  base packages only). A document shows the same run: each question with its
+  answer, every value as the screen writes it, an exponent as a superscript,
+  the table of the passes as a table, and the stop, the result or the
+  run-time error as its conclusion; the pauses are left out. The exit status
+  is that of the text. A LaTeX handout in two commands:
+  rootmod --format=latex 2 17 > ex.tex && pdflatex ex.tex
 
 )";
 

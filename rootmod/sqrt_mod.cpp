@@ -23,7 +23,9 @@ namespace {
 // base row after the gap that v leaves there.
 void raise_exponent(Work v) {
     go_to(cursor_column(), cursor_row() - 1);
+    mark(MarkKind::exponent_begin);
     write_whole(v);
+    mark(MarkKind::exponent_end);
     go_to(cursor_column(), cursor_row() + 1);
 }
 
@@ -39,14 +41,19 @@ void write_line(const char* text) {
     end_line();
 }
 
+// Every stop opens the run's conclusion.
+void begin_stop() { mark(MarkKind::conclusion_begin); }
+
 // "p = <p> is composite", the first line of every stop that finds p composite.
 void write_p_is_composite(Whole p) {
+    begin_stop();
     write_text("p = ");
     write_whole(p);
     write_line(" is composite");
 }
 
 [[noreturn]] void even_stop(Whole p) {
+    begin_stop();
     write_whole(p);
     write_text(" is composite because ");
     write_whole(p);
@@ -91,6 +98,7 @@ void write_p_is_composite(Whole p) {
 }
 
 [[noreturn]] void stop_nonresidue(Whole p, Whole a) {
+    begin_stop();
     write_whole(a);
     write_text(" is a quadratic nonresidue of ");
     write_whole(p);
@@ -111,6 +119,7 @@ void write_p_is_composite(Whole p) {
 }
 
 [[noreturn]] void stop_wrong_answer(Whole p) {
+    begin_stop();
     write_line("The algorithm produced an incorrect answer.");
     write_text("Are you SURE that ");
     write_whole(p);
@@ -150,6 +159,23 @@ constexpr std::array<char, header_length()> table_header = [] {
     }
     return cells;
 }();
+
+// The labels alone, tab-separated, for a display that draws its own table.
+constexpr std::size_t labels_length() {
+    std::size_t length = 0;
+    for (const TableColumn& column : table_columns) length += column.label.size() + 1;
+    return length - 1;
+}
+constexpr std::array<char, labels_length()> table_label_cells = [] {
+    std::array<char, labels_length()> cells{};
+    std::size_t at = 0;
+    for (const TableColumn& column : table_columns) {
+        if (at > 0) cells[at++] = '\t';
+        for (const char c : column.label) cells[at++] = c;
+    }
+    return cells;
+}();
+constexpr std::string_view table_labels{table_label_cells.data(), table_label_cells.size()};
 
 // The first four columns of a table row: b, k, k', r.
 void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r) {
@@ -271,6 +297,7 @@ Whole sqrt_mod(Whole a, Whole p) {
             end_line();
             end_line();
 
+            mark(MarkKind::table_begin, table_labels);
             write_text({table_header.data(), table_header.size()});
             end_line();
             end_line();
@@ -319,6 +346,7 @@ Whole sqrt_mod(Whole a, Whole p) {
 
             if (b == 1) {
                 end_line();
+                if (show_work) mark(MarkKind::table_end);
                 break;
             }
             if (k_prime == k) {

@@ -4,7 +4,9 @@
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
 #                                  xterm with Xvfb, xdotool and its font,
 #                                  python3, groff, mandoc, clang with its fuzzer
-#                                  runtime, clang-tidy, clang-format and GNU MPFR
+#                                  runtime, clang-tidy, clang-format, GNU MPFR,
+#                                  and for print mode's documents pdflatex
+#                                  (texlive-latex-base), pdftotext and pandoc
 #                                  (scripts/test.sh, .ci/run)
 #   scripts/ensure-deps.sh cross   the aarch64 cross compiler, qemu-user and
 #                                  the GoogleTest sources, with the build,
@@ -71,6 +73,11 @@ if [ "$purpose" = test ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   # A third reference for the software 80-bit backend in a test.
   [ -f /usr/include/mpfr.h ] || missing+=(libmpfr-dev)
+  # The readers of print mode's documents (tests/cli/test_documents.py):
+  # the LaTeX compiled, the PDF's text, the Markdown read.
+  command -v pdflatex >/dev/null || missing+=(texlive-latex-base)
+  command -v pdftotext >/dev/null || missing+=(poppler-utils)
+  command -v pandoc >/dev/null || missing+=(pandoc)
 fi
 
 if [ "$purpose" = cross ]; then

@@ -9,6 +9,6 @@ scripts/ensure-deps.sh test
 build="${BUILD_DIR:-build}"
 generator=()
 [ -f "$build/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DBUILD_TESTING=ON -DREQUIRE_TTY_TESTS=ON -DBUILD_BENCHMARKS=ON "$@" >/dev/null
+cmake -S . -B "$build" "${generator[@]}" -DBUILD_TESTING=ON -DREQUIRE_TTY_TESTS=ON -DREQUIRE_DOCUMENT_TOOLS=ON -DBUILD_BENCHMARKS=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

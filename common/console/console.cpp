@@ -78,6 +78,18 @@ void put_code(unsigned char code) {
     }
 }
 
+// What the program writes, for a display that wants it as text; the echo of
+// line input is the user's, whose line is told once it is read.
+void mark_written(MarkKind kind, std::string_view text = {}) {
+    if (!in_line) display->marked({kind, text});
+}
+
+std::string cells_as_utf8(std::string_view cells) {
+    std::string text;
+    for (char c : cells) append_utf8(text, cp437_to_unicode(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // A display may place its cursor lazily; tell it where ours ended up.
 void cursor_moved() { display->cursor(column, row); }
 
@@ -127,6 +139,7 @@ void clear_screen() {
     column = row = 1;
     display->cleared();
     cursor_moved();
+    mark_written(MarkKind::cleared);
 }
 
 void go_to(int to_column, int to_row) {
@@ -157,12 +170,14 @@ void write_text(std::string_view text) {
     check_break();
     put_text(text);
     cursor_moved();
+    mark_written(MarkKind::text, text);
 }
 
 void write_char(unsigned char code) {
     check_break();
     put_code(code);
     cursor_moved();
+    if (!in_line) mark_written(MarkKind::text, cells_as_utf8({reinterpret_cast<const char*>(&code), 1}));
 }
 
 void end_line() {
@@ -170,6 +185,7 @@ void end_line() {
     put_code(13);
     put_code(10);
     cursor_moved();
+    mark_written(MarkKind::line_end);
 }
 
 std::string read_line() {
@@ -186,6 +202,7 @@ std::string read_line() {
         case key::enter:
             end_line();
             previous_line = line;
+            display->marked({MarkKind::line_read, cells_as_utf8(line)});
             return line + "\r\n";
         case key::backspace:
         case key::ctrl_s:
@@ -210,6 +227,8 @@ std::string read_line() {
 }
 
 bool can_ask_again() { return display->asks_again(); }
+
+void mark(MarkKind kind, std::string_view text) { display->marked({kind, text}); }
 
 namespace console {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/console/display.hpp"
 #include "common/console/keys.hpp"
 
 inline constexpr int screen_columns = 80;
@@ -37,6 +38,8 @@ void end_line();
 // page 437 codes) followed by 13 and 10.
 std::string read_line();
 
+using MarkKind = Mark::Kind;
+
 // During a long computation, now and then: a Ctrl-Break typed meanwhile ends
 // the program here as at an output. Cheap: it asks the display only every
 // ~10 ms, counting calls between clock reads.
@@ -45,7 +48,9 @@ inline void poll_break();
 // Whether a refused answer may be asked for again on this display.
 bool can_ask_again();
 
-class Display;
+// Says what is being written, beside the text (common/console/display.hpp,
+// Mark): shows nothing on the screen and reads no key.
+void mark(MarkKind kind, std::string_view text = {});
 
 namespace console {
 

@@ -24,7 +24,9 @@ std::string whole_to_text(Work v) {
 void write_whole(Work v, int width) {
     std::string text = whole_to_text(v);
     if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+    mark(MarkKind::value_begin);
     write_text(text);
+    mark(MarkKind::value_end);
 }
 
 namespace {

@@ -3,18 +3,18 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
 #include "common/console/keys.hpp"
-#include "common/displays/plain_display.hpp"
-#include "common/displays/terminal/key_decoder.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
+#include "common/program/worked_example.hpp"
 
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
@@ -104,38 +104,18 @@ bool is_option(std::string_view arg) {
     return c == '-' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The keys of an answer as the dialogue reads the same bytes typed in one
-// go: through the terminal's own decoder (UTF-8 as the screen's characters,
-// DEL a Backspace, an escape sequence its key), nothing more coming after
-// them, then Enter. Ctrl-Z asks the dialogue to suspend, which is no key,
-// and print mode has nothing to suspend.
-void append_keys(std::string& keys, std::string_view answer) {
-    KeyDecoder decoder;
-    const KeyDecoder::Clock::time_point typed{};
-    decoder.take(answer, typed);
-    decoder.take({}, typed + KeyDecoder::wait);  // a lone Esc is the Esc key, and so on
-    while (decoder.has_key()) {
-        int code = decoder.next_key();
-        if (code != KeyDecoder::suspend) keys.push_back(static_cast<char>(code));
-    }
-    keys.push_back(static_cast<char>(key::enter));
-}
-
 // Print mode: each answer typed in turn and ended with Enter, every pause
-// answered at once, and the screens on standard output. A run that cannot go
-// on (an answer refused or missing) writes only its one line on stderr.
-int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers) {
-    std::string keys;  // one key code a byte, as the plain display reads them
-    for (std::string_view answer : answers) append_keys(keys, answer);
-    PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
-    std::string text;
-    plain.write_to(&text);
-    ProgramEnd end = run_on(plain, program.body);
-    if (!end.error.empty())
-        w.err(w.name + ": " + in_locale(w, end.error) + "\n");
+// answered at once, and the screens (or the document) on standard output. A
+// run that cannot go on (an answer refused or missing) writes only its one
+// line on stderr.
+int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                  PrintFormat format) {
+    WorkedExample example = run_worked_example(program, answers, format);
+    if (!example.error.empty())
+        w.err(w.name + ": " + in_locale(w, example.error) + "\n");
     else
-        w.out(text);
-    return end.code;
+        w.out(example.text);
+    return example.status;
 }
 
 // The dialogue on the real terminal: the program's own exit code, or 1
@@ -176,11 +156,33 @@ int finish(Writes& w, int status, bool in_dialogue) {
 int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** argv, bool& in_dialogue) {
     std::vector<std::string_view> answers;
     bool options_done = false;
+    PrintFormat format = PrintFormat::text;
+    bool format_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (!options_done && is_option(arg)) {
             if (arg == "--") {
                 options_done = true;
+            } else if (arg == "--format" || arg.starts_with("--format=")) {
+                std::string_view name;
+                if (arg == "--format") {
+                    if (i + 1 == argc) {
+                        w.err(w.name + ": --format needs a name (" + std::string(print_format_names) + ")\n" +
+                              usage(program));
+                        return 2;
+                    }
+                    name = argv[++i];
+                } else {
+                    name = arg.substr(std::string_view("--format=").size());
+                }
+                std::optional<PrintFormat> named = print_format_named(name);
+                if (!named) {
+                    w.err(w.name + ": unknown format " + std::string(name) +
+                          " (the formats: " + std::string(print_format_names) + ")\n" + usage(program));
+                    return 2;
+                }
+                format = *named;
+                format_given = true;
             } else if (arg == "--help" || arg == "-h") {
                 std::string help;
                 for (std::string_view part : {program.about, help_numbers, program.keys, help_terminal,
@@ -199,6 +201,10 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
         }
         answers.push_back(arg);
     }
+    if (answers.empty() && format_given) {
+        w.err(w.name + ": --format is for print mode: give the answers too\n" + usage(program));
+        return 2;
+    }
     if (answers.empty()) {
         in_dialogue = true;
         return dialogue(w, program);
@@ -207,7 +213,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, int argc, char** arg
         w.err(usage(program));
         return 2;
     }
-    return print_program(w, program, answers);
+    return print_program(w, program, answers, format);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ constexpr Work ten_12 = 1000000000000LL;
 constexpr Work ten_18 = 1000000000000000000LL;
 
 [[noreturn]] void modulus_too_big(Whole m) {
+    mark(MarkKind::conclusion_begin);
     write_text("Cannot multiply residue classes");
     end_line();
     write_text("because the modulus ");
@@ -108,6 +109,7 @@ Whole mul_mod(Whole a, Whole b, Whole m) {
 Whole pow_mod(Whole a, Whole e, Whole m) {
     Whole y = 1;
     if (e < 0) {
+        mark(MarkKind::conclusion_begin);
         write_text("Exponent ");
         write_whole(e);
         write_text(" must be  non-negative.");
