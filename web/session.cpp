@@ -36,9 +36,8 @@ EM_JS(void, host_fragment, (int section, const char* text, int length),
       { Module.tty.fragment(section, UTF8ToString(text, length)); });
 
 // The finished run as documents: Markdown, HTML, LaTeX.
-EM_JS(void, host_documents, (const char* markdown, const char* html, const char* latex), {
-    Module.tty.documents(UTF8ToString(markdown), UTF8ToString(html), UTF8ToString(latex));
-});
+EM_JS(void, host_documents, (const char* markdown, const char* html, const char* latex),
+      { Module.tty.documents(UTF8ToString(markdown), UTF8ToString(html), UTF8ToString(latex)); });
 // NOLINTEND
 
 // The display the program runs on: the real terminal and the plain text

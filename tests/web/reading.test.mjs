@@ -142,6 +142,7 @@ describe('the reading view', () => {
         if (!state.running) break;
         if (r.asking !== null && given < answers.length) {
           assert.equal(r.inputmode, 'decimal');
+          if (given === 0) assert.deepEqual(await tab.axeViolations(), [], 'axe-core at a question');
           assert.match(r.asking, /=/, 'the question\'s prompt');
           await (await page.$('#answer')).tap();
           await page.keyboard.type(answers[given++]);
@@ -157,6 +158,9 @@ describe('the reading view', () => {
       assert.equal(await page.evaluate(() => window.numtheory.sessionText()), print.text);
       assert.deepEqual(await page.evaluate(() => window.numtheory.answers()), answers);
       await assertDocuments(tab, 'rootmod', answers);
+      const saved = await tab.savedText('#save-html');
+      assert.equal(saved.name, 'rootmod.html');
+      assert.equal(saved.text, printMode('rootmod', answers, 'html').text);
       // The terminal shows the same run.
       await (await page.$('#to-terminal')).tap();
       const shown = await tab.view();

@@ -245,15 +245,15 @@ export class Tab {
     }
   }
 
-  // Clicks "Save text" and gives the file it downloads.
-  async savedText() {
+  // Clicks "Save text" (or the button `selector` names) and gives the file it downloads.
+  async savedText(selector = '#save') {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'saved-'));
     try {
       const cdp = await this.page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {
         behavior: 'allow', downloadPath: dir, browserContextId: this.context.id,
       });
-      await this.page.click('#save');
+      await this.page.click(selector);
       const deadline = Date.now() + TIMEOUT;
       for (;;) {
         const done = fs.readdirSync(dir).filter((f) => !f.endsWith('.crdownload'));
@@ -261,7 +261,7 @@ export class Tab {
           // A download is renamed to its name when complete.
           return { name: done[0], text: fs.readFileSync(path.join(dir, done[0]), 'utf8') };
         }
-        if (Date.now() > deadline) throw new Error('no download from "Save text"');
+        if (Date.now() > deadline) throw new Error('no download from ' + selector);
         await new Promise((r) => setTimeout(r, 20));
       }
     } finally {
