@@ -37,7 +37,8 @@ public:
     void bell() override {}
     void cursor(int, int) override {}
     int read_key(KeyFor purpose, int) override {
-        if (purpose == KeyFor::pause || starting_line_) seen.push_back({document_.waiting(), document_.take_fragments()});
+        if (purpose == KeyFor::pause || starting_line_)
+            seen.push_back({document_.waiting(), document_.take_fragments()});
         if (purpose == KeyFor::pause) return ' ';  // every pause answered at once
         starting_line_ = false;
         if (next_ == keys_.size()) throw ProgramEnd{2, {}, "no more keys"};

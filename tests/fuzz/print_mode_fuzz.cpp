@@ -1,6 +1,8 @@
 // libFuzzer target: the command line of both programs in-process, on fuzzed
-// argument strings, print mode above all. The first byte picks a program;
-// the rest, split at NUL bytes, are its arguments (at most eight).
+// argument strings, print mode above all. The first byte picks a program
+// (bit 0) and print mode's format (bits 1 and 2: text, or --format=markdown,
+// html or latex before the rest); the rest, split at NUL bytes, are its
+// arguments (at most eight).
 //
 // Every run must end with an exit status the programs document, without a
 // crash or undefined behaviour (build with the sanitizers). The dialogue is
@@ -44,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     output_to_nowhere();
     const ProgramInfo& program = programs[data[0] & 1];
     std::vector<std::string> args{std::string(program.name)};
+    static const char* const formats[] = {nullptr, "--format=markdown", "--format=html", "--format=latex"};
+    const char* format = formats[(data[0] >> 1) & 3];
+    if (format) args.emplace_back(format);
     std::string arg;
     for (std::size_t i = 1; i <= size; ++i) {
         if (i == size || data[i] == 0) {
@@ -53,11 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             arg += static_cast<char>(data[i]);
         }
     }
-    if (args.size() > 9) return 0;
+    if (args.size() > (format ? 10u : 9u)) return 0;
     // An argument that does not start with '-' is an answer wherever it
     // stands, so the program cannot take the dialogue.
     bool answer = false;
-    for (std::size_t i = 1; i < args.size(); ++i) answer = answer || args[i].empty() || args[i][0] != '-';
+    for (std::size_t i = format ? 2 : 1; i < args.size(); ++i)
+        answer = answer || args[i].empty() || args[i][0] != '-';
     if (!answer) return 0;
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -445,25 +445,30 @@ void mathml_items(const std::vector<Token>& tokens, std::vector<std::string>& it
         }
         case Token::Kind::ellipsis: item = "<mo>…</mo>"; break;
         case Token::Kind::mod: item = "<mo lspace=\"0.3em\" rspace=\"0.3em\">mod</mo>"; break;
-        case Token::Kind::op: item = "<mo>" + mathml_op(t.text) + "</mo>"; break;
+        case Token::Kind::op:
+            // Absolute-value bars hug their contents.
+            item =
+                t.text == "│" ? "<mo lspace=\"0\" rspace=\"0\">|</mo>" : "<mo>" + mathml_op(t.text) + "</mo>";
+            break;
         case Token::Kind::open:
             if (is_mod_at(tokens, i)) {
                 std::size_t end = past_close(tokens, i);
                 std::vector<std::string> inner;
                 mathml_items(inside_mod(tokens, i, end), inner, nullptr);
                 item =
-                    "<mspace width=\"0.5em\"></mspace><mo form=\"prefix\">(</mo><mi>mod</mi>"
+                    "<mspace width=\"0.5em\"></mspace><mo form=\"prefix\" stretchy=\"false\" lspace=\"0\" "
+                    "rspace=\"0\">(</mo><mi>mod</mi>"
                     "<mspace width=\"0.35em\"></mspace>";
                 for (const std::string& s : inner) item += s;
-                item += "<mo form=\"postfix\">)</mo>";
+                item += "<mo form=\"postfix\" stretchy=\"false\" lspace=\"0\" rspace=\"0\">)</mo>";
                 i = end - 1;
             } else {
-                item = "<mo form=\"prefix\">" + t.text + "</mo>";
+                item = "<mo form=\"prefix\" stretchy=\"false\" lspace=\"0\" rspace=\"0\">" + t.text + "</mo>";
                 ++depth;
             }
             break;
         case Token::Kind::close:
-            item = "<mo form=\"postfix\">" + t.text + "</mo>";
+            item = "<mo form=\"postfix\" stretchy=\"false\" lspace=\"0\" rspace=\"0\">" + t.text + "</mo>";
             --depth;
             break;
         default: item = "<mtext>" + html_escape(t.text) + "</mtext>";
@@ -480,13 +485,13 @@ void mathml_items(const std::vector<Token>& tokens, std::vector<std::string>& it
 
 // A formula as MathML, one <math> from each relation or operation on, so
 // that a long one can wrap there (a <math> itself never wraps).
-std::string mathml(const std::vector<Token>& tokens) {
+std::string mathml(const std::vector<Token>& tokens, bool wraps = true) {
     std::vector<std::string> items;
     std::vector<int> relation;
     mathml_items(tokens, items, &relation);
     std::string out, chunk;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (relation[i] && !chunk.empty()) {
+        if (wraps && relation[i] && !chunk.empty()) {
             out += "<math>" + chunk + "</math><wbr>";
             chunk.clear();
         }
@@ -502,8 +507,9 @@ std::string prose_text(const std::vector<Token>& tokens) {
     return text;
 }
 
-// A line (or a cell) of prose and formulae in the format's own markup.
-std::string render_tokens(DocumentFormat format, const std::vector<Token>& tokens) {
+// A line (or a cell) of prose and formulae in the format's own markup. A
+// cell of lined-up steps keeps each formula whole: its table scrolls instead.
+std::string render_tokens(DocumentFormat format, const std::vector<Token>& tokens, bool wraps = true) {
     std::string out;
     bool after_maths = false;
     for (const Segment& s : segments(tokens)) {
@@ -513,7 +519,7 @@ std::string render_tokens(DocumentFormat format, const std::vector<Token>& token
         if (!s.maths)
             out += prose_escape(format, prose_text(s.tokens));
         else if (format == DocumentFormat::html)
-            out += mathml(s.tokens);
+            out += mathml(s.tokens, wraps);
         else
             out += "$" + tex_maths(s.tokens) + "$";
     }
@@ -606,7 +612,7 @@ table{border-collapse:collapse}
 section+section{border-top:1px solid;margin-top:1.5rem;padding-top:1rem}
 .conclusion{border-left:.3rem solid;padding-left:.75rem;font-weight:bold}
 @media print{main{max-width:none;padding:0}.wide{overflow:visible}body{font-size:11pt}@page{margin:18mm}
-.passes{font-size:8.5pt}.passes th,.passes td{padding:.1em .4em}
+.passes{font-size:8.5pt}.passes th,.passes td{padding:.1em .4em}.steps{font-size:9.5pt}.steps td{padding-right:.8em}
 .steps,.passes,.conclusion,.question{break-inside:avoid}}
 )";
 
@@ -886,7 +892,7 @@ void DocumentDisplay::finish_block() {
             for (const auto& row : rows) {
                 out += "<tr>";
                 for (std::size_t c = 0; c < columns; ++c)
-                    out += "<td>" + (c < row.size() ? render_tokens(format_, row[c]) : "") + "</td>";
+                    out += "<td>" + (c < row.size() ? render_tokens(format_, row[c], false) : "") + "</td>";
                 out += "</tr>\n";
             }
             out += "</table></div>\n";
