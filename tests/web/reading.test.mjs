@@ -101,6 +101,7 @@ describe('the reading view', () => {
           assert.ok(r.maths > 10 && r.blocks > 10, `${what}: the document with its mathematics`);
           for (const answer of MULWALK_LONG) assert.ok(r.text.includes(answer), `${what}: the answer ${answer}`);
           assert.deepEqual(await tab.axeViolations(), [], `${what}: axe-core`);
+          await tab.page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
           await tab.screenshot(`reading-${device.name}-${theme}-end`);
           await tab.page.evaluate(() => window.scrollTo(0, 0));
           await tab.screenshot(`reading-${device.name}-${theme}`);
