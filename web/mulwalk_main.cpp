@@ -2,4 +2,4 @@
 #include "mulwalk/walkthrough.hpp"
 #include "web/session.hpp"
 
-int main() { return run_in_browser(mulwalk::run); }
+int main() { return run_in_browser("mulwalk", mulwalk::run); }

@@ -11,6 +11,11 @@
 // always), the touch keys, the themes, the screen reader mode, the link that
 // types a run's answers (?program=NAME&answers=A,B,...), and the service
 // worker (sw.js) that keeps the site for working offline.
+//
+// Beside it, the reading view: the same run as a document (the program's own
+// HTML blocks, handed over as they are completed), at the reader's text size,
+// with an input at each question and a Continue button at each pause, which
+// type into the same run as the terminal's keys do.
 'use strict';
 
 (function () {
@@ -133,6 +138,17 @@
   const lightButton = byId('light');
   const readerButton = byId('reader');
   const touchButton = byId('touch');
+  const readingButton = byId('reading-view');
+  const readingBox = byId('reading');
+  const documentBox = byId('document');
+  const askForm = byId('ask');
+  const questionLabel = byId('question');
+  const hintText = byId('hint');
+  const answerField = byId('answer');
+  const goOnButton = byId('go-on');
+  const copyMarkdownButton = byId('copy-markdown');
+  const copyLatexButton = byId('copy-latex');
+  const saveHtmlButton = byId('save-html');
 
   // One run's connection to the terminal. A run that has been left (another
   // program chosen) is detached: its pending read never completes and its
@@ -149,6 +165,9 @@
       this.link = [...answers];  // the link's answers not yet typed
       this.answers = [];       // the lines the program has read
       this.waitingFor = 0;     // 1 a line, 2 a pause, 0 nothing
+      this.question = null;    // the question asked now: {prompt, hint}
+      this.section = -1;       // the document's section being shown
+      this.made = null;        // at the end, its documents: {markdown, html, latex}
     }
     // Program side.
     write(bytes) {
@@ -181,9 +200,24 @@
     take(max) {
       return Uint8Array.from(this.input.splice(0, max));
     }
-    waiting(what) {
+    waiting(what, prompt, hint) {
+      if (what === 2 && this === host) state.pauses += 1;
       this.waitingFor = what;
+      this.question = what === 1 && prompt ? { prompt, hint } : null;
       if (what !== 2) pausing(this, false);
+      if (this === host) showAsk();
+    }
+    // A block of the run's document, its HTML made by the program itself.
+    fragment(section, html) {
+      if (!this.attached) return;
+      if (section !== this.section || !documentBox.lastElementChild) {
+        this.section = section;
+        documentBox.appendChild(document.createElement('section'));
+      }
+      documentBox.lastElementChild.insertAdjacentHTML('beforeend', html);
+    }
+    documents(markdown, html, latex) {
+      this.made = { markdown, html, latex };
     }
     answered(text) {
       this.answers.push(text);
@@ -208,7 +242,8 @@
   }
 
   // What the page is doing; the tests read it too.
-  const state = { program: null, running: false, exitCode: null, runs: 0, failure: null, endedAt: null };
+  const state = { program: null, running: false, exitCode: null, runs: 0, failure: null, endedAt: null,
+    pauses: 0 };
   let host = null;
   let given = [];  // the answers the current run started with, for "Run again"
 
@@ -289,11 +324,18 @@
       fitting = size;
       term.options.fontSize = size;
     }
+    if (readingOn()) return;  // A− and A+ size the reading view's text
     smallerButton.disabled = size <= Math.min(SMALLEST, fitting);
     largerButton.disabled = size >= fitting;
   }
 
   function resize(by) {
+    if (readingOn()) {
+      const at = SCALES.indexOf(readingScale());
+      remembered.set('readingScale', SCALES[Math.max(0, Math.min(SCALES.length - 1, at + by))]);
+      showReading();
+      return;
+    }
     const now = term.options.fontSize;
     preferred = by > 0 ? Math.min(fitting, now + by) : Math.max(Math.min(SMALLEST, now), now + by);
     remembered.set('fontSize', preferred);
@@ -351,7 +393,7 @@
   }
   function showTouchKeys() {
     const on = touchKeysOn();
-    keysRow.hidden = !on;
+    keysRow.hidden = !on || readingOn();
     touchButton.setAttribute('aria-pressed', String(on));
     keysAboveKeyboard();
   }
@@ -398,6 +440,99 @@
   touchButton.addEventListener('click', () => {
     remembered.set('touchKeys', touchKeysOn() ? 'off' : 'on');
     showTouchKeys();
+  });
+
+  // --- The reading view: a remembered toggle, on by default where the
+  // terminal's text would be under 12 px. ---
+
+  const TOO_SMALL = 12;  // px
+  const readingSmall = fittingSize() < TOO_SMALL;
+  function readingOn() {
+    const kept = remembered.get('readingView');
+    return kept ? kept === 'on' : readingSmall;
+  }
+  // The reader's text size times one of these (A− and A+ step through them).
+  const SCALES = [75, 90, 100, 110, 125, 150, 175, 200];
+  function readingScale() {
+    const kept = Number(remembered.get('readingScale'));
+    return SCALES.includes(kept) ? kept : 100;
+  }
+  function showReading() {
+    const on = readingOn();
+    document.documentElement.classList.toggle('reading', on);
+    readingBox.hidden = !on;
+    terminalBox.hidden = on;
+    readingButton.setAttribute('aria-pressed', String(on));
+    readingBox.style.setProperty('--scale', readingScale() / 100);
+    showTouchKeys();
+    if (on) {
+      const scale = readingScale();
+      smallerButton.disabled = scale <= SCALES[0];
+      largerButton.disabled = scale >= SCALES[SCALES.length - 1];
+    } else {
+      fitText();
+      term.refresh(0, term.rows - 1);
+    }
+    showAsk();
+  }
+  function toggleReading(on) {
+    remembered.set('readingView', on ? 'on' : 'off');
+    showReading();
+    if (on) {
+      if (host && host.waitingFor === 1 && host.question) answerField.focus();
+      else if (host && host.waitingFor === 2) goOnButton.focus();
+    } else if (state.running) {
+      term.focus();
+    }
+  }
+  readingButton.addEventListener('click', () => toggleReading(!readingOn()));
+  byId('to-terminal').addEventListener('click', () => toggleReading(false));
+
+  // The input of the question asked now, or Continue at a pause: shown once
+  // a frame, so that a key typed at the terminal (the run waits for nothing
+  // for a moment) moves nothing; the focus goes on from one to the next.
+  let askPending = false;
+  function showAsk() {
+    if (askPending) return;
+    askPending = true;
+    requestAnimationFrame(() => {
+      askPending = false;
+      const had = readingBox.contains(document.activeElement) || document.activeElement === document.body ||
+        document.activeElement === null;
+      const live = host && state.running && readingOn();
+      const question = live && host.waitingFor === 1 ? host.question : null;
+      const pause = live && host.waitingFor === 2;
+      if (question) {
+        questionLabel.textContent = question.prompt.trim();
+        hintText.textContent = question.hint ? '(' + question.hint.trim() + ')' : '';
+      }
+      askForm.hidden = !question;
+      goOnButton.hidden = !pause;
+      if (!had || !live) return;
+      if (question) answerField.focus({ preventScroll: true });
+      else if (pause) goOnButton.focus({ preventScroll: true });
+      (question ? askForm : goOnButton).scrollIntoView({ block: 'nearest' });
+    });
+  }
+  askForm.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!host || !state.running || host.waitingFor !== 1) return;
+    // The answer's keys and Enter, as if typed at the terminal.
+    host.feed(answerField.value.replace(/[\x00-\x1f\x7f]/g, '') + '\r');
+    answerField.value = '';
+  });
+  for (const button of askForm.querySelectorAll('.insert')) {
+    // A number pad may lack the minus sign and the exponent's E.
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      const from = answerField.selectionStart ?? answerField.value.length;
+      const to = answerField.selectionEnd ?? from;
+      answerField.setRangeText(button.dataset.text, from, to, 'end');
+      answerField.focus();
+    });
+  }
+  goOnButton.addEventListener('click', () => {
+    if (host && state.running && host.waitingFor === 2) host.feed('\r');
   });
 
   // Each key sends exactly what the terminal sends for it.
@@ -452,6 +587,8 @@
 
   function setActions(enabled) {
     for (const b of [saveButton, copyTextButton, copyLinkButton]) b.disabled = !enabled;
+    const documents = enabled && host && host.made !== null;
+    for (const b of [copyMarkdownButton, copyLatexButton, saveHtmlButton]) b.disabled = !documents;
   }
 
   // `how` the address follows: 'push' a new history entry (a program
@@ -473,6 +610,9 @@
     againButton.disabled = true;
     setActions(false);
     continueButton.hidden = true;
+    documentBox.replaceChildren();
+    answerField.value = '';
+    showAsk();
     for (const b of keyButtons) b.disabled = false;
     for (const b of choiceButtons) b.setAttribute('aria-pressed', String(b.dataset.program === name));
     const address = query(name, answers);
@@ -480,7 +620,7 @@
     else if (how !== 'keep') history.replaceState(null, '', address);
     document.title = name;
     if (state.runs > 1) term.reset();  // the first run has the fresh terminal
-    term.focus();
+    if (!readingOn()) term.focus();
     show(name + ' is loading ...');
     try {
       const [factory, code] = await load(name);
@@ -524,6 +664,7 @@
     for (const b of keyButtons) b.disabled = true;
     againButton.disabled = false;
     setActions(host.plainText !== null);
+    showAsk();
     // The focus stays where it was, on the terminal, which takes no key now:
     // a key too many after the last pause leaves the example as it is.
     // "Run again" is the next stop of Tab.
@@ -540,12 +681,17 @@
     return location.origin + location.pathname + query(host.program, host.answers);
   }
 
-  function save() {
-    const text = sessionText();
+  // The finished run as a document: 'markdown', 'html' or 'latex', as print
+  // mode's --format writes it.
+  function documentText(format) {
+    return host && !state.running && host.made ? host.made[format] : null;
+  }
+
+  function save(text = sessionText(), type = 'text/plain', ending = '.txt') {
     if (text === null) return;
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
-    link.download = state.program + '.txt';
+    link.href = URL.createObjectURL(new Blob([text], { type: type + ';charset=utf-8' }));
+    link.download = state.program + ending;
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -577,15 +723,20 @@
 
   for (const b of choiceButtons) b.addEventListener('click', () => start(b.dataset.program, [], 'push'));
   againButton.addEventListener('click', () => state.program && start(state.program, given));
-  saveButton.addEventListener('click', save);
+  saveButton.addEventListener('click', () => save());
+  copyMarkdownButton.addEventListener('click', () => copy(documentText('markdown'), 'The Markdown'));
+  copyLatexButton.addEventListener('click', () => copy(documentText('latex'), 'The LaTeX'));
+  saveHtmlButton.addEventListener('click', () => save(documentText('html'), 'text/html', '.html'));
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
   copyLinkButton.addEventListener('click', () => copy(runLink(), 'The link'));
 
-  window.numtheory = { term, state, sessionText, runLink, start, answers: () => (host ? [...host.answers] : []) };
+  window.numtheory = { term, state, sessionText, documentText, runLink, start, readingOn,
+    answers: () => (host ? [...host.answers] : []) };
 
   showTheme();
   showReader();
   showTouchKeys();
+  showReading();
   fitText();
 
   // Back and Forward go through the programs chosen on this page, each
@@ -605,6 +756,8 @@
     for (const b of choiceButtons) b.setAttribute('aria-pressed', 'false');
     for (const b of keyButtons) b.disabled = true;
     continueButton.hidden = true;
+    documentBox.replaceChildren();
+    showAsk();
     againButton.disabled = true;
     setActions(false);
     document.title = 'mulwalk and rootmod';

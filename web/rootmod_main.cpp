@@ -2,4 +2,4 @@
 #include "rootmod/rootmod.hpp"
 #include "web/session.hpp"
 
-int main() { return run_in_browser(rootmod::run); }
+int main() { return run_in_browser("rootmod", rootmod::run); }

@@ -2,17 +2,19 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/console/console.hpp"
-#include "common/console/cp437.hpp"
-#include "common/console/grid.hpp"
-#include "common/console/keys.hpp"
 #include "common/displays/both_displays.hpp"
+#include "common/displays/document/document_display.hpp"
 #include "common/displays/plain_display.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
 #include "common/program/runner.hpp"
+#include "common/program/worked_example.hpp"
 
 namespace {
 
@@ -20,89 +22,110 @@ namespace {
 EM_JS(void, host_transcript, (const char* text, int length),
       { Module.tty.transcript(UTF8ToString(text, length)); });
 
-// What the program waits for: 1 a typed line, 2 a pause, 0 nothing (it runs).
-EM_JS(void, host_waiting, (int what), { Module.tty.waiting(what); });
+// What the program waits for: 1 a typed line (with the question's prompt
+// and hint, when it is one), 2 a pause, 0 nothing (it runs).
+EM_JS(void, host_waiting, (int what, const char* prompt, const char* hint),
+      { Module.tty.waiting(what, UTF8ToString(prompt), UTF8ToString(hint)); });
 
 // A line the program has read, as it stood on the screen at its Enter.
 EM_JS(void, host_answered, (const char* text, int length),
       { Module.tty.answered(UTF8ToString(text, length)); });
+
+// A block of the run's HTML document, completed just now, and its section.
+EM_JS(void, host_fragment, (int section, const char* text, int length),
+      { Module.tty.fragment(section, UTF8ToString(text, length)); });
+
+// The finished run as documents: Markdown, HTML, LaTeX.
+EM_JS(void, host_documents, (const char* markdown, const char* html, const char* latex),
+      { Module.tty.documents(UTF8ToString(markdown), UTF8ToString(html), UTF8ToString(latex)); });
 // NOLINTEND
 
 // The display the program runs on: the real terminal and the plain text
-// together, telling the page what the program waits for (its touch keys
-// offer Continue at a pause; a link types its answers into a line) and each
-// line it read (for the link to this run). The line is taken from the
-// screen, from where the cursor stood when the line began to where it stands
-// at the Enter, so that every editing key has had its effect on it.
+// together, and beside them the run as a document in each format, whose
+// HTML blocks go to the page as they are completed (its reading view) and
+// whose three documents it offers at the end. The page also learns what the
+// program waits for (its touch keys and reading view offer Continue at a
+// pause and an input at a question; a link types its answers into a line)
+// and each line it read (for the link to this run).
 class PageDisplay final : public Display {
 public:
     explicit PageDisplay(Display& inner) : inner_(inner) {}
 
     void row_changed(int row, int from, int to, const unsigned char* cells, bool erased) override {
-        cells_.set_row(row, cells);
         inner_.row_changed(row, from, to, cells, erased);
     }
-    void scrolled() override {
-        cells_.scroll_up();
-        if (in_line_) --line_row_;
-        inner_.scrolled();
-    }
-    void cleared() override {
-        cells_.clear();
-        in_line_ = false;
-        inner_.cleared();
-    }
+    void scrolled() override { inner_.scrolled(); }
+    void cleared() override { inner_.cleared(); }
     void bell() override { inner_.bell(); }
-    void cursor(int column, int row) override {
-        column_ = column, row_ = row;
-        inner_.cursor(column, row);
-    }
+    void cursor(int column, int row) override { inner_.cursor(column, row); }
     int read_key(KeyFor purpose, int timeout_ms) override {
-        const bool line = purpose == KeyFor::line;
-        if (line && !in_line_) in_line_ = true, line_column_ = column_, line_row_ = row_;
-        if (!line) in_line_ = false;
-        host_waiting(line ? 1 : 2);
+        send_fragments();
+        const DocumentDisplay::Waiting waiting = html().waiting();
+        host_waiting(purpose == KeyFor::line ? 1 : 2, waiting.prompt.c_str(), waiting.hint.c_str());
         int key = inner_.read_key(purpose, timeout_ms);
-        host_waiting(0);
-        // A key without a character comes as key::extended and then its scan code.
-        const bool scan_code = scan_code_next_;
-        scan_code_next_ = !scan_code && key == key::extended;
-        if (line && !scan_code && key == key::enter) {
-            in_line_ = false;
-            std::string text = line_text();
-            host_answered(text.data(), static_cast<int>(text.size()));
-        }
+        host_waiting(0, "", "");
         return key;
     }
     bool break_typed() override { return inner_.break_typed(); }
     bool report_on_screen() const override { return inner_.report_on_screen(); }
     bool asks_again() const override { return inner_.asks_again(); }
-    void close(const std::string& report) override { inner_.close(report); }
+    void marked(const Mark& mark) override {
+        inner_.marked(mark);
+        for (DocumentDisplay& document : documents_) document.marked(mark);
+        switch (mark.kind) {
+        case Mark::Kind::line_read:
+            last_line_ = mark.text;
+            answered_ = html().waiting().what == DocumentDisplay::Waiting::For::question;
+            host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
+            break;
+        case Mark::Kind::question_begin: answered_ = false; break;
+        case Mark::Kind::question_end:
+            answers_.push_back(last_line_);
+            answered_ = false;
+            break;
+        default: break;
+        }
+    }
+    void close(const std::string& report) override {
+        if (answered_) answers_.push_back(last_line_);  // the answer that ended the run
+        answered_ = false;
+        inner_.close(report);
+        for (DocumentDisplay& document : documents_) document.close(report);
+        send_fragments();
+    }
+
+    // The documents as print mode writes them for the same answers (those
+    // taken: print mode ends at a refused one).
+    void send_documents(std::string_view program) const {
+        ProgramInfo info{};
+        info.name = program;
+        const std::vector<std::string_view> answers(answers_.begin(), answers_.end());
+        const std::string title = worked_example_title(info, answers);
+        const std::string markdown = documents_[0].document(title);
+        const std::string html = documents_[1].document(title);
+        const std::string latex = documents_[2].document(title);
+        host_documents(markdown.c_str(), html.c_str(), latex.c_str());
+    }
 
 private:
-    // The cells from the line's start to the cursor; a long line wraps onto
-    // the next row, and rows that scrolled meanwhile moved its start up.
-    std::string line_text() const {
-        std::string text;
-        int from = (line_row_ - 1) * screen_columns + line_column_ - 1;
-        const int to = (row_ - 1) * screen_columns + column_ - 1;
-        if (from < 0) from = 0;
-        for (int at = from; at < to; ++at)
-            append_cell_text(text, cells_.at(at % screen_columns + 1, at / screen_columns + 1));
-        return text;
+    DocumentDisplay& html() { return documents_[1]; }
+    void send_fragments() {
+        for (const DocumentDisplay::Fragment& fragment : html().take_fragments())
+            host_fragment(fragment.section, fragment.text.data(), static_cast<int>(fragment.text.size()));
     }
 
     Display& inner_;
-    Grid cells_;                          // the screen as the program drew it
-    int column_ = 1, row_ = 1;            // the cursor
-    bool in_line_ = false;                // a line is being typed
-    int line_column_ = 1, line_row_ = 1;  // where it began
-    bool scan_code_next_ = false;         // the last key was 0
+    std::array<DocumentDisplay, 3> documents_{DocumentDisplay(DocumentFormat::markdown),
+                                              DocumentDisplay(DocumentFormat::html),
+                                              DocumentDisplay(DocumentFormat::latex)};
+    std::string last_line_;             // the last line read
+    bool answered_ = false;             // it answers the question still open
+    std::vector<std::string> answers_;  // the answers taken
 };
 
 }  // namespace
 
-int run_in_browser(void (*body)()) {
+int run_in_browser(std::string_view program, void (*body)()) {
     TerminalDisplay terminal;
     std::string problem = terminal.open();
     if (!problem.empty()) {
@@ -117,6 +140,7 @@ int run_in_browser(void (*body)()) {
     PageDisplay page(both);
     ProgramEnd end = run_on(page, body, terminal.start_column(), terminal.start_row());
     host_transcript(text.data(), static_cast<int>(text.size()));
+    if (end.error.empty()) page.send_documents(program);
     if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
     return end.code;
 }

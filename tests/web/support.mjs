@@ -31,9 +31,11 @@ export const expected = JSON.parse(
   spawnSync('python3', [path.join(root, 'tests', 'web', 'expected.py')], { encoding: 'utf8' }).stdout);
 
 // What the x86-64 program's print mode writes for the same answers.
-export function printMode(program, answers) {
+// `format`: one of --format's names, or none for text.
+export function printMode(program, answers, format = null) {
   const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
-  const run = spawnSync(path.join(native, program), answers, { encoding: 'utf8', timeout: TIMEOUT, env });
+  const args = format ? ['--format=' + format, '--', ...answers] : answers;
+  const run = spawnSync(path.join(native, program), args, { encoding: 'utf8', timeout: TIMEOUT, env });
   if (run.error) throw run.error;
   return { text: run.stdout, code: run.status };
 }
@@ -148,14 +150,24 @@ const DESK = { width: 1000, height: 760 };
 // One page of the site in its own browser context (nothing cached or shared),
 // or in `context` when given (which close() then leaves open). `device`:
 // the screen to emulate (default a desktop window); `theme`: the page's
-// theme as the system would ask for it (prefers-color-scheme).
+// theme as the system would ask for it (prefers-color-scheme); `reading`:
+// the reading view 'on', 'off' (default: the tests of the terminal have the
+// terminal on any screen) or null for the page's own default, unless the
+// page has a setting of its own by then.
 export class Tab {
-  static async open(browser, url, query = '', { device = DESK, theme = null, context = null } = {}) {
+  static async open(browser, url, query = '', { device = DESK, theme = null, context = null, reading = 'off' } = {}) {
     const own = !context;
     const ctx = context || await browser.createBrowserContext();
     const page = await ctx.newPage();
     await page.setViewport(device);
     if (theme) await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: theme }]);
+    if (reading) {
+      await page.evaluateOnNewDocument((value) => {
+        try {
+          if (localStorage.getItem('numtheory.readingView') === null) localStorage.setItem('numtheory.readingView', value);
+        } catch (e) { /* a page that keeps nothing */ }
+      }, reading);
+    }
     const tab = new Tab(ctx, page, own);
     page.on('pageerror', (e) => tab.errors.push(String(e)));
     await page.goto(url + query);
@@ -233,15 +245,15 @@ export class Tab {
     }
   }
 
-  // Clicks "Save text" and gives the file it downloads.
-  async savedText() {
+  // Clicks "Save text" (or the button `selector` names) and gives the file it downloads.
+  async savedText(selector = '#save') {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'saved-'));
     try {
       const cdp = await this.page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {
         behavior: 'allow', downloadPath: dir, browserContextId: this.context.id,
       });
-      await this.page.click('#save');
+      await this.page.click(selector);
       const deadline = Date.now() + TIMEOUT;
       for (;;) {
         const done = fs.readdirSync(dir).filter((f) => !f.endsWith('.crdownload'));
@@ -249,7 +261,7 @@ export class Tab {
           // A download is renamed to its name when complete.
           return { name: done[0], text: fs.readFileSync(path.join(dir, done[0]), 'utf8') };
         }
-        if (Date.now() > deadline) throw new Error('no download from "Save text"');
+        if (Date.now() > deadline) throw new Error('no download from ' + selector);
         await new Promise((r) => setTimeout(r, 20));
       }
     } finally {
