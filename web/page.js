@@ -463,7 +463,8 @@
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
   copyLinkButton.addEventListener('click', () => copy(runLink(), 'The link'));
 
-  window.numtheory = { term, state, sessionText, runLink, start, answers: () => (host ? [...host.answers] : []) };
+  window.numtheory = { term, state, sessionText, runLink, start, load,
+    answers: () => (host ? [...host.answers] : []) };
 
   showTheme();
   showReader();

@@ -202,15 +202,15 @@ export class Tab {
     }
   }
 
-  // Clicks "Save text" and gives the file it downloads.
-  async savedText() {
+  // Clicks "Save text" (or the button `selector` names) and gives the file it downloads.
+  async savedText(selector = '#save') {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'saved-'));
     try {
       const cdp = await this.page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {
         behavior: 'allow', downloadPath: dir, browserContextId: this.context.id,
       });
-      await this.page.click('#save');
+      await this.page.click(selector);
       const deadline = Date.now() + TIMEOUT;
       for (;;) {
         const done = fs.readdirSync(dir).filter((f) => !f.endsWith('.crdownload'));
