@@ -42,6 +42,7 @@
   const saveButton = byId('practice-save');
   const latexButton = byId('practice-latex');
   const statusLine = byId('practice-status');
+  const sheetStatusLine = byId('practice-sheet-status');
 
   // --- Running a program's command line. ---
 
@@ -120,20 +121,22 @@
 
   // The seed asked for, or a fresh one; null (with the reason shown) for one
   // that is not a whole number.
-  function seedWanted() {
+  function seedWanted(tell) {
     const typed = seedField.value.trim();
     if (typed === '') return drawnSeed();
     if (!/^\d{1,20}$/.test(typed)) {
-      say('The seed is a whole number, 0 to 18446744073709551615.');
+      tell('The seed is a whole number, 0 to 18446744073709551615.');
       seedField.focus();
       return null;
     }
     return typed.replace(/^0+(?=\d)/, '');
   }
 
-  function say(text) {
-    statusLine.textContent = text;
+  // What the panel has to say, under the exercise or under the sheet's button.
+  function say(text, line = statusLine) {
+    line.textContent = text;
   }
+  const sayOfSheet = (text) => say(text, sheetStatusLine);
 
   function busy(on) {
     for (const b of [newButton, sheetButton]) b.disabled = on;
@@ -153,7 +156,7 @@
     const other = typed !== '' && (round === null || typed !== round.seed);
     if (fresh || finished || other) {
       // The seed typed makes the exercises once; after them a seed is drawn.
-      const seed = typed !== '' && (fresh || other) ? seedWanted() : drawnSeed();
+      const seed = typed !== '' && (fresh || other) ? seedWanted(say) : drawnSeed();
       if (seed === null) return;
       if (typed !== '' && seed !== typed) seedField.value = '';
       busy(true);
@@ -170,9 +173,10 @@
     }
     const number = round.next++;
     current = { program: round.program, ...round.exercises[number] };
-    problemLine.textContent = current.problem;
-    sourceLine.textContent = 'Exercise ' + (number + 1) + ' of ' + round.exercises.length + ' of ' +
-      round.program + ' --sheet=' + ROUND + ' --digits=' + round.digits + ' --seed=' + round.seed;
+    problemLine.replaceChildren(...unbroken(current.problem));
+    const again = document.createElement('code');
+    again.textContent = round.program + ' --sheet=' + ROUND + ' --digits=' + round.digits + ' --seed=' + round.seed;
+    sourceLine.replaceChildren('Exercise ' + (number + 1) + ' of ' + round.exercises.length + ' of ', again);
     keyText.textContent = current.note || 'The worked example says all.';
     byId('practice-key').open = false;
     exerciseBox.hidden = false;
@@ -180,9 +184,22 @@
     say('Work it on paper, then step through its worked example.');
   }
 
+  // The text with each short bracket ("(mod 97)", "(d = 4)") in a span that
+  // keeps it on one line.
+  function unbroken(text) {
+    return text.split(/(\([^()]{1,16}\))/).map((part, i) => {
+      if (i % 2 === 0) return part;
+      const span = document.createElement('span');
+      span.className = 'unbroken';
+      span.textContent = part;
+      return span;
+    });
+  }
+
   function stepThrough() {
     if (!current) return;
     page.start(current.program, current.answers);
+    byId('terminal').scrollIntoView({ block: 'nearest' });
     say('The worked example of ' + current.command + ' runs in the terminal: Enter goes on at each pause.');
   }
 
@@ -193,28 +210,28 @@
   async function makeSheet() {
     const count = Number(countField.value);
     if (!Number.isInteger(count) || count < 1 || count > 100) {
-      say('A sheet has 1 to 100 exercises.');
+      sayOfSheet('A sheet has 1 to 100 exercises.');
       countField.focus();
       return;
     }
-    const seed = seedWanted();
+    const seed = seedWanted(sayOfSheet);
     if (seed === null) return;
     const program = programChoice.value;
     const digits = digitsChoice.value;
     busy(true);
-    say('Making the sheet ...');
+    sayOfSheet('Making the sheet ...');
     try {
       const html = await sheet(program, count, digits, seed, 'html');
       made = { program, count, digits, seed, html };
     } catch (error) {
-      say(String(error.message || error));
+      sayOfSheet(String(error.message || error));
       return;
     } finally {
       busy(false);
     }
     sheetFrame.srcdoc = made.html;
     sheetBox.hidden = false;
-    say('The sheet of ' + count + (count === 1 ? ' exercise' : ' exercises') + ', seed ' + seed +
+    sayOfSheet('The sheet of ' + count + (count === 1 ? ' exercise' : ' exercises') + ', seed ' + seed +
       ', made again by ' + program + ' --sheet=' + count + ' --digits=' + digits + ' --seed=' + seed + '.');
   }
 
@@ -239,7 +256,7 @@
     try {
       latex = await sheet(made.program, made.count, made.digits, made.seed, 'latex');
     } catch (error) {
-      say(String(error.message || error));
+      sayOfSheet(String(error.message || error));
       return;
     }
     made.latex = latex;
@@ -261,7 +278,7 @@
       field.remove();
       if (from) from.focus();
     }
-    say(done ? 'The sheet in LaTeX is on the clipboard (pdflatex makes its PDF).'
+    sayOfSheet(done ? 'The sheet in LaTeX is on the clipboard (pdflatex makes its PDF).'
       : 'The browser did not let the page copy.');
   }
 

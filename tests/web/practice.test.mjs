@@ -141,7 +141,7 @@ describe('practice', () => {
     assert.equal(saved.text, native);
 
     await page.click('#practice-latex');
-    await page.waitForFunction(() => document.getElementById('practice-status').textContent.includes('clipboard'));
+    await page.waitForFunction(() => document.getElementById('practice-sheet-status').textContent.includes('clipboard'));
     assert.equal(await tab.clipboard(), printMode('mulwalk', sheetArgs(4, 4, 31, 'latex')).text);
   }));
 
@@ -175,6 +175,15 @@ describe('practice', () => {
       assert.ok(widths.page <= widths.screen && widths.panel <= widths.screen, JSON.stringify(widths));
       await page.$eval('#practice', (e) => e.scrollIntoView());
       await tab.screenshot('practice-phone-390x844');
+      await page.click('#practice-sheet');
+      await page.waitForSelector('#practice-sheet-box:not([hidden])');
+      const frame = await (await page.$('#practice-frame')).contentFrame();
+      await frame.waitForFunction(() => document.querySelectorAll('h3').length > 0);
+      const sheetWidths = await frame.evaluate(() => ({
+        page: document.documentElement.scrollWidth, screen: document.documentElement.clientWidth }));
+      assert.ok(sheetWidths.page <= sheetWidths.screen, 'the sheet fits its frame: ' + JSON.stringify(sheetWidths));
+      await page.$eval('#practice-sheet-box', (e) => e.scrollIntoView());
+      await tab.screenshot('practice-phone-390x844-sheet');
     });
   });
 });
