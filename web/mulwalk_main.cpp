@@ -7,4 +7,6 @@
 // mulwalk/main.cpp, built without its own main.
 int mulwalk_command_line(int argc, char** argv);
 
-int main(int argc, char** argv) { return argc > 1 ? mulwalk_command_line(argc, argv) : run_in_browser(mulwalk::run); }
+int main(int argc, char** argv) {
+    return argc > 1 ? mulwalk_command_line(argc, argv) : run_in_browser(mulwalk::run);
+}

@@ -7,4 +7,6 @@
 // rootmod/main.cpp, built without its own main.
 int rootmod_command_line(int argc, char** argv);
 
-int main(int argc, char** argv) { return argc > 1 ? rootmod_command_line(argc, argv) : run_in_browser(rootmod::run); }
+int main(int argc, char** argv) {
+    return argc > 1 ? rootmod_command_line(argc, argv) : run_in_browser(rootmod::run);
+}
