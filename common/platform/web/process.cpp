@@ -24,7 +24,9 @@ EM_JS(int, host_name, (char* buffer, int capacity),
 EM_JS(void, host_write_output, (const char* bytes, int length),
       { Module.tty.write(HEAPU8.slice(bytes, bytes + length)); });
 
-EM_JS(int, host_output_is_terminal, (), { return Module.tty.outputIsTerminal == = false ? 0 : 1; });
+// Standard output is the terminal unless the host says otherwise (a host
+// without the field is the terminal's).
+EM_JS(int, host_output_is_terminal, (), { return Module.tty.outputIsTerminal == false ? 0 : 1; });
 
 }  // namespace
 
