@@ -282,6 +282,23 @@
       : 'The browser did not let the page copy.');
   }
 
+  // A link of the sheet shown here starts its worked example on this page's
+  // terminal, as "Step through" does, and leaves the sheet where it is.
+  sheetFrame.addEventListener('load', () => {
+    const sheetPage = sheetFrame.contentDocument;
+    if (!sheetPage) return;
+    sheetPage.addEventListener('click', (event) => {
+      const link = event.target.closest && event.target.closest('a[href^="?program="]');
+      if (!link) return;
+      const asked = new URLSearchParams(link.getAttribute('href'));
+      const program = asked.get('program');
+      if (!sizes[program]) return;
+      event.preventDefault();
+      page.start(program, (asked.get('answers') || '').split(',').filter((a) => a !== ''));
+      byId('terminal').scrollIntoView({ block: 'nearest' });
+    });
+  });
+
   function printSheet() {
     if (made && sheetFrame.contentWindow) sheetFrame.contentWindow.print();
   }

@@ -136,6 +136,16 @@ describe('practice', () => {
     assert.deepEqual(sheet.answers, sheet.problems.map((link, i) =>
       `${i + 1}. mulwalk ${link.split('answers=')[1].split(',').join(' ')}`));
 
+    // A link of the sheet starts its worked example on the page's terminal.
+    await frame.click('ol > li:nth-child(2) a');
+    const second = sheet.problems[1].split('answers=')[1].split(',');
+    const run = await tab.until((v) => v.state.program === 'mulwalk' && v.state.runs === 1, 'the link\'s run');
+    assert.equal(run.state.failure, null);
+    assert.equal(await page.evaluate(() => location.search), '?program=mulwalk&answers=' + second.join(','));
+    const v = await stepToEnd(tab);
+    assert.deepEqual(v.all, textRows(printMode('mulwalk', second).text));
+    assert.equal(await page.$eval('#practice-frame', (f) => f.srcdoc), native, 'the sheet stays');
+
     const saved = await tab.savedText('#practice-save');
     assert.equal(saved.name, 'mulwalk-sheet-4-4-31.html');
     assert.equal(saved.text, native);
