@@ -68,6 +68,9 @@
       printErr: (text) => errors.push(text),
       wasmBinary: code,
     });
+    // The run holds the page until its end (a long sheet takes seconds):
+    // what the panel says of it is shown first.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
     const status = module.callMain(args.map(String));
     const all = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
     let at = 0;

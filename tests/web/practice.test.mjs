@@ -48,6 +48,8 @@ describe('practice', () => {
       ['rootmod', 5, 1, '0', ['html']],
       ['mulwalk', 8, 4, '20261226', ['text', 'markdown', 'html', 'latex']],
       ['mulwalk', 3, 9, '77', ['latex']],
+      // The longest there is, some 8 MB: the module's memory grows for it.
+      ['mulwalk', 100, 9, '1', ['html']],
     ];
     for (const [program, count, digits, seed, formats] of cases) {
       for (const format of formats) {

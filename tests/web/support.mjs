@@ -32,7 +32,8 @@ export const expected = JSON.parse(
 // What the x86-64 program's print mode writes for the same answers.
 export function printMode(program, answers) {
   const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
-  const run = spawnSync(path.join(native, program), answers, { encoding: 'utf8', timeout: TIMEOUT, env });
+  const run = spawnSync(path.join(native, program), answers,
+    { encoding: 'utf8', timeout: TIMEOUT, env, maxBuffer: 64 * 1024 * 1024 });
   if (run.error) throw run.error;
   return { text: run.stdout, code: run.status };
 }
