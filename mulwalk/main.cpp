@@ -110,7 +110,13 @@ constexpr SheetMaker sheet = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The command line. The page's build runs it too, under a main of its own
+// (web/mulwalk_main.cpp), for print mode and the sheets.
+int mulwalk_command_line(int argc, char** argv) {
     return program_main({"mulwalk", "D A B M", 4, about, own_keys, exit_status, mulwalk::run}, argc, argv,
                         &sheet);
 }
+
+#ifndef PAGE_MAIN
+int main(int argc, char** argv) { return mulwalk_command_line(argc, argv); }
+#endif

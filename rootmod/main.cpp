@@ -106,6 +106,12 @@ constexpr SheetMaker sheet = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The command line. The page's build runs it too, under a main of its own
+// (web/rootmod_main.cpp), for print mode and the sheets.
+int rootmod_command_line(int argc, char** argv) {
     return program_main({"rootmod", "A P", 2, about, "", exit_status, rootmod::run}, argc, argv, &sheet);
 }
+
+#ifndef PAGE_MAIN
+int main(int argc, char** argv) { return rootmod_command_line(argc, argv); }
+#endif

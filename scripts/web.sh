@@ -35,7 +35,7 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" --target mulwalk_page rootmod_page
 site="$build/site"
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/page.js web/style.css web/manifest.json "$site/"
+cp web/index.html web/page.js web/practice.js web/style.css web/manifest.json "$site/"
 cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css "$site/"
 # The notices of what the site carries: the programs' licence and xterm.js's.
 cp LICENSE "$site/LICENSE.txt"

@@ -730,7 +730,7 @@
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
   copyLinkButton.addEventListener('click', () => copy(runLink(), 'The link'));
 
-  window.numtheory = { term, state, sessionText, documentText, runLink, start, readingOn,
+  window.numtheory = { term, state, sessionText, documentText, runLink, start, readingOn, load,
     answers: () => (host ? [...host.answers] : []) };
 
   showTheme();

@@ -121,7 +121,20 @@ def exercise_link(programs, m):
            "`%s` is the link of `%s`" % (m.group(2), m.group(1)))
 
 
+def practice_exercise(programs, m):
+    """The Practice panel's exercise: the sheet's command names it as its exercise N."""
+    r = invoke(programs, m.group(3))
+    problem = re.sub(r"\s+", " ", m.group(1))
+    # The sheet's text wraps a problem at 80 columns, its label in front.
+    found = re.search(r"^%s\. (.*?)\n   (?:rootmod|mulwalk) " % m.group(2), r.out, re.M | re.S)
+    expect(r.code == 0 and found is not None, "`%s` makes a sheet" % m.group(3), r)
+    expect(re.sub(r"\s+", " ", found.group(1)) == problem,
+           "exercise %s of `%s` is \"%s\"" % (m.group(2), m.group(3), problem), r)
+
+
 CHECKS = [
+    (r'"New exercise" states a problem in the words of the sheet, e\.g\. "([^"]+)", and says which sheet it '
+     r"comes from \(exercise (\d+) of\s+`(%s)`" % COMMAND, practice_exercise, True),
     (r"line\s+\(`(%s)`\)\s+and\s+its\s+page\s+link\s+\(`([^`]+)`" % COMMAND, exercise_link, True),
     (r"^```\n\$ (%s)\n(.*?)\n?^```$" % COMMAND, session, False),
     (r"`(%s) > (\S+)`" % COMMAND, redirected, True),

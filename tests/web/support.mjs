@@ -35,7 +35,8 @@ export const expected = JSON.parse(
 export function printMode(program, answers, format = null) {
   const env = { ...process.env, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' };
   const args = format ? ['--format=' + format, '--', ...answers] : answers;
-  const run = spawnSync(path.join(native, program), args, { encoding: 'utf8', timeout: TIMEOUT, env });
+  const run = spawnSync(path.join(native, program), args,
+    { encoding: 'utf8', timeout: TIMEOUT, env, maxBuffer: 64 * 1024 * 1024 });
   if (run.error) throw run.error;
   return { text: run.stdout, code: run.status };
 }

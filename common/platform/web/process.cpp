@@ -1,6 +1,8 @@
 // The process in the browser: the program's name comes from the page's host
-// object (Module.tty.program), standard output is the page's terminal, and
-// the page always shows UTF-8. The module has no image base to give.
+// object (Module.tty.program), standard output is the page's terminal (or,
+// for a run with arguments, whatever the host keeps it in: a host with
+// outputIsTerminal false takes the bytes as print mode writes them), and the
+// page always shows UTF-8. The module has no image base to give.
 #include "common/platform/process.hpp"
 
 #include <emscripten.h>
@@ -21,6 +23,10 @@ EM_JS(int, host_name, (char* buffer, int capacity),
 // Writes to the terminal as web/tty.cpp does.
 EM_JS(void, host_write_output, (const char* bytes, int length),
       { Module.tty.write(HEAPU8.slice(bytes, bytes + length)); });
+
+// Standard output is the terminal unless the host says otherwise (a host
+// without the field is the terminal's).
+EM_JS(int, host_output_is_terminal, (), { return Module.tty.outputIsTerminal == false ? 0 : 1; });
 
 // A fixed anchor within the program's code, from which code offsets count.
 void code_anchor() {}
@@ -48,12 +54,16 @@ std::uint64_t random_seed() {
     return (std::uint64_t{device()} << 32) ^ device();
 }
 
-bool output_is_terminal() { return true; }
+bool output_is_terminal() { return host_output_is_terminal() != 0; }
 
-// Standard output is the terminal, which the programs expect to turn a line
-// feed into CR LF, as a terminal in its usual settings does. The page takes
-// every byte.
+// Standard output on the terminal, which the programs expect to turn a line
+// feed into CR LF, as a terminal in its usual settings does; elsewhere the
+// bytes as they are. The page takes every byte.
 int write_output(std::string_view text) {
+    if (!output_is_terminal()) {
+        host_write_output(text.data(), static_cast<int>(text.size()));
+        return 0;
+    }
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
