@@ -64,10 +64,7 @@ public:
         host_waiting(line ? 1 : 2);
         int key = inner_.read_key(purpose, timeout_ms);
         host_waiting(0);
-        // A key without a character comes as key::extended and then its scan code.
-        const bool scan_code = scan_code_next_;
-        scan_code_next_ = !scan_code && key == key::extended;
-        if (line && !scan_code && key == key::enter) {
+        if (line && key == key::enter) {
             in_line_ = false;
             std::string text = line_text();
             host_answered(text.data(), static_cast<int>(text.size()));
@@ -97,7 +94,6 @@ private:
     int column_ = 1, row_ = 1;            // the cursor
     bool in_line_ = false;                // a line is being typed
     int line_column_ = 1, line_row_ = 1;  // where it began
-    bool scan_code_next_ = false;         // the last key was 0
 };
 
 }  // namespace

@@ -377,9 +377,9 @@ TEST_F(TerminalBytes, KeysAsTheDecoderGivesThem) {
     fake::type(
         "b\x1a"
         "c");  // Ctrl-Z is no key: it stops the job
-    EXPECT_EQ(keys_read(),
-              (std::vector<int>{'a', key::extended, key::up, key::extended, key::alt_x, key::enter,
-                                key::backspace, 0x82, key::esc, '[', 'A', key::enter, key::enter, 'b', 'c'}));
+    EXPECT_EQ(keys_read(), (std::vector<int>{'a', key::extended, key::scan_code(key::up), key::extended,
+                                             key::scan_code(key::alt_x), key::enter, key::backspace, 0x82,
+                                             key::esc, '[', 'A', key::enter, key::enter, 'b', 'c'}));
     EXPECT_EQ(fake::terminal().typed_suspends, 1);
     EXPECT_EQ(fake::terminal().suspends, 0);
 }

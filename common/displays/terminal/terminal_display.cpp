@@ -388,7 +388,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
         }
         if (t.keys.has_key()) {
             int code = t.keys.next_key();
-            if (code == key::ctrl_break) t.broken_off = true;  // (or Ctrl-2's scan code: no matter)
+            if (code == key::ctrl_break) t.broken_off = true;
             // What follows the key comes out in one batch unless it takes long.
             t.written = clock::now();
             // Where nothing can stop the program (the page), Ctrl-Z is the
