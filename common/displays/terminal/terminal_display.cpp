@@ -420,8 +420,10 @@ void TerminalDisplay::close(const std::string& report) {
     bool report_here = !report.empty() && process::output_is_terminal() && !t.too_small;
     if (t.too_small) {
         // No screen to leave: the notice goes, and every row the model has
-        // comes out as plain lines for the terminal to wrap as it can.
+        // comes out as plain lines for the terminal to wrap as it can, from
+        // the screen's place above the notice's bottom row.
         send_move(t, "\r\x1b[K");
+        if (t.notice_below > 0) send_move(t, "\x1b[" + std::to_string(t.notice_below) + "A");
         const int last = t.cells.last_used_row();
         for (const State::Kept& kept : t.unshown)
             if (kept.number >= t.first_unshown) t.out += row_text(kept.cells.data()) + "\r\n";

@@ -67,6 +67,9 @@ struct TerminalDisplay::State {
     // `unshown` for the redraw once the window is large enough again.
     bool too_small = false;
     long first_unshown = 0;
+    // How far below that row's place the notice stands: it keeps to the
+    // window's bottom row (write_notice).
+    int notice_below = 0;
     struct Kept {
         long number;
         GridRow cells;

@@ -59,15 +59,21 @@ void erase_from_row(State& t, int r, int column = 1) {
     send_move(t, "\x1b[J");
 }
 
-// Writes the notice that stands for the screen at terminal row r, in a form
-// that fits the window's width less one (cut only under 6 columns), and
-// leaves the cursor at its start. The terminal does not
-// wrap it meanwhile: in a storm of sizes the window may already be narrower
-// than the one it was cut for, and a wrapped notice would leave its start on
-// a row above the cursor, where no redraw looks for it.
+// Writes the notice that stands for the screen from terminal row r on, in a
+// form that fits the window's width less one (cut only under 6 columns), on
+// the window's bottom row, and leaves the cursor at its start. The terminal
+// does not wrap it meanwhile: in a storm of sizes the window may already be
+// narrower than the one it was cut for, and a wrapped notice would leave its
+// start on a row above the cursor, where no redraw looks for it. When the
+// window narrows, tmux rewraps it into more rows and, to keep the window's
+// height, sends as many rows from the window's top into its scrollback,
+// where no program can erase them: on the bottom row, the rows that go are
+// the blank ones above it, not pieces of the notice.
 void write_notice(State& t, int r) {
     erase_from_row(t, r);
-    move_to(t, 1, r);
+    const int at = std::max(r, t.height);
+    t.notice_below = at - r;
+    move_to(t, 1, at);
     const std::string size = std::to_string(t.width) + "x" + std::to_string(t.height);
     // The longest form that fits the window, so that it always says what to do.
     const std::string forms[] = {
@@ -119,13 +125,17 @@ void become_too_small(State& t) {
 }
 
 // Finds the notice, the terminal's cursor, again after a resize, and the
-// shell's rows above it, which the terminal has moved with it; 0 when the
-// terminal does not say.
+// shell's rows above it, which the terminal has moved with it; returns the
+// row the notice stands for (the screen's place, above the notice by the
+// blank rows between), 0 when the terminal does not say.
 int follow_notice(State& t) {
     int was = t.at_row;
     int r = cursor_row_now(t);
-    if (r > 0 && was > 0) rows_moved(t, r - was);
-    return r;
+    if (r == 0) return 0;
+    if (was > 0) rows_moved(t, r - was);
+    // The blank rows above the notice that went into the scrollback were
+    // the screen's place.
+    return std::min(r, std::max({r - t.notice_below, t.shell_rows + 1, 1}));
 }
 
 // Scrolls the window's rows up by n (down when negative), as the terminal
