@@ -1,5 +1,5 @@
 // Following the terminal's window (window.hpp). The drawing it asks for
-// goes through terminal_display.cpp's steps (terminal_state.hpp); the escape
+// goes through the steps of rows.hpp; the escape
 // sequences it sends are in the list at the top of terminal_display.cpp.
 #include "common/displays/terminal/window.hpp"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/console/keys.hpp"
+#include "common/displays/terminal/rows.hpp"
 #include "common/platform/tty.hpp"
 
 namespace terminal {
@@ -138,22 +139,6 @@ int follow_notice(State& t) {
     return std::min(r, std::max({r - t.notice_below, t.shell_rows + 1, 1}));
 }
 
-// Scrolls the window's rows up by n (down when negative), as the terminal
-// moves them: up by line feeds on its bottom row, which put its top rows
-// into the scrollback; down by inserting blank rows at its top.
-void shift_rows(State& t, int n) {
-    if (n > 0) {
-        move_to(t, 1, t.height);
-        send_move(t, std::string(static_cast<std::size_t>(n), '\n'));
-        rows_moved(t, -n);
-    } else if (n < 0) {
-        n = std::min(-n, t.height);
-        move_to(t, 1, 1);
-        send_move(t, "\x1b[" + std::to_string(n) + "L");
-        rows_moved(t, n);
-    }
-}
-
 // Draws at terminal row r the row numbered n, which has gone off the
 // screen's top, if it is the program's and still kept.
 void draw_gone(State& t, int r, long n) {
@@ -191,7 +176,7 @@ void redraw_exactly(State& t, int r, long anchor) {
     // The anchor to its row, or to the top row when it goes into the scrollback.
     const int row = static_cast<int>(std::max(a + want, 1L));
     t.off = static_cast<int>(std::clamp<long>(r - a, -t.height, t.height));  // were nothing cut or rewrapped
-    shift_rows(t, r - row);
+    scroll_rows(t, r - row);
     // Every row of the program's own above the anchor, from the screen or
     // from those gone off its top.
     const int first = static_cast<int>(std::clamp<long>(own + t.off, 1, row));
@@ -205,7 +190,7 @@ void redraw_exactly(State& t, int r, long anchor) {
             draw_gone(t, k, t.scrolls + y);
     }
     draw_from(t, row, anchor);
-    shift_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
+    scroll_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
 }
 
 // Where the terminal's cursor is now, or (1, its bottom row) when it does not say.
