@@ -15,6 +15,7 @@
 #include "common/ends/program_end.hpp"
 #include "common/program/runner.hpp"
 #include "tests/support/recording.hpp"
+#include "tests/support/scripted.hpp"
 
 namespace {
 
@@ -140,10 +141,10 @@ const Step steps[] = {
 // The mirror takes only the cells it is told changed; the recording copies
 // whole rows. Both must show the same after every step, and follow the cursor.
 TEST(ConsoleStream, DisplaysFollowTheModel) {
-    const std::deque<int> keys = {'1', '2', 8, '3', 27, '4', 13, 0, 'H'};
+    const std::vector<int> typed = {'1', '2', 8, '3', 27, '4', 13, key::up};
     std::vector<Shown> by_mirror, by_recording;
     open_at(5, 3);
-    mirror.keys = keys;
+    mirror.keys = {typed.begin(), typed.end()};
     for (const Step& step : steps) {
         step.run();
         Shown shown{{}, mirror.column, mirror.row};
@@ -157,7 +158,7 @@ TEST(ConsoleStream, DisplaysFollowTheModel) {
     console::close("");
     EXPECT_TRUE(mirror.closed);
 
-    recording().start(std::string(keys.begin(), keys.end()));
+    recording().start(keys(typed));
     console::open(recording(), 5, 3);
     for (const Step& step : steps) {
         step.run();
@@ -218,7 +219,7 @@ TEST(ConsoleStream, BreakEndsTheProgramAtTheNextOutputOrKeyRead) {
 
 TEST(ConsoleStream, KeyCodeThreeIsTheBreakButNotAsAScanCode) {
     open_at(1, 1);
-    mirror.keys = {0, 3, 'a', 3, 'b'};
+    mirror.keys = {key::with_scan_code(3), 'a', 3, 'b'};  // Ctrl-2, A, Ctrl-C, B
     EXPECT_EQ(read_key(), 0);
     EXPECT_EQ(read_key(), 3);
     EXPECT_EQ(read_key(), 'a');

@@ -159,7 +159,7 @@ struct LineCase {
     std::string line;  // the last line read, without 13 and 10
 };
 
-const std::string left_arrow = keys({key::extended, key::left});
+const std::string left_arrow = keys({key::left});
 
 const LineCase line_cases[] = {
     {"plain", "12\r", "12"},
@@ -183,7 +183,7 @@ const LineCase line_cases[] = {
      "45"},
     {"ctrl-z and tab ignored", "1\x1a\t2\r", "12"},
     {"extended key ignored", "1" + left_arrow + "2\r", "12"},
-    {"extended key with scan code 3", "1" + keys({key::extended, 3}) + "2\r", "12"},
+    {"extended key with scan code 3", "1" + keys({key::with_scan_code(3)}) + "2\r", "12"},
     {"codes above 127 taken", "\xf0\xfd\r", "\xf0\xfd"},
     {"limit", std::string(130, 'x') + "\b\r", std::string(125, 'x')},
     {"ctrl-d", "hello\r\x04\x04\r", "he"},
@@ -291,10 +291,10 @@ void read_keys(std::vector<int>& codes) {
 
 TEST(ConsoleReadKey, ExtendedKeysComeAsZeroThenScanCode) {
     std::vector<int> codes;
-    const std::vector<int> typed{'a', key::extended, key::up, key::extended, 3, key::enter, key::esc};
+    const std::vector<int> typed{'a', key::up, key::with_scan_code(3), key::enter, key::esc};
     EXPECT_EQ(run_scripted([&codes] { read_keys(codes); }, keys(typed)), -1);
     // A 3 after a 0 is a scan code (Ctrl-2), not a break.
-    EXPECT_EQ(codes, typed);
+    EXPECT_EQ(codes, (std::vector<int>{'a', key::extended, 72, key::extended, 3, key::enter, key::esc}));
 }
 
 TEST(ConsoleBreak, CtrlBreakAtAKeyReadEndsWith255) {

@@ -18,7 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using Time = KeyDecoder::Clock::time_point;
 using Keys = std::vector<int>;
-constexpr int x = key::extended;  // the code before a scan code
 constexpr int suspend = KeyDecoder::suspend;
 
 // Bytes taken `ms` milliseconds after the start (none: a look that found nothing).
@@ -68,105 +67,65 @@ void expect_rows(const std::vector<Row>& rows, bool utf8 = true) {
 
 std::string esc(const std::string& rest) { return "\x1b" + rest; }
 
-// Alt with a key: the key's character after Esc, and its scan code.
+// Alt with a key: the key's character after Esc, and its scan code. The PC
+// keyboard numbers its keys along its rows: the letter rows from Q, A and
+// the backslash before Z; under Alt the digit row from 120; Backspace (BS or
+// DEL) 14 and Tab 165 on their own.
 struct Alt {
     char c;
     int scan;
 };
-const Alt alts[] = {
-    {'q', key::alt_q},
-    {'w', key::alt_w},
-    {'e', key::alt_e},
-    {'r', key::alt_r},
-    {'t', key::alt_t},
-    {'y', key::alt_y},
-    {'u', key::alt_u},
-    {'i', key::alt_i},
-    {'o', key::alt_o},
-    {'p', key::alt_p},
-    {'[', key::alt_left_bracket},
-    {']', key::alt_right_bracket},
-    {'a', key::alt_a},
-    {'s', key::alt_s},
-    {'d', key::alt_d},
-    {'f', key::alt_f},
-    {'g', key::alt_g},
-    {'h', key::alt_h},
-    {'j', key::alt_j},
-    {'k', key::alt_k},
-    {'l', key::alt_l},
-    {';', key::alt_semicolon},
-    {'\'', key::alt_quote},
-    {'`', key::alt_backquote},
-    {'\\', key::alt_backslash},
-    {'z', key::alt_z},
-    {'x', key::alt_x},
-    {'c', key::alt_c},
-    {'v', key::alt_v},
-    {'b', key::alt_b},
-    {'n', key::alt_n},
-    {'m', key::alt_m},
-    {',', key::alt_comma},
-    {'.', key::alt_period},
-    {'/', key::alt_slash},
-    {'1', key::alt_1},
-    {'2', key::alt_2},
-    {'3', key::alt_3},
-    {'4', key::alt_4},
-    {'5', key::alt_5},
-    {'6', key::alt_6},
-    {'7', key::alt_7},
-    {'8', key::alt_8},
-    {'9', key::alt_9},
-    {'0', key::alt_0},
-    {'-', key::alt_minus},
-    {'=', key::alt_equals},
-    {'\r', key::alt_enter},
-    {'\x7f', key::alt_backspace},
-    {'\b', key::alt_backspace},
-    {'\t', key::alt_tab},
-};
+std::vector<Alt> alt_keys() {
+    const std::pair<const char*, int> rows[] = {
+        {"qwertyuiop[]\r", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43}, {"1234567890-=", 120}, {"\b", 14},
+        {"\x7f", 14},           {"\t", 165},
+    };
+    std::vector<Alt> alts;
+    for (auto [characters, first] : rows)
+        for (int k = 0; characters[k] != 0; ++k) alts.push_back({characters[k], first + k});
+    return alts;
+}
 
 TEST(KeyDecoder, CursorAndEditingKeys) {
     expect_rows({
-        typed("CSI A", esc("[A"), {x, key::up}),
-        typed("CSI B", esc("[B"), {x, key::down}),
-        typed("CSI C", esc("[C"), {x, key::right}),
-        typed("CSI D", esc("[D"), {x, key::left}),
-        typed("CSI H", esc("[H"), {x, key::home}),
-        typed("CSI F", esc("[F"), {x, key::end}),
-        typed("Ctrl-Up: modifiers ignored", esc("[1;5A"), {x, key::up}),
-        typed("Shift-End", esc("[1;2F"), {x, key::end}),
-        typed("Alt-Left as xterm sends it", esc("[1;3D"), {x, key::left}),
-        typed("SS3 A", esc("OA"), {x, key::up}),
-        typed("SS3 B", esc("OB"), {x, key::down}),
-        typed("SS3 C", esc("OC"), {x, key::right}),
-        typed("SS3 D", esc("OD"), {x, key::left}),
-        typed("SS3 H", esc("OH"), {x, key::home}),
-        typed("SS3 F", esc("OF"), {x, key::end}),
-        typed("Ctrl-Up as SS3 5 A", esc("O5A"), {x, key::up}),
-        typed("two keys in one read", esc("[A") + esc("OB"), {x, key::up, x, key::down}),
+        typed("CSI A", esc("[A"), {key::up}),
+        typed("CSI B", esc("[B"), {key::down}),
+        typed("CSI C", esc("[C"), {key::right}),
+        typed("CSI D", esc("[D"), {key::left}),
+        typed("CSI H", esc("[H"), {key::home}),
+        typed("CSI F", esc("[F"), {key::end}),
+        typed("Ctrl-Up: modifiers ignored", esc("[1;5A"), {key::up}),
+        typed("Shift-End", esc("[1;2F"), {key::end}),
+        typed("Alt-Left as xterm sends it", esc("[1;3D"), {key::left}),
+        typed("SS3 A", esc("OA"), {key::up}),
+        typed("SS3 B", esc("OB"), {key::down}),
+        typed("SS3 C", esc("OC"), {key::right}),
+        typed("SS3 D", esc("OD"), {key::left}),
+        typed("SS3 H", esc("OH"), {key::home}),
+        typed("SS3 F", esc("OF"), {key::end}),
+        typed("Ctrl-Up as SS3 5 A", esc("O5A"), {key::up}),
+        typed("two keys in one read", esc("[A") + esc("OB"), {key::up, key::down}),
     });
 }
 
 TEST(KeyDecoder, FunctionKeys) {
     expect_rows({
-        typed("SS3 P", esc("OP"), {x, key::f1}),
-        typed("SS3 Q", esc("OQ"), {x, key::f2}),
-        typed("SS3 R", esc("OR"), {x, key::f3}),
-        typed("SS3 S", esc("OS"), {x, key::f4}),
-        typed("Shift-F1 as SS3 2 P", esc("O2P"), {x, key::f1}),
-        typed("CSI P", esc("[P"), {x, key::f1}),
-        typed("CSI Q", esc("[Q"), {x, key::f2}),
-        typed("CSI R", esc("[R"), {x, key::f3}),
-        typed("CSI S", esc("[S"), {x, key::f4}),
-        typed("Shift-F1: CSI 1;2 P", esc("[1;2P"), {x, key::f1}),
-        typed("Shift-F4: CSI 1;2 S", esc("[1;2S"), {x, key::f4}),
-        typed("Linux console F1", esc("[[A"), {x, key::f1}),
-        typed("Linux console F2", esc("[[B"), {x, key::f2}),
-        typed("Linux console F3", esc("[[C"), {x, key::f3}),
-        typed("Linux console F4", esc("[[D"), {x, key::f4}),
-        typed("Linux console F5", esc("[[E"), {x, key::f5}),
+        typed("SS3 P", esc("OP"), {key::f1}),
+        typed("SS3 Q", esc("OQ"), {key::f2}),
+        typed("SS3 R", esc("OR"), {key::f3}),
+        typed("SS3 S", esc("OS"), {key::f4}),
+        typed("Shift-F1 as SS3 2 P", esc("O2P"), {key::f1}),
+        typed("CSI P", esc("[P"), {key::f1}),
+        typed("CSI Q", esc("[Q"), {key::f2}),
+        typed("CSI R", esc("[R"), {key::f3}),
+        typed("CSI S", esc("[S"), {key::f4}),
+        typed("Shift-F1: CSI 1;2 P", esc("[1;2P"), {key::f1}),
+        typed("Shift-F4: CSI 1;2 S", esc("[1;2S"), {key::f4}),
+        typed("Linux console F1", esc("[[A"), {key::f1}),
+        typed("Linux console F2", esc("[[B"), {key::f2}),
+        typed("Linux console F3", esc("[[C"), {key::f3}),
+        typed("Linux console F4", esc("[[D"), {key::f4}),
+        typed("Linux console F5", esc("[[E"), {key::f5}),
         typed("Linux console, unknown", esc("[[F"), {}),
     });
 }
@@ -204,7 +163,7 @@ TEST(KeyDecoder, TildeKeysByNumber) {
     };
     std::vector<Row> rows;
     for (int n = 0; n < static_cast<int>(std::size(by_number)); ++n) {
-        Keys keys = by_number[n] != 0 ? Keys{x, by_number[n]} : Keys{};
+        Keys keys = by_number[n] != 0 ? Keys{by_number[n]} : Keys{};
         rows.push_back(typed("CSI " + std::to_string(n) + " ~", esc("[" + std::to_string(n) + "~"), keys));
         rows.push_back(
             typed("CSI " + std::to_string(n) + ";5 ~", esc("[" + std::to_string(n) + ";5~"), keys));
@@ -231,28 +190,31 @@ TEST(KeyDecoder, EscAndAltKeys) {
     std::vector<Row> rows{
         typed("Esc alone", esc(""), {key::esc}),
         typed("Esc Esc", esc(esc("")), {key::esc, key::esc}),
-        typed("Esc Esc x", esc(esc("x")), {key::esc, x, key::alt_x}),
-        typed("Alt-Up: Esc before the arrow's sequence", esc(esc("[A")), {x, key::up}),
-        typed("Alt-F1 in application mode", esc(esc("OP")), {x, key::f1}),
+        typed("Esc Esc x", esc(esc("x")), {key::esc, key::alt_x}),
+        typed("Alt-Up: Esc before the arrow's sequence", esc(esc("[A")), {key::up}),
+        typed("Alt-F1 in application mode", esc(esc("OP")), {key::f1}),
         typed("Esc before Ctrl-C", esc("\x03"), {key::esc, key::ctrl_break}),
         typed("Esc before Ctrl-A", esc("\x01"), {key::esc, key::ctrl_a}),
         typed("Esc before Ctrl-Z", esc("\x1a"), {key::esc, suspend}),
         typed("Esc before LF", esc("\n"), {key::esc, key::enter}),
-        typed("Alt with a sign without a scan code", esc("!"), {x, 0}),
-        typed("Alt with a glyph", esc("\xc3\xa9"), {x, 0}),
-        typed("Alt-Enter as CR LF", esc("\r\n"), {x, key::alt_enter}),
+        typed("Alt with a sign without a scan code", esc("!"), {key::alt_other}),
+        typed("Alt with a glyph", esc("\xc3\xa9"), {key::alt_other}),
+        typed("Alt-Enter as CR LF", esc("\r\n"), {key::alt_enter}),
     };
     // Esc [, Esc O, Esc ], Esc P... start sequences too: alone for the wait,
     // they are Alt with that key like the rest.
+    const std::vector<Alt> alts = alt_keys();
+    EXPECT_EQ(alts.size(), 51U);
     for (const Alt& alt : alts) {
-        rows.push_back(typed(std::string("Alt-") + alt.c, esc(std::string(1, alt.c)), {x, alt.scan}));
+        const Keys keys{key::with_scan_code(alt.scan)};
+        rows.push_back(typed(std::string("Alt-") + alt.c, esc(std::string(1, alt.c)), keys));
         if (alt.c >= 'a' && alt.c <= 'z') {
             char upper = static_cast<char>(alt.c - 'a' + 'A');
-            rows.push_back(typed(std::string("Alt-") + upper, esc(std::string(1, upper)), {x, alt.scan}));
+            rows.push_back(typed(std::string("Alt-") + upper, esc(std::string(1, upper)), keys));
         }
     }
-    rows.push_back(typed("Alt-_", esc("_"), {x, 0}));
-    rows.push_back(typed("Alt-^", esc("^"), {x, 0}));
+    rows.push_back(typed("Alt-_", esc("_"), {key::alt_other}));
+    rows.push_back(typed("Alt-^", esc("^"), {key::alt_other}));
     expect_rows(rows);
 }
 
@@ -307,21 +269,21 @@ TEST(KeyDecoder, Utf8) {
 TEST(KeyDecoder, PiecesAndTheWait) {
     expect_rows({
         // The rest of a sequence within 40 ms of its last byte belongs to it...
-        {"Esc, then [A within the wait", {{0, esc("")}, {39, ""}, {39, "[A"}}, {x, key::up}},
-        {"in three pieces", {{0, esc("")}, {30, "["}, {60, "1;5"}, {90, "A"}}, {x, key::up}},
-        {"Esc [ [, then A", {{0, esc("[[")}, {20, "A"}}, {x, key::f1}},
-        {"Esc Esc, then [A", {{0, esc(esc(""))}, {20, "[A"}}, {x, key::up}},
+        {"Esc, then [A within the wait", {{0, esc("")}, {39, ""}, {39, "[A"}}, {key::up}},
+        {"in three pieces", {{0, esc("")}, {30, "["}, {60, "1;5"}, {90, "A"}}, {key::up}},
+        {"Esc [ [, then A", {{0, esc("[[")}, {20, "A"}}, {key::f1}},
+        {"Esc Esc, then [A", {{0, esc(esc(""))}, {20, "[A"}}, {key::up}},
         {"CR, then LF", {{0, "\r"}, {39, ""}, {39, "\n"}}, {key::enter}},
         {"é in two pieces", {{0, "\xc3"}, {10, "\xa9"}}, {0x82}},
         {"≡ in three pieces", {{0, "\xe2"}, {10, "\x89"}, {20, "\xa1"}}, {0xf0}},
-        {"Esc, then x: Alt-x", {{0, esc("")}, {20, "x"}}, {x, key::alt_x}},
+        {"Esc, then x: Alt-x", {{0, esc("")}, {20, "x"}}, {key::alt_x}},
         // ...and bytes that come before anyone has looked are one read.
-        {"nobody looked in between", {{0, esc("")}, {100, "[A"}}, {x, key::up}},
+        {"nobody looked in between", {{0, esc("")}, {100, "[A"}}, {key::up}},
         // Once the wait has passed, what waits is decoded as it stands.
         {"Esc, the wait, then [A", {{0, esc("")}, {40, ""}, {41, "[A"}}, {key::esc, '[', 'A'}},
-        {"Esc [, the wait: Alt-[", {{0, esc("[")}, {40, ""}}, {x, key::alt_left_bracket}},
-        {"Esc O, the wait: Alt-O", {{0, esc("O")}, {40, ""}}, {x, key::alt_o}},
-        {"Esc ], the wait: Alt-]", {{0, esc("]")}, {40, ""}}, {x, key::alt_right_bracket}},
+        {"Esc [, the wait: Alt-[", {{0, esc("[")}, {40, ""}}, {key::alt_left_bracket}},
+        {"Esc O, the wait: Alt-O", {{0, esc("O")}, {40, ""}}, {key::alt_o}},
+        {"Esc ], the wait: Alt-]", {{0, esc("]")}, {40, ""}}, {key::alt_right_bracket}},
         {"Esc [ 1, the wait", {{0, esc("[1")}, {40, ""}}, {}},
         {"Esc O 5, the wait", {{0, esc("O5")}, {40, ""}}, {}},
         {"Esc [ [, the wait", {{0, esc("[[")}, {40, ""}}, {}},
@@ -334,7 +296,7 @@ TEST(KeyDecoder, PiecesAndTheWait) {
         {"CR, looked at 39 ms", {{0, "\r"}, {39, ""}}, {}},
         {"é's lead, looked at 39 ms", {{0, "\xc3"}, {39, ""}}, {}},
         // The wait counts from the latest byte.
-        {"the wait restarts", {{0, esc("")}, {30, "["}, {60, ""}, {65, "A"}}, {x, key::up}},
+        {"the wait restarts", {{0, esc("")}, {30, "["}, {60, ""}, {65, "A"}}, {key::up}},
     });
 }
 
@@ -348,7 +310,7 @@ TEST(KeyDecoder, UnknownSequencesAreNothing) {
         typed("SS3 broken by Ctrl-C", esc("O") + "\x03", {key::ctrl_break}),
         // A control byte inside a CSI breaks it: its start is dropped.
         typed("CSI broken by Ctrl-C", esc("[1") + "\x03" + "a", {key::ctrl_break, 'a'}),
-        typed("CSI broken by Esc", esc("[1") + esc("[B"), {x, key::down}),
+        typed("CSI broken by Esc", esc("[1") + esc("[B"), {key::down}),
     });
 }
 
@@ -359,7 +321,7 @@ TEST(KeyDecoder, TerminalReportsAreNothing) {
         typed("OSC, ST", esc("]0;title") + esc("\\") + "2", {'2'}),
         typed("OSC colour answer", esc("]11;rgb:0000/0000/0000") + esc("\\"), {}),
         typed("OSC holding controls and UTF-8", esc("]2;a\r\n\x03\x1a\xc3\xa9") + "\a" + "2", {'2'}),
-        typed("OSC, then a key's sequence", esc("]0;t") + esc("[A"), {x, key::up}),
+        typed("OSC, then a key's sequence", esc("]0;t") + esc("[A"), {key::up}),
         typed("OSC, then Esc Esc", esc("]0;t") + esc(esc("")), {key::esc, key::esc}),
         typed("DCS", esc("P1$r0m") + esc("\\") + "2", {'2'}),
         typed("APC", esc("_Gi=1;OK") + esc("\\") + "2", {'2'}),
@@ -391,16 +353,16 @@ TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
         typed("SOS, ST", "1" + esc("Xsos") + esc("\\") + "23", {'1', '2', '3'}),
         typed("SOS, BEL", esc("Xsos\a") + "2", {'2'}),
         {"SOS in pieces", {{0, esc("Xs")}, {20, "os"}, {40, esc("\\") + "2"}}, {'2'}},
-        {"Esc X, the wait: Alt-X", {{0, esc("X")}, {40, ""}}, {x, key::alt_x}},
+        {"Esc X, the wait: Alt-X", {{0, esc("X")}, {40, ""}}, {key::alt_x}},
     });
     const std::string csi = "\xc2\x9b", ss3 = "\xc2\x8f", osc = "\xc2\x9d", st = "\xc2\x9c";
     expect_rows({
-        typed("CSI A", csi + "A", {x, key::up}),
-        typed("CSI with parameters", csi + "1;5D", {x, key::left}),
-        typed("CSI n ~", csi + "3~", {x, key::del}),
+        typed("CSI A", csi + "A", {key::up}),
+        typed("CSI with parameters", csi + "1;5D", {key::left}),
+        typed("CSI n ~", csi + "3~", {key::del}),
         typed("CSI 2 J, no key", "1" + csi + "2J" + "2", {'1', '2'}),
         typed("a cursor report", csi + "7;12R", {}, {{7, 12}}),
-        typed("SS3 P", ss3 + "P", {x, key::f1}),
+        typed("SS3 P", ss3 + "P", {key::f1}),
         typed("OSC, C1 ST", osc + "0;title" + st + "2", {'2'}),
         typed("OSC, ESC \\", osc + "0;title" + esc("\\") + "2", {'2'}),
         typed("OSC, 7-bit, C1 ST", esc("]0;t") + st + "2", {'2'}),
@@ -429,12 +391,12 @@ TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
               "\xc2\x85\xc2\x84"
               "2",
               {'2'}),
-        typed("a C1 control ends a string", osc + "0;t" + csi + "A", {x, key::up}),
+        typed("a C1 control ends a string", osc + "0;t" + csi + "A", {key::up}),
         typed("UTF-8 inside a string", osc + "2;caf\xc3\xa9" + st + "2", {'2'}),
         typed("CSI alone after the wait: nothing, not Alt", csi, {}),
-        typed("Alt before a CSI key", esc(csi + "A"), {x, key::up}),
+        typed("Alt before a CSI key", esc(csi + "A"), {key::up}),
         typed("a character that is no control", "\xc2\xa0", {0xff}),
-        {"CSI in pieces", {{0, "\xc2"}, {10, "\x9b"}, {20, "1;5"}, {30, "A"}}, {x, key::up}},
+        {"CSI in pieces", {{0, "\xc2"}, {10, "\x9b"}, {20, "1;5"}, {30, "A"}}, {key::up}},
         {"C1 ST in pieces",
          {{0, osc + "0;t\xc2"},
           {10,
@@ -447,7 +409,7 @@ TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
             typed("CSI A",
                   "\x9b"
                   "A",
-                  {x, key::up}),
+                  {key::up}),
             typed("CSI 2 J, no key",
                   "1\x9b"
                   "2J"
@@ -457,7 +419,7 @@ TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
                   "\x9b"
                   "3;4R",
                   {}, {{3, 4}}),
-            typed("SS3 Q", "\x8fQ", {x, key::f2}),
+            typed("SS3 Q", "\x8fQ", {key::f2}),
             typed("OSC, ST",
                   "\x9d"
                   "0;title\x9c"
@@ -488,8 +450,8 @@ TEST(KeyDecoder, C1ControlsAreTheir7BitForms) {
                   "\xe9\xa9"
                   "2",
                   {'?', '?', '2'}),
-            typed("Esc sequences as ever", esc("[B") + esc("]0;t\a") + "2", {x, key::down, '2'}),
-            {"CSI in pieces", {{0, "\x9b"}, {10, "1;5"}, {20, "C"}}, {x, key::right}},
+            typed("Esc sequences as ever", esc("[B") + esc("]0;t\a") + "2", {key::down, '2'}),
+            {"CSI in pieces", {{0, "\x9b"}, {10, "1;5"}, {20, "C"}}, {key::right}},
         },
         false);
 }
@@ -509,8 +471,7 @@ TEST(KeyDecoder, DeadlineSaysWhenWaitingBytesAreDecoded) {
     EXPECT_FALSE(decoder.deadline());
     ASSERT_TRUE(decoder.has_key());
     EXPECT_EQ(decoder.next_key(), 'a');
-    EXPECT_EQ(decoder.next_key(), x);  // Esc [ alone: Alt-[
-    EXPECT_EQ(decoder.next_key(), key::alt_left_bracket);
+    EXPECT_EQ(decoder.next_key(), key::alt_left_bracket);  // Esc [ alone
     EXPECT_FALSE(decoder.has_key());
 }
 
@@ -543,47 +504,73 @@ TEST(KeyDecoder, ReportTakenOnce) {
 }
 
 // The codes are the PC keyboard's, which the console passes on: a change to
-// any of them changes what a key is.
+// any of them changes what a key is. The keys with a character are their
+// codes; the rest are named by their scan codes above every character.
 TEST(Keys, CodesAreThePcKeyboards) {
-    const std::pair<int, int> codes[] = {
-        {key::extended, 0},    {key::ctrl_a, 1},
-        {key::ctrl_break, 3},  {key::ctrl_d, 4},
-        {key::ctrl_f, 6},      {key::backspace, 8},
-        {key::tab, 9},         {key::enter, 13},
-        {key::ctrl_s, 19},     {key::ctrl_z, 26},
-        {key::esc, 27},        {key::home, 71},
-        {key::up, 72},         {key::page_up, 73},
-        {key::left, 75},       {key::right, 77},
-        {key::end, 79},        {key::down, 80},
-        {key::page_down, 81},  {key::insert, 82},
-        {key::del, 83},        {key::f1, 59},
-        {key::f2, 60},         {key::f3, 61},
-        {key::f4, 62},         {key::f5, 63},
-        {key::f6, 64},         {key::f7, 65},
-        {key::f8, 66},         {key::f9, 67},
-        {key::f10, 68},        {key::f11, 133},
-        {key::f12, 134},       {key::alt_backspace, 14},
-        {key::alt_enter, 28},  {key::alt_tab, 165},
-        {key::alt_1, 120},     {key::alt_0, 129},
-        {key::alt_minus, 130}, {key::alt_equals, 131},
+    const std::pair<int, int> characters[] = {
+        {key::extended, 0}, {key::ctrl_a, 1},    {key::ctrl_break, 3}, {key::ctrl_d, 4},
+        {key::ctrl_f, 6},   {key::backspace, 8}, {key::tab, 9},        {key::enter, 13},
+        {key::ctrl_s, 19},  {key::ctrl_z, 26},   {key::esc, 27},
     };
-    for (auto [name, code] : codes) EXPECT_EQ(name, code);
-    // The letter rows of the keyboard, from Q, A and the backslash before Z.
-    const char* const rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-    const int starts[] = {16, 30, 43};
-    int checked = 0;
-    for (const Alt& alt : alts)
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; rows[r][k] != 0; ++k)
-                if (rows[r][k] == alt.c) {
-                    EXPECT_EQ(alt.scan, starts[r] + k) << alt.c;
-                    ++checked;
-                }
-    EXPECT_EQ(checked, 35);
-    for (const Alt& alt : alts)
-        if (alt.c >= '1' && alt.c <= '9') {
-            EXPECT_EQ(alt.scan, 120 + alt.c - '1') << alt.c;
+    for (auto [name, code] : characters) EXPECT_EQ(name, code);
+    const std::pair<int, int> scan_codes[] = {
+        {key::home, 71},
+        {key::up, 72},
+        {key::page_up, 73},
+        {key::left, 75},
+        {key::right, 77},
+        {key::end, 79},
+        {key::down, 80},
+        {key::page_down, 81},
+        {key::insert, 82},
+        {key::del, 83},
+        {key::f1, 59},
+        {key::f2, 60},
+        {key::f3, 61},
+        {key::f4, 62},
+        {key::f5, 63},
+        {key::f6, 64},
+        {key::f7, 65},
+        {key::f8, 66},
+        {key::f9, 67},
+        {key::f10, 68},
+        {key::f11, 133},
+        {key::f12, 134},
+        {key::alt_other, 0},
+        {key::alt_backspace, 14},
+        {key::alt_q, 16},
+        {key::alt_r, 19},
+        {key::alt_p, 25},
+        {key::alt_left_bracket, 26},
+        {key::alt_right_bracket, 27},
+        {key::alt_enter, 28},
+        {key::alt_a, 30},
+        {key::alt_quote, 40},
+        {key::alt_backquote, 41},
+        {key::alt_backslash, 43},
+        {key::alt_z, 44},
+        {key::alt_slash, 53},
+        {key::alt_1, 120},
+        {key::alt_8, 127},
+        {key::alt_0, 129},
+        {key::alt_minus, 130},
+        {key::alt_equals, 131},
+        {key::alt_tab, 165},
+    };
+    for (auto [name, code] : scan_codes) {
+        EXPECT_GT(name, 255) << code;  // no character's code
+        EXPECT_EQ(key::scan_code(name), code);
+        EXPECT_EQ(key::with_scan_code(code), name);
+    }
+    // Alt with a key, by the keyboard's rows; a capital as its small letter.
+    for (const Alt& alt : alt_keys()) {
+        EXPECT_EQ(key::alt_with(static_cast<unsigned char>(alt.c)), key::with_scan_code(alt.scan)) << alt.c;
+        if (alt.c >= 'a' && alt.c <= 'z') {
+            EXPECT_EQ(key::alt_with(static_cast<unsigned char>(alt.c - 'a' + 'A')), key::alt_with(alt.c));
         }
+    }
+    for (unsigned char c : {'!', '_', '^', ' ', '\0', '\n', '\xc3'})
+        EXPECT_EQ(key::alt_with(c), key::alt_other) << c;
 }
 
 }  // namespace

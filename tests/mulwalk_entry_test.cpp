@@ -263,11 +263,9 @@ TEST(PauseLine, AnExtendedKeyEndsOnePauseOnly) {
         int exit_code, pauses;
     };
     const Case cases[] = {
-        {keys({key::extended, key::up}), -1, 1},  // an arrow: its scan code is no second key
-        {keys({key::extended, key::up, key::extended, key::f1}), 0, 2},  // an arrow, then F1
-        {keys({key::extended, key::up, 'x'}), 0, 2},
-        {"xy", 0, 2},
-        {"x", -1, 1},
+        {keys({key::up}), -1, 1},          // an arrow: its scan code is no second key
+        {keys({key::up, key::f1}), 0, 2},  // an arrow, then F1
+        {keys({key::up, 'x'}), 0, 2},     {"xy", 0, 2}, {"x", -1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_scripted(body, c.keys), c.exit_code);

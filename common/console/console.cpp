@@ -32,9 +32,9 @@ NoDisplay no_display;
 Grid screen;
 int column = 1, row = 1;  // the cursor
 Display* display = &no_display;
-bool scan_code_next = false;  // the last key was 0: the next is its scan code
-bool in_line = false;         // read_line is reading
-std::string previous_line;    // the line read last, for Ctrl-D and Ctrl-F
+int scan_code_next = -1;    // the last key had no character: its scan code, still to give
+bool in_line = false;       // read_line is reading
+std::string previous_line;  // the line read last, for Ctrl-D and Ctrl-F
 
 // The characters a typed line holds: with the 13 and 10 that read_line adds,
 // a line is at most 128 codes, one line buffer of 128 bytes.
@@ -43,7 +43,7 @@ constexpr std::size_t line_limit = 126;
 void reset(int at_column, int at_row) {
     screen.clear();
     column = at_column, row = at_row;
-    scan_code_next = false;
+    scan_code_next = -1;
     in_line = false;
     previous_line.clear();
 }
@@ -158,11 +158,18 @@ int cursor_column() { return column; }
 int cursor_row() { return row; }
 
 int read_key() {
-    bool scan_code = scan_code_next;
-    if (!scan_code && display->break_typed()) do_break();
+    if (scan_code_next >= 0) {
+        int scan = scan_code_next;
+        scan_code_next = -1;
+        return scan;
+    }
+    if (display->break_typed()) do_break();
     int code = display->read_key(in_line ? Display::KeyFor::line : Display::KeyFor::pause, -1);
-    scan_code_next = !scan_code && code == key::extended;
-    if (!scan_code && code == key::ctrl_break) do_break();  // a scan code of 3 is a key (Ctrl-2)
+    if (code == key::ctrl_break) do_break();
+    if (code >= key::named) {  // as the PC gives it: 0, then the scan code
+        scan_code_next = key::scan_code(code);
+        return key::extended;
+    }
     return code;
 }
 

@@ -67,8 +67,9 @@ public:
 
     // One key: a console key code (ASCII and code page 437, with the keys
     // of common/console/keys.hpp: key::enter, key::backspace, key::esc,
-    // key::ctrl_break; key::extended and then the scan code for a key
-    // without a character). Before it waits, the display shows everything it
+    // key::ctrl_break; one of the named codes for a key without a
+    // character, which the console gives the programs as key::extended and
+    // its scan code). Before it waits, the display shows everything it
     // was handed. Waits up to timeout_ms (-1: for ever) and then gives no_key.
     // May end the program (throws ProgramEnd) when no key can ever come.
     virtual int read_key(KeyFor purpose, int timeout_ms) = 0;

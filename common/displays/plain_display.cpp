@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/console/keys.hpp"
+
 PlainDisplay::PlainDisplay(std::string answers, ProgramEnd out_of_answers, bool asks_again)
     : answers_(std::move(answers)), out_of_answers_(std::move(out_of_answers)), asks_again_(asks_again) {}
 
@@ -34,7 +36,13 @@ void PlainDisplay::cleared() {
 }
 
 int PlainDisplay::read_key(KeyFor purpose, int) {
-    if (next_ < answers_.size()) return static_cast<unsigned char>(answers_[next_++]);
+    if (next_ < answers_.size()) {
+        const auto code = static_cast<unsigned char>(answers_[next_++]);
+        // 0 and a scan code: the key without a character.
+        if (code == key::extended && next_ < answers_.size())
+            return key::with_scan_code(static_cast<unsigned char>(answers_[next_++]));
+        return code;
+    }
     if (purpose == KeyFor::pause) return ' ';
     throw out_of_answers_;
 }

@@ -20,7 +20,8 @@
 
 class PlainDisplay final : public Display {
 public:
-    // Keys come from `answers` in turn. When they have run out, a key read at
+    // Keys come from `answers` in turn, a code a byte (0 and a scan code
+    // for a key without a character). When they have run out, a key read at
     // a pause is answered at once with a blank, and a key read in line input
     // ends the program by throwing `out_of_answers`. `asks_again`: whether a
     // refused answer may be asked for again (see can_ask_again()).

@@ -23,7 +23,10 @@ void append_keys(std::string& keys, std::string_view answer) {
     decoder.take({}, typed + KeyDecoder::wait);  // a lone Esc is the Esc key, and so on
     while (decoder.has_key()) {
         int code = decoder.next_key();
-        if (code != KeyDecoder::suspend) keys.push_back(static_cast<char>(code));
+        if (code == KeyDecoder::suspend) continue;
+        // A key without a character as the plain display reads it: 0, then its scan code.
+        if (code >= key::named) keys.push_back(static_cast<char>(key::extended)), code = key::scan_code(code);
+        keys.push_back(static_cast<char>(code));
     }
     keys.push_back(static_cast<char>(key::enter));
 }

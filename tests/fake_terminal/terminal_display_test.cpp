@@ -223,13 +223,14 @@ TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
         read_key();
     });
     // The notice, in the longest of its forms that fits in the window's width
-    // less one, stands where the screen starts, written with no wrap at the
-    // last column; the rows below are blank. Drawing waits meanwhile. Back at
-    // 80x24 the notice, where the cursor report puts it, goes and the screen
-    // is drawn anew from the model.
+    // less one, stands on the window's bottom row, written with no wrap at
+    // the last column; the rows from where the screen starts are blank.
+    // Drawing waits meanwhile. Back at 80x24 the notice, where the cursor
+    // report puts it, goes and the screen is drawn anew from the model where
+    // it started, above the notice by as many rows as before.
     const std::string notice = "prog: the window is 60x20; enlarge it to 80x24";
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
-                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide +
+    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
                              "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
 }
 
@@ -249,11 +250,12 @@ TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
         write_text("e");
         read_key();
     });
-    EXPECT_EQ(s.written,
-              "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) +
-                  "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" +
-                  at(3, 1) + "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
-                  "\x1b[6n" + hide + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                             "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
+                             "\x1b[K\r\n\x1b[J" + at(30, 1) +
+                             "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
+                             "\x1b[6n" + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown +
+                             "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
@@ -377,9 +379,9 @@ TEST_F(TerminalBytes, KeysAsTheDecoderGivesThem) {
     fake::type(
         "b\x1a"
         "c");  // Ctrl-Z is no key: it stops the job
-    EXPECT_EQ(keys_read(),
-              (std::vector<int>{'a', key::extended, key::up, key::extended, key::alt_x, key::enter,
-                                key::backspace, 0x82, key::esc, '[', 'A', key::enter, key::enter, 'b', 'c'}));
+    EXPECT_EQ(keys_read(), (std::vector<int>{'a', key::extended, key::scan_code(key::up), key::extended,
+                                             key::scan_code(key::alt_x), key::enter, key::backspace, 0x82,
+                                             key::esc, '[', 'A', key::enter, key::enter, 'b', 'c'}));
     EXPECT_EQ(fake::terminal().typed_suspends, 1);
     EXPECT_EQ(fake::terminal().suspends, 0);
 }

@@ -6,9 +6,10 @@
 // low four the number of bytes that follow (0: a look that found nothing).
 //
 // Beside running without a crash or undefined behaviour (build with the
-// sanitizers), the decoder must give only key codes, a scan code after every
-// extended code, and the same keys and reports whatever pieces the bytes come
-// in between two moments the wait passed: a second decoder, given the bytes
+// sanitizers), the decoder must give only key codes (characters, named keys
+// whose scan codes fit a byte, suspend requests), and the same keys and
+// reports whatever pieces the bytes come in between two moments the wait
+// passed: a second decoder, given the bytes
 // of each such stretch in one take, must agree. Each input runs twice: for
 // a terminal that sends UTF-8, and for one of an 8-bit set (raw C1 controls).
 #include <algorithm>
@@ -42,13 +43,10 @@ void take_report(KeyDecoder& decoder, Out& out) {
 }
 
 void check_codes(const std::vector<int>& keys) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        int code = keys[i];
-        if (code == key::extended) {
-            if (++i == keys.size() || keys[i] < 0 || keys[i] > 255) std::abort();
-        } else if (code != KeyDecoder::suspend && (code < 1 || code > 255)) {
-            std::abort();
-        }
+    for (int code : keys) {
+        const bool character = code >= 1 && code <= 255;
+        const bool named = code >= key::named && key::scan_code(code) <= 255;
+        if (!character && !named && code != KeyDecoder::suspend) std::abort();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/console/console.hpp"
+#include "common/console/keys.hpp"
 #include "common/ends/program_end.hpp"
 
 void RecordingDisplay::start(std::string keys) {
@@ -33,7 +34,11 @@ void RecordingDisplay::cleared() {
 
 int RecordingDisplay::read_key(KeyFor, int) {
     if (next_ == keys_.size()) throw ProgramEnd{-1, {}, "keys ran out"};
-    return static_cast<unsigned char>(keys_[next_++]);
+    const auto code = static_cast<unsigned char>(keys_[next_++]);
+    // 0 and a scan code, as the programs read it: the key without a character.
+    if (code == key::extended && next_ < keys_.size())
+        return key::with_scan_code(static_cast<unsigned char>(keys_[next_++]));
+    return code;
 }
 
 void RecordingDisplay::close(const std::string& report) {

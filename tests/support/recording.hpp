@@ -12,8 +12,9 @@
 class RecordingDisplay final : public Display {
 public:
     RecordingDisplay() { start(""); }
-    // read_key gives the codes of `keys` in turn (0 followed by a scan code for
-    // an extended key, 3 for Ctrl-Break); when they run out it ends the program
+    // read_key gives the codes of `keys` in turn (0 followed by a scan code,
+    // as the programs read them, for a key without a character; 3 for
+    // Ctrl-Break); when they run out it ends the program
     // with code -1 and the error "keys ran out". Keys are typed only when the
     // program waits for one, so break_typed() is always false.
     void start(std::string keys);

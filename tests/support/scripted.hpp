@@ -15,9 +15,13 @@
 // a test keeps its data in locals.
 int run_scripted(const std::function<void()>& body, std::string keys);
 
-// Scripted keys from their codes: keys({key::extended, key::up}) is the Up arrow.
+// Scripted keys from their codes: keys({'a', key::up}) is A, then the Up
+// arrow (0 and its scan code, as RecordingDisplay::start takes it).
 inline std::string keys(const std::vector<int>& codes) {
     std::string text;
-    for (int code : codes) text += static_cast<char>(code);
+    for (int code : codes) {
+        if (code >= key::named) text += static_cast<char>(key::extended), code = key::scan_code(code);
+        text += static_cast<char>(code);
+    }
     return text;
 }

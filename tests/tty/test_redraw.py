@@ -169,6 +169,41 @@ class RedrawCases:
                                    "a key typed after the redraw")
                     term.wait_for(waiting(term, "Enter a = 123"), "the cursor after 123")
 
+    def test_no_piece_of_a_notice_left_after_narrowing(self):
+        # A notice written for 79 columns, then the window narrowed to 20:
+        # tmux rewraps the notice into four rows and sends as many from the
+        # window's top into its scrollback. None of its pieces may be there
+        # (where no program can erase them) or anywhere in view once the
+        # window is large enough again. rootmod while a is typed, under the
+        # shell's rows; mulwalk at its first pause, after its clear.
+        sizes = [(79, 24), (20, 24), (100, 30)]
+        for name in ("rootmod", "mulwalk"):
+            with self.subTest(name), self.terminal(80, 25, self.programs) as term:
+                if name == "mulwalk":
+                    self.start(term, ANSWERS)
+                    self.expect_page(term, FIRST_PAGE, "the first pause", PAUSE + " ")
+                else:
+                    term.start("./rootmod")
+                    term.wait_for(waiting(term, ROOTMOD_QUESTIONS[0]), "the question for a")
+                    term.send_text("12")
+                    term.wait_for(waiting(term, "Enter a = 12"), "12 typed")
+                self.resize_through(term, sizes, name)
+                notices = [notice_text(name, width, height) for width, height in sizes[:-1]]
+                notices.append(notice_text(name, 300, 24))  # the longest form
+                if name == "mulwalk":
+                    self.expect_page(term, FIRST_PAGE, "the first pause after the sizes", PAUSE + " ")
+                else:
+                    term.wait_for(waiting(term, "Enter a = 12"), "the cursor after 12, after the sizes")
+                rows = term.scrollback_rows() + term.screen_rows()
+                pieces = [row for row in rows if row and any(row in notice for notice in notices)]
+                self.assertEqual([], pieces, "pieces of a notice left:\n" + term.dump())
+                if name == "mulwalk":
+                    term.send_key("Enter")
+                    self.expect_page(term, NEXT_PAGE, "the next pause after the sizes", PAUSE + " ")
+                else:
+                    term.send_text("3")
+                    term.wait_for(waiting(term, "Enter a = 123"), "the cursor after 123")
+
     def test_during_a_typed_answer(self):
         for name, sizes in SEQUENCES:
             with self.subTest(name), self.terminal(80, 25, self.programs) as term:

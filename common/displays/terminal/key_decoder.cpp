@@ -7,76 +7,6 @@
 #include "common/console/cp437.hpp"
 #include "common/console/keys.hpp"
 
-namespace {
-
-// The scan code of Alt with a key: letters by their place on the keyboard,
-// digits and a few signs as the PC keyboard gives them; 0 for the rest.
-int alt_scan_code(unsigned char c) {
-    struct Alt {
-        char c;
-        key::Code scan;
-    };
-    static constexpr Alt alts[] = {
-        {'q', key::alt_q},
-        {'w', key::alt_w},
-        {'e', key::alt_e},
-        {'r', key::alt_r},
-        {'t', key::alt_t},
-        {'y', key::alt_y},
-        {'u', key::alt_u},
-        {'i', key::alt_i},
-        {'o', key::alt_o},
-        {'p', key::alt_p},
-        {'[', key::alt_left_bracket},
-        {']', key::alt_right_bracket},
-        {'a', key::alt_a},
-        {'s', key::alt_s},
-        {'d', key::alt_d},
-        {'f', key::alt_f},
-        {'g', key::alt_g},
-        {'h', key::alt_h},
-        {'j', key::alt_j},
-        {'k', key::alt_k},
-        {'l', key::alt_l},
-        {';', key::alt_semicolon},
-        {'\'', key::alt_quote},
-        {'`', key::alt_backquote},
-        {'\\', key::alt_backslash},
-        {'z', key::alt_z},
-        {'x', key::alt_x},
-        {'c', key::alt_c},
-        {'v', key::alt_v},
-        {'b', key::alt_b},
-        {'n', key::alt_n},
-        {'m', key::alt_m},
-        {',', key::alt_comma},
-        {'.', key::alt_period},
-        {'/', key::alt_slash},
-        {'1', key::alt_1},
-        {'2', key::alt_2},
-        {'3', key::alt_3},
-        {'4', key::alt_4},
-        {'5', key::alt_5},
-        {'6', key::alt_6},
-        {'7', key::alt_7},
-        {'8', key::alt_8},
-        {'9', key::alt_9},
-        {'0', key::alt_0},
-        {'-', key::alt_minus},
-        {'=', key::alt_equals},
-        {'\r', key::alt_enter},
-        {'\x7f', key::alt_backspace},
-        {'\b', key::alt_backspace},
-        {'\t', key::alt_tab},
-    };
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    for (const Alt& alt : alts)
-        if (static_cast<unsigned char>(alt.c) == c) return alt.scan;
-    return 0;
-}
-
-}  // namespace
-
 void KeyDecoder::take(std::string_view bytes, Clock::time_point now) {
     if (bytes.empty()) {
         if (!in_.empty() && now - last_ >= wait) decode(true);
@@ -131,8 +61,6 @@ void KeyDecoder::clear() {
     in_.clear();
 }
 
-void KeyDecoder::extended(int scan) { push(key::extended), push(scan); }
-
 // CSI parameters final: cursor and editing keys, function keys, and the
 // cursor position reports, which are not keys. Modifiers are ignored.
 void KeyDecoder::csi(std::string_view params, char final) {
@@ -147,22 +75,22 @@ void KeyDecoder::csi(std::string_view params, char final) {
         }
     }
     switch (final) {
-    case 'A': return extended(key::up);
-    case 'B': return extended(key::down);
-    case 'C': return extended(key::right);
-    case 'D': return extended(key::left);
-    case 'H': return extended(key::home);
-    case 'F': return extended(key::end);
-    case 'P': return extended(key::f1);
-    case 'Q': return extended(key::f2);
-    case 'S': return extended(key::f4);
+    case 'A': return push(key::up);
+    case 'B': return push(key::down);
+    case 'C': return push(key::right);
+    case 'D': return push(key::left);
+    case 'H': return push(key::home);
+    case 'F': return push(key::end);
+    case 'P': return push(key::f1);
+    case 'Q': return push(key::f2);
+    case 'S': return push(key::f4);
     case 'R':
         if (count >= 1) {
             report_ = CursorReport{n[0], n[1]};
             ++reports_;
             return;
         }
-        return extended(key::f3);
+        return push(key::f3);
     case '~': {
         static constexpr int tilde[] = {
             0,         key::home, key::insert, key::del, key::end, key::page_up, key::page_down,  // 0..6
@@ -170,7 +98,7 @@ void KeyDecoder::csi(std::string_view params, char final) {
             key::f4,   key::f5,   0,           key::f6,  key::f7,  key::f8,      key::f9,         // 14..20
             key::f10,  0,         key::f11,    key::f12,                                          // 21..24
         };
-        if (n[0] >= 0 && n[0] < static_cast<int>(std::size(tilde)) && tilde[n[0]] != 0) extended(tilde[n[0]]);
+        if (n[0] >= 0 && n[0] < static_cast<int>(std::size(tilde)) && tilde[n[0]] != 0) push(tilde[n[0]]);
         return;
     }
     default: return;
@@ -178,7 +106,7 @@ void KeyDecoder::csi(std::string_view params, char final) {
 }
 
 // Esc and a key in one go is how terminals send Alt with that key: one key
-// without a character (0 and a scan code), so that it ends one pause, not
+// without a character, so that it ends one pause, not
 // two, and line input ignores it. An Alt-modified key that has a sequence of
 // its own (Esc before an arrow's) is that key. Esc Esc, and Esc before a
 // control key (Ctrl-C above all), stay two keys.
@@ -195,14 +123,14 @@ std::size_t KeyDecoder::alt_key(std::size_t i, bool complete) {
     }
     std::size_t before = keys_.size();
     std::size_t used = decode_one(i + 1, complete);
-    if (used == 0) return 0;  // the key itself is still coming
-    if (keys_.size() > before && keys_[before] != key::extended) {
+    if (used == 0) return 0;                                    // the key itself is still coming
+    if (keys_.size() > before && keys_[before] < key::named) {  // a key with a character
         while (keys_.size() > before) {
             breaks_ -= keys_.back() == key::ctrl_break;
             suspends_ -= keys_.back() == suspend;
             keys_.pop_back();
         }
-        extended(alt_scan_code(next));
+        push(key::alt_with(next));
     }
     return used + 1;
 }
@@ -240,7 +168,7 @@ std::size_t KeyDecoder::csi_sequence(std::size_t i, std::size_t start, bool comp
     std::size_t left = in.size() - i;
     if (start < in.size() && in[start] == '[') {  // the Linux console's F1..F5
         if (start + 1 == in.size()) return complete ? left : 0;
-        if (byte(start + 1) >= 'A' && byte(start + 1) <= 'E') extended(key::f1 + byte(start + 1) - 'A');
+        if (byte(start + 1) >= 'A' && byte(start + 1) <= 'E') push(key::f1 + byte(start + 1) - 'A');
         return start - i + 2;
     }
     std::size_t j = start;
@@ -267,7 +195,7 @@ std::size_t KeyDecoder::ss3_sequence(std::size_t i, std::size_t start, bool comp
     static constexpr int scan[] = {key::up,  key::down, key::right, key::left, key::home,
                                    key::end, key::f1,   key::f2,    key::f3,   key::f4};
     std::size_t k = finals.find(in[j]);
-    if (k != std::string_view::npos) extended(scan[k]);
+    if (k != std::string_view::npos) push(scan[k]);
     return j - i + 1;
 }
 

@@ -33,7 +33,7 @@
 //   a CSI or SS3 broken by a byte that cannot be in it   nothing; that byte
 //                          is decoded afresh
 //   ESC alone              the Esc key (after `wait` without a follow-up)
-//   ESC and a key          Alt with that key: extended and its scan code, one key
+//   ESC and a key          Alt with that key (key::alt_with), one key
 //                          without a character (ESC ESC, and ESC before a
 //                          control key but CR, Tab, BS and DEL: two keys);
 //                          ESC [, ESC O, ESC ], ESC P, ESC _, ESC ^, ESC X with nothing
@@ -94,8 +94,8 @@ public:
     std::optional<Clock::time_point> deadline() const;
 
     // The keys decoded, oldest first, in the codes of common/console/keys.hpp
-    // (an extended key is two: key::extended and its scan code), with
-    // `suspend` where Ctrl-Z came.
+    // (a key without a character is one of its named codes), with `suspend`
+    // where Ctrl-Z came.
     bool has_key() const { return !keys_.empty(); }
     int next_key();  // only when has_key()
     bool holds(int code) const;
@@ -135,5 +135,4 @@ private:
     std::size_t ss3_sequence(std::size_t i, std::size_t start, bool complete);
     std::size_t control_string(std::size_t i, std::size_t start, bool complete);
     void csi(std::string_view params, char final);
-    void extended(int scan);
 };

@@ -36,14 +36,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
 #include "common/console/keys.hpp"
+#include "common/displays/terminal/rows.hpp"
 #include "common/displays/terminal/terminal_state.hpp"
 #include "common/displays/terminal/window.hpp"
 #include "common/ends/program_end.hpp"
@@ -51,119 +50,6 @@
 #include "common/platform/tty.hpp"
 
 namespace terminal {
-
-// Writes what is gathered; `show`: it ends with the cursor shown whatever it
-// holds. A batch that draws in several places hides the cursor meanwhile
-// against flicker. Text flowing from one place (an echoed key, the rows after
-// a pause) needs no such pair, which would be most of the bytes sent while
-// typing.
-void write_out(State& t, bool show) {
-    if (t.out.empty()) return;
-    std::string batch = t.out_moves > 1 ? "\x1b[?25l" + t.out + "\x1b[?25h"
-                        : show          ? t.out + "\x1b[?25h"
-                                        : t.out;
-    t.out.clear();
-    t.out_moves = 0;
-    t.written = std::chrono::steady_clock::now();
-    if (!t.broken && !tty::write(batch)) t.broken = true;
-}
-
-void send_move(State& t, const std::string& seq) {
-    t.out += seq;
-    ++t.out_moves;
-}
-
-void move_to(State& t, int column, int row) {
-    if (column == t.at_column && row == t.at_row) return;
-    // To the start of this row or the next, as text flows: CR or CR LF (LF
-    // above the bottom row only moves down), far shorter than a position.
-    // Not after the last column, where a terminal may or may not be wrapping.
-    if (column == 1 && t.at_column >= 1 && t.at_row >= 1 &&
-        (row == t.at_row || (row == t.at_row + 1 && row <= t.height))) {
-        t.out += row == t.at_row ? "\r" : "\r\n";
-        t.at_column = 1, t.at_row = row;
-        return;
-    }
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
-    send_move(t, seq);
-    t.at_column = column, t.at_row = row;
-}
-
-namespace {
-
-void glyph(State& t, unsigned char code) {
-    append_cell_text(t.out, code);
-    t.lowest = std::max(t.lowest, t.at_row);
-    // Past column 80 the terminal may be wrapping or not: position anew.
-    if (++t.at_column > screen_columns) t.at_column = 0;
-}
-
-}  // namespace
-
-void draw_cells(State& t, int r, const unsigned char* cells, int from) {
-    const int end = used_columns(cells);
-    if (end < from) return;
-    move_to(t, from, r);
-    for (int column = from; column <= end; ++column) glyph(t, cells[column - 1]);
-}
-
-namespace {
-
-// Draws a screen row that has just come into view (and so is blank) from the model.
-void redraw(State& t, int row) {
-    if (row >= 1 && row <= screen_rows) draw_cells(t, row + t.off, t.cells.row(row));
-}
-
-}  // namespace
-
-void rows_moved(State& t, int n) {
-    t.off += n;
-    for (int* r : {&t.lowest, &t.shell_rows})
-        if (*r > 0) *r = std::clamp(*r + n, 0, t.height);
-}
-
-// Downwards by line feeds on the terminal's bottom row, which send its top
-// rows into the scrollback; upwards (a short terminal and a jump up) by
-// inserting rows at its top.
-void show_row(State& t, int row, bool skip_redraw) {
-    int r = row + t.off;
-    if (r > t.height) {
-        int n = r - t.height;
-        move_to(t, 1, t.height);
-        send_move(t, std::string(static_cast<std::size_t>(n), '\n'));
-        rows_moved(t, -n);
-        if (!skip_redraw)
-            for (int k = std::max(1, t.height - n + 1); k <= t.height; ++k) redraw(t, k - t.off);
-    } else if (r < 1) {
-        int n = 1 - r;
-        move_to(t, 1, 1);
-        send_move(t, "\x1b[" + std::to_string(std::min(n, t.height)) + "L");
-        rows_moved(t, n);
-        for (int k = 1; k <= std::min(n, t.height); ++k) redraw(t, k - t.off);
-    }
-}
-
-void place_cursor(State& t) {
-    show_row(t, t.model_row);
-    move_to(t, t.model_column, t.model_row + t.off);
-}
-
-void fresh_line(State& t) {
-    int last = 0;
-    for (int row = t.model_row; row <= screen_rows; ++row)
-        if (!t.cells.blank_row(row)) last = row;
-    if (t.model_column == 1 && last == 0) return place_cursor(t);
-    int row = std::max(last, t.model_row);
-    show_row(t, row);
-    int r = row + t.off;
-    if (r < t.height) {
-        move_to(t, 1, r + 1);
-    } else {
-        move_to(t, 1, r);
-        send_move(t, "\n");
-    }
-}
 
 namespace {
 
@@ -388,7 +274,7 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
         }
         if (t.keys.has_key()) {
             int code = t.keys.next_key();
-            if (code == key::ctrl_break) t.broken_off = true;  // (or Ctrl-2's scan code: no matter)
+            if (code == key::ctrl_break) t.broken_off = true;
             // What follows the key comes out in one batch unless it takes long.
             t.written = clock::now();
             // Where nothing can stop the program (the page), Ctrl-Z is the
@@ -420,8 +306,10 @@ void TerminalDisplay::close(const std::string& report) {
     bool report_here = !report.empty() && process::output_is_terminal() && !t.too_small;
     if (t.too_small) {
         // No screen to leave: the notice goes, and every row the model has
-        // comes out as plain lines for the terminal to wrap as it can.
+        // comes out as plain lines for the terminal to wrap as it can, from
+        // the screen's place above the notice's bottom row.
         send_move(t, "\r\x1b[K");
+        if (t.notice_below > 0) send_move(t, "\x1b[" + std::to_string(t.notice_below) + "A");
         const int last = t.cells.last_used_row();
         for (const State::Kept& kept : t.unshown)
             if (kept.number >= t.first_unshown) t.out += row_text(kept.cells.data()) + "\r\n";

@@ -1,6 +1,7 @@
-// Inside the terminal display: everything it knows, in one struct, and the
-// drawing steps (terminal_display.cpp) that the window's redraws
-// (window.cpp) use too. Not for use outside common/displays/terminal/.
+// Inside the terminal display: everything it knows, in one struct, which
+// the display (terminal_display.cpp), the window (window.cpp) and the
+// drawing steps below both (rows.cpp) share. Not for use outside
+// common/displays/terminal/.
 #pragma once
 
 #include <chrono>
@@ -67,6 +68,9 @@ struct TerminalDisplay::State {
     // `unshown` for the redraw once the window is large enough again.
     bool too_small = false;
     long first_unshown = 0;
+    // How far below that row's place the notice stands: it keeps to the
+    // window's bottom row (write_notice).
+    int notice_below = 0;
     struct Kept {
         long number;
         GridRow cells;
@@ -86,24 +90,5 @@ struct TerminalDisplay::State {
 namespace terminal {
 
 using State = TerminalDisplay::State;
-
-// Writes what is gathered; `show`: it ends with the cursor shown whatever it holds.
-void write_out(State& t, bool show = false);
-// Output that puts the cursor elsewhere than after text drawn at it.
-void send_move(State& t, const std::string& seq);
-// The terminal's cursor to a cell (terminal coordinates).
-void move_to(State& t, int column, int row);
-// Draws one row of cells at terminal row r, from column `from` to its last non-blank.
-void draw_cells(State& t, int r, const unsigned char* cells, int from = 1);
-// The terminal's rows have moved down by n (up when negative).
-void rows_moved(State& t, int n);
-// Brings screen row `row` into the terminal's view (`skip_redraw`: the rows
-// it brings in are drawn by the caller).
-void show_row(State& t, int row, bool skip_redraw = false);
-// The terminal's cursor to the model's, its row brought into view.
-void place_cursor(State& t);
-// Leaves the terminal's cursor at the start of a row under everything from the
-// cursor down, so that what follows (the shell prompt) comes after the last line.
-void fresh_line(State& t);
 
 }  // namespace terminal

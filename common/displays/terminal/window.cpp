@@ -1,5 +1,5 @@
 // Following the terminal's window (window.hpp). The drawing it asks for
-// goes through terminal_display.cpp's steps (terminal_state.hpp); the escape
+// goes through the steps of rows.hpp; the escape
 // sequences it sends are in the list at the top of terminal_display.cpp.
 #include "common/displays/terminal/window.hpp"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/console/keys.hpp"
+#include "common/displays/terminal/rows.hpp"
 #include "common/platform/tty.hpp"
 
 namespace terminal {
@@ -59,15 +60,21 @@ void erase_from_row(State& t, int r, int column = 1) {
     send_move(t, "\x1b[J");
 }
 
-// Writes the notice that stands for the screen at terminal row r, in a form
-// that fits the window's width less one (cut only under 6 columns), and
-// leaves the cursor at its start. The terminal does not
-// wrap it meanwhile: in a storm of sizes the window may already be narrower
-// than the one it was cut for, and a wrapped notice would leave its start on
-// a row above the cursor, where no redraw looks for it.
+// Writes the notice that stands for the screen from terminal row r on, in a
+// form that fits the window's width less one (cut only under 6 columns), on
+// the window's bottom row, and leaves the cursor at its start. The terminal
+// does not wrap it meanwhile: in a storm of sizes the window may already be
+// narrower than the one it was cut for, and a wrapped notice would leave its
+// start on a row above the cursor, where no redraw looks for it. When the
+// window narrows, tmux rewraps it into more rows and, to keep the window's
+// height, sends as many rows from the window's top into its scrollback,
+// where no program can erase them: on the bottom row, the rows that go are
+// the blank ones above it, not pieces of the notice.
 void write_notice(State& t, int r) {
     erase_from_row(t, r);
-    move_to(t, 1, r);
+    const int at = std::max(r, t.height);
+    t.notice_below = at - r;
+    move_to(t, 1, at);
     const std::string size = std::to_string(t.width) + "x" + std::to_string(t.height);
     // The longest form that fits the window, so that it always says what to do.
     const std::string forms[] = {
@@ -119,29 +126,17 @@ void become_too_small(State& t) {
 }
 
 // Finds the notice, the terminal's cursor, again after a resize, and the
-// shell's rows above it, which the terminal has moved with it; 0 when the
-// terminal does not say.
+// shell's rows above it, which the terminal has moved with it; returns the
+// row the notice stands for (the screen's place, above the notice by the
+// blank rows between), 0 when the terminal does not say.
 int follow_notice(State& t) {
     int was = t.at_row;
     int r = cursor_row_now(t);
-    if (r > 0 && was > 0) rows_moved(t, r - was);
-    return r;
-}
-
-// Scrolls the window's rows up by n (down when negative), as the terminal
-// moves them: up by line feeds on its bottom row, which put its top rows
-// into the scrollback; down by inserting blank rows at its top.
-void shift_rows(State& t, int n) {
-    if (n > 0) {
-        move_to(t, 1, t.height);
-        send_move(t, std::string(static_cast<std::size_t>(n), '\n'));
-        rows_moved(t, -n);
-    } else if (n < 0) {
-        n = std::min(-n, t.height);
-        move_to(t, 1, 1);
-        send_move(t, "\x1b[" + std::to_string(n) + "L");
-        rows_moved(t, n);
-    }
+    if (r == 0) return 0;
+    if (was > 0) rows_moved(t, r - was);
+    // The blank rows above the notice that went into the scrollback were
+    // the screen's place.
+    return std::min(r, std::max({r - t.notice_below, t.shell_rows + 1, 1}));
 }
 
 // Draws at terminal row r the row numbered n, which has gone off the
@@ -181,7 +176,7 @@ void redraw_exactly(State& t, int r, long anchor) {
     // The anchor to its row, or to the top row when it goes into the scrollback.
     const int row = static_cast<int>(std::max(a + want, 1L));
     t.off = static_cast<int>(std::clamp<long>(r - a, -t.height, t.height));  // were nothing cut or rewrapped
-    shift_rows(t, r - row);
+    scroll_rows(t, r - row);
     // Every row of the program's own above the anchor, from the screen or
     // from those gone off its top.
     const int first = static_cast<int>(std::clamp<long>(own + t.off, 1, row));
@@ -195,7 +190,7 @@ void redraw_exactly(State& t, int r, long anchor) {
             draw_gone(t, k, t.scrolls + y);
     }
     draw_from(t, row, anchor);
-    shift_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
+    scroll_rows(t, t.off - static_cast<int>(want));  // rows drawn only to reach the scrollback
 }
 
 // Where the terminal's cursor is now, or (1, its bottom row) when it does not say.
