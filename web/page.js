@@ -698,8 +698,8 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
-  async function copy(text, what) {
-    if (text === null) return;
+  // Puts text on the clipboard; whether the browser let it.
+  async function toClipboard(text) {
     let done = false;
     try {
       await navigator.clipboard.writeText(text);
@@ -718,6 +718,12 @@
       field.remove();
       if (from) from.focus();
     }
+    return done;
+  }
+
+  async function copy(text, what) {
+    if (text === null) return;
+    const done = await toClipboard(text);
     show(endText + (done ? ' ' + what + ' is on the clipboard.' : ' The browser did not let the page copy.'));
   }
 
@@ -730,7 +736,7 @@
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
   copyLinkButton.addEventListener('click', () => copy(runLink(), 'The link'));
 
-  window.numtheory = { term, state, sessionText, documentText, runLink, start, readingOn, load,
+  window.numtheory = { term, state, sessionText, documentText, runLink, start, readingOn, load, toClipboard,
     answers: () => (host ? [...host.answers] : []) };
 
   showTheme();

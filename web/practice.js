@@ -11,7 +11,7 @@
 // save as HTML, or to copy as LaTeX.
 //
 // It uses page.js through window.numtheory: load(name) for a program's
-// module and start(name, answers) for a run on the terminal.
+// module, start(name, answers) for a run on the terminal and toClipboard(text).
 'use strict';
 
 (function () {
@@ -263,24 +263,7 @@
       return;
     }
     made.latex = latex;
-    let done = false;
-    try {
-      await navigator.clipboard.writeText(latex);
-      done = true;
-    } catch (e) {
-      // No clipboard API (a page not served over https): a selected text field.
-      const from = document.activeElement;
-      const field = document.createElement('textarea');
-      field.value = latex;
-      field.setAttribute('readonly', '');
-      field.style.position = 'fixed';
-      field.style.opacity = '0';
-      document.body.appendChild(field);
-      field.select();
-      try { done = document.execCommand('copy'); } catch (e2) { done = false; }
-      field.remove();
-      if (from) from.focus();
-    }
+    const done = await page.toClipboard(latex);
     sayOfSheet(done ? 'The sheet in LaTeX is on the clipboard (pdflatex makes its PDF).'
       : 'The browser did not let the page copy.');
   }
