@@ -46,7 +46,10 @@ const std::string_view help_terminal = R"(TERMINAL
   80x25 screen below the shell prompt; rows that scroll off the top stay in
   the terminal's scrollback. Ctrl-Z stops the program, and fg draws its
   screen again; in the background it leaves the terminal alone until fg. A
-  signal that ends the program leaves the terminal as it was found.
+  signal that ends the program leaves the terminal as it was found. Where the
+  locale's character set is not UTF-8 (LC_ALL=C) the glyphs go out as ASCII
+  that says the same, there, in print mode and in the messages: x^2, <=, +-,
+  = for the congruence, * for the dot and | for the bars.
 
 )";
 
