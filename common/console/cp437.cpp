@@ -164,3 +164,14 @@ std::string escaped_text(std::string_view text, bool utf8) {
     }
     return out;
 }
+
+std::string quoted_text(std::string_view text, bool utf8) {
+    std::string shown = escaped_text(text, utf8);
+    if (!text.empty() && text.find(' ') == std::string_view::npos) return shown;
+    std::string quoted = "'";
+    for (char c : shown) {
+        if (c == '\'') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}

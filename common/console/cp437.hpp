@@ -48,3 +48,9 @@ int cell_columns(unsigned char code);
 // backslash escape in the manner of the shell's own tools (\a \b \t \n \v
 // \f \r, three octal digits for the rest), a backslash as \\.
 std::string escaped_text(std::string_view text, bool utf8);
+
+// A value the user gave, as a message names it: escaped_text, and between
+// single quotes (a quote inside as \') where it is empty or holds a blank,
+// so that it can neither vanish nor run into the words around it: '', '  ',
+// 'a b'.
+std::string quoted_text(std::string_view text, bool utf8);

@@ -224,7 +224,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 }
                 std::optional<PrintFormat> named = print_format_named(name);
                 if (!named) {
-                    w.err(w.name + ": unknown format " + std::string(name) + " (the formats: " +
+                    w.err(w.name + ": unknown format " + quoted_text(name, w.utf8) + " (the formats: " +
                           std::string(print_format_names) + ")\n" + usage(program, sheet));
                     return 2;
                 }
@@ -242,8 +242,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 w.out(w.name + " " + PROGRAM_VERSION + "\n" + std::string(version_notice));
                 return 0;
             } else {
-                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" +
-                      usage(program, sheet));
+                w.err(w.name + ": unknown option " + quoted_text(arg, w.utf8) + "\n" + usage(program, sheet));
                 return 2;
             }
             continue;
