@@ -196,6 +196,10 @@ const LineCase line_cases[] = {
     {"previous is the last line returned", "abc\rxy\r\x06\r", "xy"},
     {"previous may be empty", "abc\r\r\x06\r", ""},
     {"ctrl-f on a long previous line", std::string(126, 'p') + "\r\x06z\r", std::string(126, 'p')},
+    // At the end of the previous line Ctrl-D has nothing to bring back, even
+    // where the line holds all 126 characters.
+    {"ctrl-d at the previous line's end", "hi\rhi\x04\r", "hi"},
+    {"ctrl-d after a recalled line", std::string(126, 'p') + "\r\x06\x04\x04\r", std::string(126, 'p')},
 };
 
 std::vector<std::string> lines;

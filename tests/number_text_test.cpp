@@ -100,6 +100,8 @@ TEST(ReadNumber, TextThatIsNotANumberIsRunTimeError106) {
     EXPECT_EQ(read_one("1e4932\r"), 0);
     EXPECT_EQ(read_one("0e4998\r"), 0);
     EXPECT_EQ(read_one("1e-4998\r"), 0);
+    // A digit more is past the bound, not held at it: 0e49980 is not 0e4998.
+    for (const char* t : {"0e49980\r", "0e-49980\r", "0e$13860\r"}) EXPECT_EQ(read_one(t), 106) << t;
 }
 
 TEST(ReadNumber, ReportStandsOnTheRowEnterMovedTo) {

@@ -96,8 +96,9 @@ TEST(PlainDisplay, ARunTimeErrorReportAndABreakShowAtTheCursor) {
     EXPECT_EQ(code, 255);
 }
 
-// Where the locale is not UTF-8 every glyph is one byte, so the columns stay.
-TEST(PlainDisplay, StandInsKeepEveryColumn) {
+// Where the locale is not UTF-8 each glyph is an ASCII stand-in that says
+// the same, two columns where one would not.
+TEST(PlainDisplay, StandInsSayWhatTheGlyphsSay) {
     set_utf8_output(false);
     std::string text = plain_text([] {
         write_text("0 ≤ d ≤ 9, │a│, x² ≡ ±1, 3∙4, é");
@@ -106,7 +107,7 @@ TEST(PlainDisplay, StandInsKeepEveryColumn) {
         write_char(1);
     });
     set_utf8_output(true);
-    EXPECT_EQ(text, "0 < d < 9, |a|, x2 = +1, 3*4, ?  ?\n");
+    EXPECT_EQ(text, "0 <= d <= 9, |a|, x^2 = +-1, 3*4, ?  ?\n");
 }
 
 }  // namespace

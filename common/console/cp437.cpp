@@ -1,5 +1,7 @@
 #include "common/console/cp437.hpp"
 
+#include <array>
+
 namespace {
 
 // The standard table, glyphs for the control positions included.
@@ -87,18 +89,28 @@ namespace {
 
 bool utf8_out = true;
 
-char stand_in(unsigned char code) {
-    if (code >= 32 && code < 127) return static_cast<char>(code);
+// Each ASCII code as a character, for the stand-ins that are themselves.
+constexpr std::array<char, 128> ascii = [] {
+    std::array<char, 128> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char>(c);
+    return table;
+}();
+
+// A glyph's stand-in says what the glyph says: x^2 for x², <= for ≤, +- for
+// ± (a one-column "x2", "<" or "+" would state something else), = for ≡
+// beside its "(mod m)".
+std::string_view stand_in(unsigned char code) {
+    if (code >= 32 && code < 127) return {&ascii[code], 1};  // itself
     switch (code) {
     case 0x00:
-    case 0xFF: return ' ';  // blank, no-break space
-    case 0xF3: return '<';  // ≤
-    case 0xF0: return '=';  // ≡
-    case 0xB3: return '|';  // │
-    case 0xFD: return '2';  // ²
-    case 0xF1: return '+';  // ±
-    case 0xF9: return '*';  // ∙
-    default: return '?';
+    case 0xFF: return " ";   // blank, no-break space
+    case 0xF3: return "<=";  // ≤
+    case 0xF0: return "=";   // ≡
+    case 0xB3: return "|";   // │
+    case 0xFD: return "^2";  // ²
+    case 0xF1: return "+-";  // ±
+    case 0xF9: return "*";   // ∙
+    default: return "?";
     }
 }
 
@@ -112,6 +124,8 @@ void append_cell_text(std::string& out, unsigned char code) {
     else
         out += stand_in(code);
 }
+
+int cell_columns(unsigned char code) { return utf8_out ? 1 : static_cast<int>(stand_in(code).size()); }
 
 bool utf8_output() { return utf8_out; }
 
@@ -149,4 +163,15 @@ std::string escaped_text(std::string_view text, bool utf8) {
         }
     }
     return out;
+}
+
+std::string quoted_text(std::string_view text, bool utf8) {
+    std::string shown = escaped_text(text, utf8);
+    if (!text.empty() && text.find(' ') == std::string_view::npos) return shown;
+    std::string quoted = "'";
+    for (char c : shown) {
+        if (c == '\'') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
 }

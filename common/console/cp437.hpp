@@ -26,15 +26,20 @@ char32_t next_utf8(std::string_view text, std::size_t& at);
 void append_utf8(std::string& out, char32_t c);
 
 // How the glyphs of the cells go out: as UTF-8 (the default), or, where the
-// locale's character set is not UTF-8, each as a one-byte ASCII stand-in, so
-// that every glyph still takes one column.
+// locale's character set is not UTF-8, each as a short ASCII stand-in that
+// says the same (append_cell_text).
 void set_utf8_output(bool utf8);
 bool utf8_output();
 
-// Appends what shows a cell code: its glyph in UTF-8, or its one-byte ASCII
-// stand-in: ASCII itself; for the glyphs of the screen texts ≤ '<', ≡ '=',
-// │ '|', ² '2', ± '+', ∙ '*'; a blank for 0 and 255; '?' for every other.
+// Appends what shows a cell code: its glyph in UTF-8, or its ASCII stand-in:
+// ASCII itself; for the glyphs of the screen texts ≤ "<=", ≡ "=", │ "|",
+// ² "^2", ± "+-", ∙ "*"; a blank for 0 and 255; "?" for every other.
 void append_cell_text(std::string& out, unsigned char code);
+
+// The columns that text takes: 1, or 2 for the stand-ins "<=", "^2" and "+-".
+// Where it is more than 1 the rest of the row goes out a column further
+// right than the screen model has it.
+int cell_columns(unsigned char code);
 
 // Text the user gave (an argument, the program's own name) as a message may
 // repeat it without the terminal acting on any of it: each control byte
@@ -43,3 +48,9 @@ void append_cell_text(std::string& out, unsigned char code);
 // backslash escape in the manner of the shell's own tools (\a \b \t \n \v
 // \f \r, three octal digits for the rest), a backslash as \\.
 std::string escaped_text(std::string_view text, bool utf8);
+
+// A value the user gave, as a message names it: escaped_text, and between
+// single quotes (a quote inside as \') where it is empty or holds a blank,
+// so that it can neither vanish nor run into the words around it: '', '  ',
+// 'a b'.
+std::string quoted_text(std::string_view text, bool utf8);

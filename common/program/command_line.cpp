@@ -46,7 +46,10 @@ const std::string_view help_terminal = R"(TERMINAL
   80x25 screen below the shell prompt; rows that scroll off the top stay in
   the terminal's scrollback. Ctrl-Z stops the program, and fg draws its
   screen again; in the background it leaves the terminal alone until fg. A
-  signal that ends the program leaves the terminal as it was found.
+  signal that ends the program leaves the terminal as it was found. Where the
+  locale's character set is not UTF-8 (LC_ALL=C) the glyphs go out as ASCII
+  that says the same, there, in print mode and in the messages: x^2, <=, +-,
+  = for the congruence, * for the dot and | for the bars.
 
 )";
 
@@ -221,7 +224,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 }
                 std::optional<PrintFormat> named = print_format_named(name);
                 if (!named) {
-                    w.err(w.name + ": unknown format " + std::string(name) + " (the formats: " +
+                    w.err(w.name + ": unknown format " + quoted_text(name, w.utf8) + " (the formats: " +
                           std::string(print_format_names) + ")\n" + usage(program, sheet));
                     return 2;
                 }
@@ -239,8 +242,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 w.out(w.name + " " + PROGRAM_VERSION + "\n" + std::string(version_notice));
                 return 0;
             } else {
-                w.err(w.name + ": unknown option " + escaped_text(arg, w.utf8) + "\n" +
-                      usage(program, sheet));
+                w.err(w.name + ": unknown option " + quoted_text(arg, w.utf8) + "\n" + usage(program, sheet));
                 return 2;
             }
             continue;

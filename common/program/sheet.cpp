@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/console/cp437.hpp"
 #include "common/displays/document/document_display.hpp"
 #include "common/program/command_line.hpp"
 #include "common/program/worked_example.hpp"
@@ -245,6 +246,10 @@ std::unique_ptr<SheetWriter> writer_for(PrintFormat format) {
     return nullptr;
 }
 
+// A value given on the command line as a message names it: no byte of it
+// acts on the terminal.
+std::string shown(std::string_view value) { return quoted_text(value, utf8_output()); }
+
 // A whole number from the command line within [low, high], or none.
 std::optional<std::uint64_t> whole_in(std::string_view text, std::uint64_t low, std::uint64_t high) {
     if (text.empty() || text.size() > 20) return std::nullopt;
@@ -276,7 +281,7 @@ SheetOptions read_options(int argc, char** argv) {
                                                 : name == "--format" ? &options.format
                                                                      : nullptr;
         if (slot == nullptr) {
-            options.error = "a sheet takes no other arguments: " + std::string(arg);
+            options.error = "a sheet takes no other arguments: " + shown(arg);
         } else if (slot->has_value()) {
             options.error = std::string(name) + " given twice";
         } else if (name.size() < arg.size()) {
@@ -330,7 +335,7 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     std::optional<std::uint64_t> count = whole_in(*options.sheet, min_sheet, max_sheet);
     if (!count)
         return misuse("--sheet takes the number of exercises, " + std::to_string(min_sheet) + " to " +
-                      std::to_string(max_sheet) + ", not " + std::string(*options.sheet));
+                      std::to_string(max_sheet) + ", not " + shown(*options.sheet));
     std::optional<std::uint64_t> digits = static_cast<std::uint64_t>(maker.default_digits);
     if (options.digits) {
         digits = whole_in(*options.digits, static_cast<std::uint64_t>(maker.min_digits),
@@ -338,7 +343,7 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
         if (!digits)
             return misuse("--digits takes " + std::string(maker.digits) + ", " +
                           std::to_string(maker.min_digits) + " to " + std::to_string(maker.max_digits) +
-                          ", not " + std::string(*options.digits));
+                          ", not " + shown(*options.digits));
     }
     // A drawn seed is kept short, to be read off the sheet and typed again.
     std::optional<std::uint64_t> seed = drawn_seed % 1000000000;
@@ -346,12 +351,12 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
         seed = whole_in(*options.seed, 0, UINT64_MAX);
         if (!seed)
             return misuse("--seed takes a whole number, 0 to " + std::to_string(UINT64_MAX) + ", not " +
-                          std::string(*options.seed));
+                          shown(*options.seed));
     }
     std::string_view format_name = options.format.value_or("text");
     std::optional<PrintFormat> format = print_format_named(format_name);
     if (!format)
-        return misuse("unknown format " + std::string(format_name) +
+        return misuse("unknown format " + shown(format_name) +
                       " (the formats: " + std::string(print_format_names) + ")");
     std::unique_ptr<SheetWriter> writer = writer_for(*format);
 

@@ -1,10 +1,10 @@
 """Messages follow the locale as the screen does: a glyph in a line on
 standard error goes out in UTF-8 under a UTF-8 locale, and elsewhere as the
-screen's one-byte stand-in (≤ '<', │ '|'), so that it reads in any terminal."""
+screen's ASCII stand-in (≤ "<=", │ "|"), so that it reads in any terminal."""
 
 from cli import ProgramTest, expect, run
 
-STAND_INS = {"\u2264": "<", "\u2502": "|"}
+STAND_INS = {"\u2264": "<=", "\u2502": "|"}
 # Locales as the user sets them: by LANG alone, by LC_ALL, and one named
 # but not installed (judged by its name).
 NOT_UTF8 = [{"LC_ALL": "", "LC_CTYPE": "", "LANG": "C"}, {"LC_ALL": "C"}, {"LC_ALL": "POSIX"},

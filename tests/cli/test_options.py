@@ -99,6 +99,46 @@ class Options(ProgramTest):
                 expect(all(c == "\n" or " " <= c < "\x7f" or c > "\x9f" for c in r.err),
                        "no control character in the message", r)
 
+    def test_every_value_given_is_named_with_its_controls_quoted(self):
+        # The values of --format, --sheet, --digits and --seed and a sheet's
+        # stray argument, as the unknown option above: hostile bytes escaped,
+        # an empty or blank value between quotes, in both kinds of locale.
+        utf8, plain = {"LC_ALL": "C.UTF-8"}, {"LC_ALL": "C"}
+        formats = "unknown format %s (the formats: text, markdown, html, latex)"
+        forms = [  # (program, arguments around the value, the message with %s for it)
+            ("rootmod", lambda v: [b"--format=" + v, b"2", b"17"], formats),
+            ("mulwalk", lambda v: [b"--format", v, b"1", b"2", b"3", b"5"], formats),
+            ("mulwalk", lambda v: [b"--sheet=" + v], "--sheet takes the number of exercises, 1 to 100, not %s"),
+            ("rootmod", lambda v: [b"--sheet", v], "--sheet takes the number of exercises, 1 to 100, not %s"),
+            ("rootmod", lambda v: [b"--sheet=3", b"--digits=" + v], "--digits takes the digits of p, 1 to 18, not %s"),
+            ("mulwalk", lambda v: [b"--sheet=3", b"--seed", v],
+             "--seed takes a whole number, 0 to 18446744073709551615, not %s"),
+            ("rootmod", lambda v: [b"--sheet=3", b"--format=" + v], formats),
+            ("mulwalk", lambda v: [b"--sheet=3", v], "a sheet takes no other arguments: %s"),
+        ]
+        values = [  # (the value, as shown under UTF-8, as shown under C)
+            (b"\x1b]2;PWNED\x07\x1b[2J", "\\033]2;PWNED\\a\\033[2J", None),
+            (b"\x9b2J", "\\2332J", None),  # a raw 8-bit CSI, no UTF-8
+            (b"\xc2\x9d0;x\xc2\x9c", "\\302\\2350;x\\302\\234", None),  # OSC ... ST in UTF-8
+            (b"\xff\xc3(", "\\377\\303(", None),  # no UTF-8
+            (b"1\r\n2\t\x7f", "1\\r\\n2\\t\\177", None),
+            (b"", "''", None),
+            (b"   ", "'   '", None),
+            (b"it's 5", "'it\\'s 5'", None),
+            ("caf\u00e9".encode(), "caf\u00e9", "caf\\303\\251"),
+        ]
+        for name, args, says in forms:
+            for value, in_utf8, in_c in values:
+                for env, shown in ((utf8, in_utf8), (plain, in_c or in_utf8)):
+                    r = run([self.programs[name].encode()] + args(value), env=env)
+                    expect_usage(r, name)
+                    expect(r.err.split("\n")[0] == "%s: %s" % (name, says % shown),
+                           "%r shown as %r under %s" % (value, shown, env), r)
+                    expect("\ufffd" not in r.err and (env is utf8 or r.err.isascii()),
+                           "the locale's own characters only", r)
+                    expect(all(c == "\n" or " " <= c < "\x7f" or c > "\x9f" for c in r.err),
+                           "no control character in the message", r)
+
     def test_no_arguments_is_the_dialogue_which_needs_a_terminal(self):
         for name, path in self.programs.items():
             for args in ([], ["--"]):

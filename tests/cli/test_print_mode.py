@@ -76,9 +76,9 @@ class PrintMode(ProgramTest):
             expect(utf8.code == plain.code == 0, "%s in both locales" % name, plain)
             expect(any(ord(c) > 127 for c in utf8.out), "UTF-8 glyphs under C.UTF-8", utf8)
             expect(all(ord(c) < 128 for c in plain.out), "one-byte stand-ins under C", plain)
-            # Every glyph keeps its one column.
-            expect([len(l) for l in lines(utf8)] == [len(l) for l in lines(plain)],
-                   "the same columns in both locales", plain)
+            # Each glyph by its stand-in, nothing else changed (tests/cli/test_stand_ins.py).
+            stand_ins = {"\u2264": "<=", "\u2261": "=", "\u00b2": "^2", "\u2219": "*"}
+            expect(plain.out == "".join(stand_ins.get(c, c) for c in utf8.out), "the stand-ins", plain)
             # A locale named but not installed is judged by its name.
             for locale, like in (("xx_YY.UTF-8", utf8), ("xx_YY.utf8", utf8), ("xx_YY.ISO-8859-1", plain)):
                 r = run([self.programs[name]] + args, env={"LC_ALL": locale})

@@ -132,6 +132,14 @@ def practice_exercise(programs, m):
            "exercise %s of `%s` is \"%s\"" % (m.group(2), m.group(3), problem), r)
 
 
+def ends_under_c(programs, m):
+    """What a run's last line is where the locale is not UTF-8."""
+    args = m.group(1).split()
+    r = run([programs[args[0]]] + args[1:], env={"LC_ALL": "C"})
+    expect(r.code == 0 and lines(r.out)[-1] == m.group(2),
+           "`%s` ends `%s` under LC_ALL=C" % (m.group(1), m.group(2)), r)
+
+
 CHECKS = [
     (r'"New exercise" states a problem in the words of the sheet, e\.g\. "([^"]+)", and says which sheet it '
      r"comes from \(exercise (\d+) of\s+`(%s)`" % COMMAND, practice_exercise, True),
@@ -141,6 +149,7 @@ CHECKS = [
     (r"`(mulwalk [^`]*)` takes the loop instead \(m \u2265 10\^d\)", takes_the_loop, True),
     (r"\(so `(%s)` is (\w) = (\S+)\)" % COMMAND, typed_as, True),
     (r"`((?:rootmod|mulwalk) --help)`", help_option, True),
+    (r"So\s+`(%s)`\s+ends\s+`([^`]+)`" % COMMAND, ends_under_c, True),
     (r"`((?:rootmod|mulwalk)(?: [A-Z])+)`", synopsis, True),
 ]
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "common/console/cp437.hpp"
 #include "common/console/keys.hpp"
 #include "common/ends/program_end.hpp"
 #include "common/program/runner.hpp"
@@ -405,6 +406,68 @@ TEST_F(TerminalBytes, CtrlZLeavesAFreshRowAndRedrawsOnContinuing) {
     // Stopped on a fresh row; continued, the screen (its blank rows 1 and 2
     // too) is drawn under it with the half-typed answer, then Enter's line end.
     EXPECT_EQ(s.written, "d = 12\r\n" + shown + "\x1b[6n" + at(6, 1) + "d = 12" + "\r\n" + shown);
+}
+
+// Where the locale is not UTF-8 the stand-ins of ≤, ² and ± take two columns
+// ("<=", "^2", "+-"): what follows one on its row stands a column further
+// right on the terminal than in the model, the cursor too.
+class StandInBytes : public TerminalBytes {
+protected:
+    void SetUp() override {
+        TerminalBytes::SetUp();
+        set_utf8_output(false);
+    }
+    void TearDown() override { set_utf8_output(true); }
+};
+
+TEST_F(StandInBytes, WhatFollowsATwoColumnStandInMovesRight) {
+    fake::type("xy");
+    Session s = run([] {
+        write_text("x² ≡ ±1");
+        go_to(3, 1);  // right after x²
+        read_key();
+        write_text("!");  // one column over one: nothing else moves
+        go_to(2, 1);
+        write_text("y");  // one column over two: the rest of the row moves left
+        read_key();
+    });
+    EXPECT_EQ(s.written, "x^2 = +-1" + at(1, 4) + hide + "!" + at(1, 2) + "y!= +-1\x1b[K" + at(1, 3) + shown +
+                             "\r\n" + shown);
+}
+
+TEST_F(StandInBytes, ARowWiderThanTheWindowEndsInACaret) {
+    // 78 cells and x² fill the model's row: 81 columns, one too many for 80.
+    for (int columns : {80, 100}) {
+        SCOPED_TRACE(columns);
+        fake::reset();
+        fake::terminal().columns = columns;
+        fake::type("x");
+        Session s = run([] {
+            write_text(std::string(78, 'a') + "x²b");
+            read_key();
+        });
+        EXPECT_EQ(s.written,
+                  std::string(78, 'a') + (columns == 80 ? "x>" : "x^2") + at(2, 1) + "b\r\n" + shown);
+    }
+}
+
+TEST_F(StandInBytes, ARedrawPutsTheStandInsWhereTheyWere) {
+    fake::terminal().cursor_row = 3;
+    fake::resize_to(60, 20);
+    fake::type("x");
+    fake::resize_to(80, 24);
+    fake::type("y");
+    Session s = run([] {
+        write_text("1 ≤ d");
+        go_to(4, 3);  // right after 1 ≤
+        read_key();
+        read_key();
+    });
+    // Drawn anew from the model, the cursor right after "<=" as before.
+    const std::string notice = "prog: the window is 60x20; enlarge it to 80x24";
+    EXPECT_EQ(s.written, "1 <= d" + at(3, 5) + "\x1b[6n" + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
+                             "\x1b[K\r\n\x1b[J" + at(3, 1) + "1 <= d" + at(3, 5) + shown + "\r\n" + shown);
 }
 
 }  // namespace

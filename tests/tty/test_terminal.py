@@ -72,7 +72,7 @@ class WaysOut(TerminalTest):
 
     def test_glyphs_follow_the_locale(self):
         # UTF-8 glyphs where the locale's name or character set says UTF-8, even
-        # for a locale that is not installed; one-byte stand-ins elsewhere.
+        # for a locale that is not installed; ASCII stand-ins elsewhere.
         hint = QUESTION_D[3]
         for locale, utf8 in (("C.UTF-8", True), ("xx_YY.UTF-8", True), ("xx_YY.utf8", True),
                              ("C", False), ("xx_YY.ISO-8859-1", False)):
@@ -83,8 +83,8 @@ class WaysOut(TerminalTest):
                 expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             if utf8:
                 expect_equal(hint, shown, "the hint under LC_ALL=%s" % locale)
-            elif not (len(shown) == len(hint) and shown.isascii() and shown.startswith("1 ")):
-                raise Failure("under LC_ALL=%s the hint should be ASCII of the same width: %r" % (locale, shown))
+            elif shown != hint.replace("\u2264", "<="):
+                raise Failure("under LC_ALL=%s the hint should be its ASCII stand-ins: %r" % (locale, shown))
 
     def test_runtime_error_report_under_the_answer(self):
         with Pane(80, 25, self.programs) as pane:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
@@ -58,7 +59,79 @@ void glyph(State& t, unsigned char code) {
     if (++t.at_column > screen_columns) t.at_column = 0;
 }
 
+namespace {
+
+// Text of one byte a column, at the terminal's cursor, which moves on.
+void put_ascii(State& t, std::string_view text) {
+    t.out += text;
+    t.lowest = std::max(t.lowest, t.at_row);
+    t.at_column += static_cast<int>(text.size());
+    if (t.at_column > screen_columns) t.at_column = 0;  // as glyph()
+}
+
+}  // namespace
+
+int terminal_column(const unsigned char* cells, int column) {
+    if (utf8_output()) return column;
+    int at = 1;
+    for (int c = 1; c < column; ++c) at += cell_columns(cells[c - 1]);
+    return at;
+}
+
+std::string ascii_row(const unsigned char* cells, int width, int through) {
+    std::string text;
+    const int last = std::max(used_columns(cells), through);
+    for (int column = 1; column <= last; ++column) append_cell_text(text, cells[column - 1]);
+    const auto room = static_cast<std::size_t>(std::max(width, 1));
+    if (text.size() > room) {
+        text.resize(room - 1);
+        text += '>';
+    }
+    return text;
+}
+
+void draw_change(State& t, int r, const unsigned char* was, const unsigned char* now, int from, int to,
+                 bool erased) {
+    const std::string before = ascii_row(was, t.width), after = ascii_row(now, t.width, erased ? 0 : to);
+    auto cut = [&t](const unsigned char* cells) {
+        return terminal_column(cells, used_columns(cells) + 1) - 1 > t.width;
+    };
+    const int next = terminal_column(now, to + 1);
+    // The cells after `to` stay where they stood, unless a stand-in of
+    // another width came or went, or the window's cut moved.
+    const bool moved = next != terminal_column(was, to + 1) || cut(was) || cut(now);
+    std::size_t start = static_cast<std::size_t>(terminal_column(now, from) - 1);
+    std::size_t stop = after.size();
+    if (moved) {
+        std::size_t same = 0;  // the columns both show alike, a missing one as a blank
+        auto at = [](const std::string& text, std::size_t i) { return i < text.size() ? text[i] : ' '; };
+        while (same < std::max(before.size(), after.size()) && at(before, same) == at(after, same)) ++same;
+        start = std::min(start, same);
+    } else {
+        stop = std::min(stop, static_cast<std::size_t>(next - 1));
+    }
+    if (start < stop) {
+        move_to(t, static_cast<int>(start) + 1, r);
+        put_ascii(t, std::string_view(after).substr(start, stop - start));
+    }
+    // What stood beyond the row's new end: blanked where the model was, or
+    // moved left by a narrower cell.
+    const std::size_t end = std::max(start, after.size());
+    if ((erased || (moved && before.size() > end)) && end < static_cast<std::size_t>(t.width)) {
+        move_to(t, static_cast<int>(end) + 1, r);
+        t.out += "\x1b[K";
+    }
+}
+
 void draw_cells(State& t, int r, const unsigned char* cells, int from) {
+    if (!utf8_output()) {
+        const std::string text = ascii_row(cells, t.width);
+        const auto start = static_cast<std::size_t>(terminal_column(cells, from) - 1);
+        if (start >= text.size()) return;
+        move_to(t, static_cast<int>(start) + 1, r);
+        put_ascii(t, std::string_view(text).substr(start));
+        return;
+    }
     const int end = used_columns(cells);
     if (end < from) return;
     move_to(t, from, r);
@@ -112,7 +185,9 @@ void show_row(State& t, int row, bool skip_redraw) {
 
 void place_cursor(State& t) {
     show_row(t, t.model_row);
-    move_to(t, t.model_column, t.model_row + t.off);
+    // Right after a stand-in of two columns, if need be; never past the window.
+    const int column = terminal_column(t.cells.row(t.model_row), t.model_column);
+    move_to(t, std::min(column, std::max(t.width, screen_columns)), t.model_row + t.off);
 }
 
 void fresh_line(State& t) {

@@ -22,6 +22,24 @@ void move_to(State& t, int column, int row);
 void glyph(State& t, unsigned char code);
 // Draws one row of cells at terminal row r, from column `from` to its last non-blank.
 void draw_cells(State& t, int r, const unsigned char* cells, int from = 1);
+
+// Where the locale is not UTF-8 a cell's stand-in may take two columns
+// (cell_columns), and the terminal's columns are no longer the model's: the
+// rest of a row stands further right, and a row may be wider than the
+// window, which shows as much of it as fits and '>' in its last column.
+
+// The terminal column at which cell `column` of a row starts.
+int terminal_column(const unsigned char* cells, int column);
+// A row as it goes out where the locale is not UTF-8, a byte a column: its
+// cells' stand-ins up to its last non-blank (or to column `through`), cut
+// to `width` columns.
+std::string ascii_row(const unsigned char* cells, int width, int through = 0);
+// Where the locale is not UTF-8: cells `from`..`to` of the row at terminal
+// row r have changed from `was` to `now` (`erased`: blanked to its end).
+// Draws them, and the rest of the row too when it has moved.
+void draw_change(State& t, int r, const unsigned char* was, const unsigned char* now, int from, int to,
+                 bool erased);
+
 // The terminal's rows have moved down by n (up when negative).
 void rows_moved(State& t, int n);
 // Scrolls the window's rows up by n (down when negative), as the terminal

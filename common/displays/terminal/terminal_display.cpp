@@ -25,7 +25,9 @@
 //   CR, CR LF              column 1 of this row, of the next (instead of ESC [ H
 //                          as text flows, not after the last column)
 //   LF, BEL                down a row (scrolling at the bottom), bell
-//   UTF-8 text             the glyphs; one ASCII stand-in each outside UTF-8 locales
+//   UTF-8 text             the glyphs; outside UTF-8 locales ASCII stand-ins, some
+//                          of two columns ("<=", "^2", "+-"): the terminal's columns
+//                          are then mapped from the model's (rows.hpp)
 // ESC [ 6 n, ESC [ 999 B, ESC [ ? 7 l / h, the notice and the redraws after a
 // resize or a continue (line feeds at the bottom that put rows the terminal
 // brought back into its scrollback again) are sent by window.cpp, which
@@ -80,7 +82,8 @@ void flush(State& t) {
 // The report has been written at the cursor with its line end. Rows further
 // down that still hold text must come before the shell's prompt too.
 void pass_rows_below(State& t, std::size_t report_length) {
-    int end = t.model_row + (t.model_column - 1 + static_cast<int>(report_length) - 1) / t.width;
+    const int column = terminal_column(t.cells.row(t.model_row), t.model_column);
+    int end = t.model_row + (column - 1 + static_cast<int>(report_length) - 1) / t.width;
     if (end + t.off >= t.height) return;  // its line end scrolled: nothing is below
     int last = 0;
     for (int row = end + 1; row <= screen_rows; ++row)
@@ -180,9 +183,16 @@ std::string TerminalDisplay::open(std::string_view answers) {
 
 void TerminalDisplay::row_changed(int row, int from, int to, const unsigned char* cells, bool erased) {
     State& t = *s_;
+    const GridRow was = t.cells.row_cells(row);
     t.cells.set_row(row, cells);
     if (t.too_small) return;
     show_row(t, row);
+    if (!utf8_output()) {
+        draw_change(t, row + t.off, was.data(), cells, from, to, erased);
+        t.lowest = erased ? std::max(t.shell_rows, std::clamp(t.cells.last_used_row() + t.off, 0, t.height))
+                          : std::max(t.lowest, row + t.off);
+        return;
+    }
     move_to(t, from, row + t.off);
     if (erased) {
         t.out += "\x1b[K";
