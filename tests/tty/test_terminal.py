@@ -53,6 +53,9 @@ class WaysOut(TerminalTest):
         with Pane(80, 25, self.programs) as pane:
             start_mulwalk(pane)
             pane.send_text("12")
+            # A break discards the keys typed before it that the program has
+            # not yet taken: let it echo them first.
+            pane.wait_for(waiting_at("where d = 12"), "the echo of 12")
             pane.send_key("C-c")
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()
