@@ -128,6 +128,12 @@ function(layers_check)
     get_target_property(folder ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} NORMALIZE)
+      # What the build made (the help texts, from man/) belongs to the target
+      # that compiles it.
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" NORMALIZE generated)
+      if(generated)
+        continue()
+      endif()
       cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${arg_ROOT})
       set(owned FALSE)
       foreach(entry IN LISTS layer_sources_${target})

@@ -10,12 +10,8 @@ struct ProgramInfo {
     std::string_view name;   // "rootmod"
     std::string_view usage;  // the synopsis after the name: "A P"
     int answers;             // how many arguments print mode takes
-    // The --help text, as the manual page has it, is these three with the
-    // shared sections below: about, help_numbers, the KEYS section (the line
-    // editor's keys with own_keys among them), help_terminal, exit_status,
-    // help_error_report.
-    std::string_view about;        // name, usage, description, print mode
-    std::string_view own_keys;     // the program's own sentence for KEYS, or ""
-    std::string_view exit_status;  // the EXIT STATUS section
+    // The --help text: made at configure time from man/NAME.txt, with the
+    // manual page and the shell completions (cmake/texts.cmake).
+    std::string_view help;
     void (*body)();
 };
