@@ -1,5 +1,5 @@
 # Installing and the Debian package (`cpack -G DEB`): both programs, their
-# manual pages compressed, and in /usr/share/doc/numtheory-console/ the
+# manual pages compressed, their bash and zsh completions, and in /usr/share/doc/numtheory-console/ the
 # machine-readable copyright file and the changelog, as Debian's policy puts
 # them; lintian finds nothing to report on the package (tests/cli/test_install.py).
 
@@ -33,8 +33,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${packaging_dir}/chang
 # the same bytes, at the compression lintian asks for.
 find_program(GZIP gzip REQUIRED)
 set(compressed)
-foreach(source IN ITEMS ${PROJECT_SOURCE_DIR}/man/mulwalk.1 ${PROJECT_SOURCE_DIR}/man/rootmod.1
-                        ${packaging_dir}/changelog)
+foreach(source IN ITEMS ${TEXTS_DIR}/mulwalk.1 ${TEXTS_DIR}/rootmod.1 ${packaging_dir}/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${packaging_dir}/${name}.gz
                      COMMAND ${GZIP} -n -9 -c ${source} > ${packaging_dir}/${name}.gz
@@ -46,6 +45,16 @@ add_custom_target(packaging_files ALL DEPENDS ${compressed})
 install(TARGETS mulwalk rootmod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/mulwalk.1.gz ${packaging_dir}/rootmod.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging_dir}/copyright ${packaging_dir}/changelog.gz DESTINATION ${package_doc_dir})
+# The shell completions, where bash-completion looks for them by the
+# program's name, and where Debian's zsh looks for a package's (on fpath
+# under /usr; a /usr/local install on Debian would take share/zsh/site-functions).
+set(ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions CACHE STRING
+    "Where the zsh completions go, under the prefix")
+foreach(program mulwalk rootmod)
+  install(FILES ${TEXTS_DIR}/${program}.bash DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          RENAME ${program})
+  install(FILES ${TEXTS_DIR}/_${program} DESTINATION ${ZSH_COMPLETION_DIR})
+endforeach()
 
 set(CPACK_PACKAGE_NAME numtheory-console)
 set(CPACK_PACKAGE_VENDOR "The mulwalk and rootmod authors")

@@ -3,7 +3,8 @@
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
 #                                  xterm with Xvfb, xdotool and its font,
-#                                  python3, groff, mandoc, clang with its fuzzer
+#                                  python3, groff, mandoc, zsh (its completions'
+#                                  test), clang with its fuzzer
 #                                  runtime, clang-tidy, clang-format, GNU MPFR,
 #                                  and for print mode's documents pdflatex
 #                                  (texlive-latex-base), pdftotext and pandoc
@@ -87,6 +88,7 @@ if [ "$purpose" = test ]; then
   command -v python3 >/dev/null || missing+=(python3)
   command -v groff >/dev/null || missing+=(groff-base)
   command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages
+  command -v zsh >/dev/null || missing+=(zsh)        # the zsh completions read by zsh itself
   command -v clang-tidy >/dev/null || missing+=(clang-tidy)
   command -v clang-format >/dev/null || missing+=(clang-format)
   need_clang_fuzzer

@@ -17,7 +17,9 @@ from test_options import version_text
 
 DOC = "share/doc/numtheory-console/"
 FILES = ["bin/mulwalk", "bin/rootmod", "share/man/man1/mulwalk.1.gz", "share/man/man1/rootmod.1.gz",
-         DOC + "copyright", DOC + "changelog.gz"]
+         DOC + "copyright", DOC + "changelog.gz",
+         "share/bash-completion/completions/mulwalk", "share/bash-completion/completions/rootmod",
+         "share/zsh/vendor-completions/_mulwalk", "share/zsh/vendor-completions/_rootmod"]
 # The Maintainer a build has unless its packager sets PACKAGE_MAINTAINER: lintian
 # rightly calls its address bogus, and CI sets a real-looking one.
 PLACEHOLDER_HOST = "@localhost>"
@@ -62,8 +64,13 @@ def expect_documents(prefix):
     for name in ("mulwalk", "rootmod"):
         with gzip.open(os.path.join(prefix, "share/man/man1/%s.1.gz" % name), "rb") as f:
             packed = f.read()
-        with open(os.path.join(SOURCE, "man", name + ".1"), "rb") as f:
-            expect(packed == f.read(), "%s.1.gz holds man/%s.1" % (name, name))
+        with open(os.path.join(BUILD, "texts", name + ".1"), "rb") as f:
+            expect(packed == f.read(), "%s.1.gz holds the build's texts/%s.1" % (name, name))
+        for installed, made in (("share/bash-completion/completions/" + name, name + ".bash"),
+                                ("share/zsh/vendor-completions/_" + name, "_" + name)):
+            with open(os.path.join(prefix, installed), "rb") as f, \
+                    open(os.path.join(BUILD, "texts", made), "rb") as g:
+                expect(f.read() == g.read(), "%s holds the build's texts/%s" % (installed, made))
     with open(os.path.join(prefix, DOC + "copyright"), encoding="utf-8") as f:
         copyright_file = f.read()
     with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:

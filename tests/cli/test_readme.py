@@ -148,6 +148,15 @@ CHECKS = [
 class ReadmeExamples(ProgramTest):
     """The README's commands and answers."""
 
+    def test_the_shared_texts_are_the_sources(self):
+        # What the README repeats of --help and the manual pages is copied
+        # from man/shared.txt, and must be what that says now.
+        blocks = re.findall(r"^<!-- from man/shared.txt: ([a-z ]+) -->$", readme(), re.M)
+        expect("numbers" in blocks, "the README copies the numbers: %r" % blocks)
+        result = subprocess.run([os.environ.get("CMAKE", "cmake"), "-DCHECK=ON", "-P",
+                                 os.path.join(SOURCE, "cmake", "texts.cmake")], capture_output=True, text=True)
+        expect(result.returncode == 0, "README.md is behind man/shared.txt:\n%s" % result.stderr)
+
     def test_every_command_example_does_what_the_readme_says(self):
         programs = self.programs
         text = readme()
@@ -171,7 +180,7 @@ class ReadmeExamples(ProgramTest):
         text = readme()
         numbers = section(text, "Numbers")
         # "So `12`, `-8`, ... are numbers": none is refused as text.
-        listed = re.search(r"So (`.*?`) (?:\(10\^10\) )?are numbers", numbers, re.S)
+        listed = re.search(r"So (`.*?`) (?:\(10(?:\^| to the power )10\) )?are numbers", numbers, re.S)
         expect(listed, "the README lists numbers")
         answers = re.findall(r"`([^`]+)`", listed.group(1))
         expect(len(answers) >= 8, "the list of numbers: %r" % answers)
