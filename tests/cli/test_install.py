@@ -101,6 +101,31 @@ class Install(ProgramTest):
         finally:
             shutil.rmtree(prefix, ignore_errors=True)
 
+    def test_the_readmes_install_and_uninstall(self):
+        # The README's install lines strip the programs and need no sudo, and
+        # its uninstall line takes away every file they put there.
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        installs = re.findall(r"^    (cmake --install build\b[^#\n]*?)\s*(?:#.*)?$", readme, re.M)
+        expect(installs and all("--strip" in line for line in installs), "the install lines: %r" % installs)
+        expect(not re.search(r"^    sudo ", readme, re.M), "the README assumes sudo")
+        uninstall = re.findall(r"^    (.*build/install_manifest\.txt)$", readme, re.M)
+        expect(len(uninstall) == 1, "the uninstall line: %r" % uninstall)
+        prefix = tempfile.mkdtemp(prefix="install-")
+        try:
+            args = re.sub(r" --prefix \S+", "", installs[0]).split()
+            args[2] = BUILD
+            check(args + ["--prefix", prefix], installs[0])
+            for name in ("mulwalk", "rootmod"):
+                sections = check(["readelf", "-S", os.path.join(prefix, "bin", name)], "readelf -S")
+                expect(".debug_info" not in sections and ".symtab" not in sections, "%s is stripped" % name)
+            expect_programs_run(os.path.join(prefix, "bin"))
+            subprocess.run(["sh", "-c", uninstall[0].replace("build/", os.path.join(BUILD, ""))], check=True)
+            left = [os.path.join(d, f) for d, _, files in os.walk(prefix) for f in files]
+            expect(left == [], "left after the uninstall: %r" % left)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
     def test_debian_package(self):
         if not shutil.which("dpkg-deb"):
             self.skipTest("no dpkg-deb here: the package is not built")

@@ -148,6 +148,24 @@ CHECKS = [
 class ReadmeExamples(ProgramTest):
     """The README's commands and answers."""
 
+    def test_the_markdown_reads_as_meant(self):
+        text = prose(readme())
+        # A table is one run of rows under its header and rule: a blank line
+        # inside one leaves the rest a paragraph of pipes.
+        for rows in re.findall(r"(?:^\|.*\|\n)+", text, re.M):
+            lines = rows.split("\n")
+            expect(len(lines) > 2 and re.match(r"^\|(?:\s*:?-+:?\s*\|)+$", lines[1]),
+                   "a table without its header and rule:\n%s" % rows)
+        # No paragraph says the same eight words twice (a fragment pasted twice).
+        for paragraph in re.split(r"\n\s*\n", text):
+            words = paragraph.split()
+            seen = set()
+            for at in range(len(words) - 7):
+                run_of_words = tuple(words[at:at + 8])
+                expect(run_of_words not in seen, "a paragraph repeats \"%s\":\n%s" % (" ".join(run_of_words),
+                                                                                       paragraph))
+                seen.add(run_of_words)
+
     def test_the_shared_texts_are_the_sources(self):
         # What the README repeats of --help and the manual pages is copied
         # from man/shared.txt, and must be what that says now.
