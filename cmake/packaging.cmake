@@ -74,19 +74,32 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Stripped programs; their symbols are not kept.
+# Stripped programs. Their debug information goes into the release beside
+# the packages, by build ID (scripts/release.sh); the source package's build
+# (debian/) makes a -dbgsym package of it, as Debian's own builds do.
 set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps reads the dependencies off the programs, but only for the
-# build machine's own architecture; a cross build names them itself.
+# build machine's own architecture; a cross build computes them the same way
+# at packing time, from the programs and the packages' symbols
+# (cmake/shlibdeps.cmake).
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-elseif(STATIC_CXX_RUNTIME)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
-endif()
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+if(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/depends.cmake)
+  file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [==[
+# At packing time, once the programs are built: their Depends.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include([[@PROJECT_SOURCE_DIR@/cmake/shlibdeps.cmake]])
+  shlibdeps_depends(OUT CPACK_DEBIAN_PACKAGE_DEPENDS OBJDUMP [[@CMAKE_OBJDUMP@]] ARCH @CPACK_DEBIAN_PACKAGE_ARCHITECTURE@
+                    PROGRAMS [[@CMAKE_BINARY_DIR@/mulwalk]] [[@CMAKE_BINARY_DIR@/rootmod]])
+endif()
+]==] @ONLY)
+else()
+  message(WARNING "No dpkg-shlibdeps, and a cross build for ${CMAKE_SYSTEM_PROCESSOR}: the Debian "
+                  "package's Depends are left out")
 endif()
 include(CPack)
