@@ -26,8 +26,30 @@ endif()
 
 set(package_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/numtheory-console)
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${packaging_dir}/copyright COPYONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${packaging_dir}/changelog @ONLY)
+# The source package's files (debian/) are the package's here too: its
+# copyright file; its changelog, signed by PACKAGE_MAINTAINER, who packs
+# this one; its description.
+configure_file(${PROJECT_SOURCE_DIR}/debian/copyright ${packaging_dir}/copyright COPYONLY)
+file(READ ${PROJECT_SOURCE_DIR}/debian/changelog changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
+             ${PROJECT_SOURCE_DIR}/debian/control)
+string(REGEX REPLACE "\n -- [^\n]*>  " "\n -- ${PACKAGE_MAINTAINER}  " changelog "${changelog}")
+texts_write(${packaging_dir}/changelog "${changelog}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/control control)
+set(description_summary "")
+set(description "")
+foreach(line IN LISTS control)
+  if(line MATCHES "^Description: (.*)$")
+    set(description_summary "${CMAKE_MATCH_1}")
+  elseif(description_summary AND line MATCHES "^ \\.$")
+    string(APPEND description ".\n")
+  elseif(description_summary AND line MATCHES "^ (.*)$")
+    string(APPEND description "${CMAKE_MATCH_1}\n")
+  elseif(description_summary)
+    break()
+  endif()
+endforeach()
+string(STRIP "${description}" description)
 
 # gzip -n -9: no name or time in the header, so that the same sources give
 # the same bytes, at the compression lintian asks for.
@@ -60,16 +82,8 @@ set(CPACK_PACKAGE_NAME numtheory-console)
 set(CPACK_PACKAGE_VENDOR "The mulwalk and rootmod authors")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small programs for students of elementary number theory. Each asks for
-its numbers and shows its reasoning as a worked example on an 80x25 text
-screen, in the terminal or, given its answers as arguments, as plain text
-for a handout.
-.
-mulwalk reduces a product a*b modulo m on a machine whose integers reach
-only 2d digits, splitting the product when it would not fit. rootmod finds
-a square root of a modulo a prime p up to 10^18 by the Tonelli-Shanks
-method, shows every stage, and says when p is composite and why.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${description_summary}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -98,7 +112,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
                     PROGRAMS [[@CMAKE_BINARY_DIR@/mulwalk]] [[@CMAKE_BINARY_DIR@/rootmod]])
 endif()
 ]==] @ONLY)
-else()
+elseif(NOT EMSCRIPTEN)
   message(WARNING "No dpkg-shlibdeps, and a cross build for ${CMAKE_SYSTEM_PROCESSOR}: the Debian "
                   "package's Depends are left out")
 endif()

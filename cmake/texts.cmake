@@ -25,7 +25,7 @@ cmake_policy(VERSION 3.25)
 set(texts_dir "${CMAKE_CURRENT_LIST_DIR}/../man")
 cmake_path(NORMAL_PATH texts_dir)
 set(texts_width 78)
-set(texts_changelog "${CMAKE_CURRENT_LIST_DIR}/debian/changelog")
+set(texts_changelog "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
 
 # Lines are kept in CMake lists, whose separators and escapes the text must
 # not hold: ; [ ] and \ travel as bytes 1 to 4 until they are written out.
@@ -292,7 +292,7 @@ function(texts_man program lines version out)
   # The page's date is the release's, from the changelog's entry.
   file(STRINGS "${texts_changelog}" trailer REGEX "^ -- " LIMIT_COUNT 1)
   if(NOT trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
-    message(FATAL_ERROR "cmake/debian/changelog: no date in its entry's last line")
+    message(FATAL_ERROR "debian/changelog: no date in its entry's last line")
   endif()
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(FIND months ${CMAKE_MATCH_2} month)

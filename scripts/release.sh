@@ -66,7 +66,7 @@ case "$maintainer" in
     exit 1
     ;;
 esac
-scripts/ensure-deps.sh cross
+scripts/ensure-deps.sh release
 for tool in git lintian hardening-check dpkg-deb; do
     command -v "$tool" >/dev/null || { echo "release.sh: $tool is needed (Debian: git, lintian, devscripts, dpkg)" >&2; exit 1; }
 done

@@ -8,9 +8,7 @@ import re
 import shutil
 import subprocess
 
-from cli import BUILD, ProgramTest, expect, run
-
-TEXTS = os.path.join(BUILD, "texts")
+from cli import TEXTS, ProgramTest, expect, run
 OPTIONS = ["--format=", "--sheet=", "--digits=", "--seed=", "--", "-h", "--help", "-V", "--version"]
 
 

@@ -10,11 +10,11 @@ import re
 import shutil
 import subprocess
 
-from cli import BUILD, Failure, ProgramTest, expect, run
+from cli import TEXTS, Failure, ProgramTest, expect, run
 
 
 def page(name):
-    return os.path.join(BUILD, "texts", name + ".1")
+    return os.path.join(TEXTS, name + ".1")
 
 
 def render(name):
