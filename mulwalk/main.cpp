@@ -28,8 +28,7 @@ constexpr SheetMaker sheet = {
 // The command line. The page's build runs it too, under a main of its own
 // (web/mulwalk_main.cpp), for print mode and the sheets.
 int mulwalk_command_line(int argc, char** argv) {
-    return program_main({"mulwalk", "D A B M", 4, mulwalk_help, mulwalk::run}, argc, argv,
-                        &sheet);
+    return program_main({"mulwalk", "D A B M", 4, mulwalk_help, mulwalk::run}, argc, argv, &sheet);
 }
 
 #ifndef PAGE_MAIN

@@ -1,6 +1,5 @@
 #include "common/program/command_line.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
