@@ -19,7 +19,22 @@ if(HARDENING)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-fstack-protector-strong -fstack-clash-protection)
   # Fortified functions need the optimiser: a Debug build leaves them out
-  # rather than meet glibc's warning.
-  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  # rather than meet glibc's warning. Flags that set the level already (a
+  # distribution's -D_FORTIFY_SOURCE=3), or a compiler that sets it itself,
+  # keep theirs: defined twice, it is redefined in every source.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}" MATCHES "_FORTIFY_SOURCE")
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -O2)
+    check_cxx_source_compiles("#include <cstdio>
+#ifndef _FORTIFY_SOURCE
+#error not fortified
+#endif
+int main() { return 0; }" COMPILER_SETS_FORTIFY_SOURCE)
+    unset(CMAKE_REQUIRED_FLAGS)
+    if(NOT COMPILER_SETS_FORTIFY_SOURCE)
+      add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    endif()
+  endif()
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()

@@ -1,3 +1,13 @@
+# The layers: the table (cmake/layers.txt) is the link lines. Each library
+# and program of the project, once defined, takes its links from its row:
+#
+#   layers_link(target)
+#
+# (the table being LAYERS_TABLE) links target to every row its row names (PUBLIC for a library, whose
+# headers include theirs; PRIVATE for a program). A name that is no row is a
+# system library, which the row allows and the folder that needs it links
+# (the platform links dladdr's library where the platform has one).
+#
 # The layers' check: every target of the project's folders has a row in the
 # table (cmake/layers.txt), compiles only sources its row names and links only
 # what that row allows; anything else stops the configuration. Targets of the
@@ -14,7 +24,7 @@
 # <prefix>_sources_<name> (the folders and files of each) and
 # <prefix>_links_<name> (what each may link) in the caller's scope.
 function(layers_read table prefix)
-  file(STRINGS ${table} lines)
+  file(STRINGS "${table}" lines)
   set(names)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "#.*" "" line "${line}")
@@ -64,12 +74,35 @@ function(layers_targets folder outside result)
   set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
+function(layers_link target)
+  layers_read("${LAYERS_TABLE}" layer)
+  if(NOT target IN_LIST layer_names)
+    message(FATAL_ERROR "${target} has no row in ${LAYERS_TABLE}: give it one, naming what it may link")
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(scope PRIVATE)
+  else()
+    set(scope PUBLIC)
+  endif()
+  set(rows)
+  foreach(link IN LISTS layer_links_${target})
+    if(link IN_LIST layer_names)
+      list(APPEND rows ${link})
+    endif()
+  endforeach()
+  if(rows)
+    target_link_libraries(${target} ${scope} ${rows})
+  endif()
+  set_property(TARGET ${target} PROPERTY LAYERS_LINKED TRUE)
+endfunction()
+
 function(layers_check)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TABLE;ROOT" OUTSIDE)
   if(NOT arg_ROOT)
     set(arg_ROOT ${PROJECT_SOURCE_DIR})
   endif()
-  layers_read(${arg_TABLE} layer)
+  layers_read("${arg_TABLE}" layer)
   set(outside)
   foreach(folder IN LISTS arg_OUTSIDE)
     cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR} NORMALIZE)
@@ -86,10 +119,21 @@ function(layers_check)
     if(NOT TARGET ${target})
       continue()
     endif()
+    get_target_property(linked ${target} LAYERS_LINKED)
+    if(NOT linked)
+      message(FATAL_ERROR "${target} takes no links from ${arg_TABLE}: call layers_link(${target}) "
+                          "where it is defined")
+    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(folder ${target} SOURCE_DIR)
     foreach(source IN LISTS sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} NORMALIZE)
+      # What the build made (the help texts, from man/) belongs to the target
+      # that compiles it.
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" NORMALIZE generated)
+      if(generated)
+        continue()
+      endif()
       cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${arg_ROOT})
       set(owned FALSE)
       foreach(entry IN LISTS layer_sources_${target})

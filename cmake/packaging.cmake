@@ -1,5 +1,5 @@
 # Installing and the Debian package (`cpack -G DEB`): both programs, their
-# manual pages compressed, and in /usr/share/doc/numtheory-console/ the
+# manual pages compressed, their bash and zsh completions, and in /usr/share/doc/numtheory-console/ the
 # machine-readable copyright file and the changelog, as Debian's policy puts
 # them; lintian finds nothing to report on the package (tests/cli/test_install.py).
 
@@ -26,15 +26,36 @@ endif()
 
 set(package_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/numtheory-console)
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${packaging_dir}/copyright COPYONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${packaging_dir}/changelog @ONLY)
+# The source package's files (debian/) are the package's here too: its
+# copyright file; its changelog, signed by PACKAGE_MAINTAINER, who packs
+# this one; its description.
+configure_file(${PROJECT_SOURCE_DIR}/debian/copyright ${packaging_dir}/copyright COPYONLY)
+file(READ ${PROJECT_SOURCE_DIR}/debian/changelog changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
+             ${PROJECT_SOURCE_DIR}/debian/control)
+string(REGEX REPLACE "\n -- [^\n]*>  " "\n -- ${PACKAGE_MAINTAINER}  " changelog "${changelog}")
+texts_write(${packaging_dir}/changelog "${changelog}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/control control)
+set(description_summary "")
+set(description "")
+foreach(line IN LISTS control)
+  if(line MATCHES "^Description: (.*)$")
+    set(description_summary "${CMAKE_MATCH_1}")
+  elseif(description_summary AND line MATCHES "^ \\.$")
+    string(APPEND description ".\n")
+  elseif(description_summary AND line MATCHES "^ (.*)$")
+    string(APPEND description "${CMAKE_MATCH_1}\n")
+  elseif(description_summary)
+    break()
+  endif()
+endforeach()
+string(STRIP "${description}" description)
 
 # gzip -n -9: no name or time in the header, so that the same sources give
 # the same bytes, at the compression lintian asks for.
 find_program(GZIP gzip REQUIRED)
 set(compressed)
-foreach(source IN ITEMS ${PROJECT_SOURCE_DIR}/man/mulwalk.1 ${PROJECT_SOURCE_DIR}/man/rootmod.1
-                        ${packaging_dir}/changelog)
+foreach(source IN ITEMS ${TEXTS_DIR}/mulwalk.1 ${TEXTS_DIR}/rootmod.1 ${packaging_dir}/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${packaging_dir}/${name}.gz
                      COMMAND ${GZIP} -n -9 -c ${source} > ${packaging_dir}/${name}.gz
@@ -46,38 +67,53 @@ add_custom_target(packaging_files ALL DEPENDS ${compressed})
 install(TARGETS mulwalk rootmod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/mulwalk.1.gz ${packaging_dir}/rootmod.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging_dir}/copyright ${packaging_dir}/changelog.gz DESTINATION ${package_doc_dir})
+# The shell completions, where bash-completion looks for them by the
+# program's name, and where Debian's zsh looks for a package's (on fpath
+# under /usr; a /usr/local install on Debian would take share/zsh/site-functions).
+set(ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions CACHE STRING
+    "Where the zsh completions go, under the prefix")
+foreach(program mulwalk rootmod)
+  install(FILES ${TEXTS_DIR}/${program}.bash DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          RENAME ${program})
+  install(FILES ${TEXTS_DIR}/_${program} DESTINATION ${ZSH_COMPLETION_DIR})
+endforeach()
 
 set(CPACK_PACKAGE_NAME numtheory-console)
 set(CPACK_PACKAGE_VENDOR "The mulwalk and rootmod authors")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Two small programs for students of elementary number theory. Each asks for
-its numbers and shows its reasoning as a worked example on an 80x25 text
-screen, in the terminal or, given its answers as arguments, as plain text
-for a handout.
-.
-mulwalk reduces a product a*b modulo m on a machine whose integers reach
-only 2d digits, splitting the product when it would not fit. rootmod finds
-a square root of a modulo a prime p up to 10^18 by the Tonelli-Shanks
-method, shows every stage, and says when p is composite and why.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${description_summary}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Stripped programs; their symbols are not kept.
+# Stripped programs. Their debug information goes into the release beside
+# the packages, by build ID (scripts/release.sh); the source package's build
+# (debian/) makes a -dbgsym package of it, as Debian's own builds do.
 set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps reads the dependencies off the programs, but only for the
-# build machine's own architecture; a cross build names them itself.
+# build machine's own architecture; a cross build computes them the same way
+# at packing time, from the programs and the packages' symbols
+# (cmake/shlibdeps.cmake).
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-elseif(STATIC_CXX_RUNTIME)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
-endif()
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+if(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/depends.cmake)
+  file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [==[
+# At packing time, once the programs are built: their Depends.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include([[@PROJECT_SOURCE_DIR@/cmake/shlibdeps.cmake]])
+  shlibdeps_depends(OUT CPACK_DEBIAN_PACKAGE_DEPENDS OBJDUMP [[@CMAKE_OBJDUMP@]] ARCH @CPACK_DEBIAN_PACKAGE_ARCHITECTURE@
+                    PROGRAMS [[@CMAKE_BINARY_DIR@/mulwalk]] [[@CMAKE_BINARY_DIR@/rootmod]])
+endif()
+]==] @ONLY)
+elseif(NOT EMSCRIPTEN)
+  message(WARNING "No dpkg-shlibdeps, and a cross build for ${CMAKE_SYSTEM_PROCESSOR}: the Debian "
+                  "package's Depends are left out")
 endif()
 include(CPack)

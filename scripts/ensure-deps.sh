@@ -3,7 +3,8 @@
 #   scripts/ensure-deps.sh build   a C++ compiler and CMake (scripts/run.sh)
 #   scripts/ensure-deps.sh test    also GoogleTest, Google Benchmark, tmux,
 #                                  xterm with Xvfb, xdotool and its font,
-#                                  python3, groff, mandoc, clang with its fuzzer
+#                                  python3, groff, mandoc, zsh (its completions'
+#                                  test), clang with its fuzzer
 #                                  runtime, clang-tidy, clang-format, GNU MPFR,
 #                                  and for print mode's documents pdflatex
 #                                  (texlive-latex-base), pdftotext and pandoc
@@ -17,6 +18,11 @@
 #                                  the GoogleTest sources, with the build,
 #                                  real-terminal and manual-page tools
 #                                  (scripts/cross-test.sh)
+#   scripts/ensure-deps.sh release also lintian and hardening-check (devscripts)
+#                                  for the packages' checks (scripts/release.sh)
+#   scripts/ensure-deps.sh debian  dpkg-buildpackage with debhelper, lintian,
+#                                  and the command-line tests' tools
+#                                  (scripts/debian.sh)
 #   scripts/ensure-deps.sh web     emscripten with node-acorn, node with npm,
 #                                  python3 and CMake (scripts/web.sh)
 #   scripts/ensure-deps.sh browser also Chromium for the page's tests
@@ -27,8 +33,8 @@
 set -euo pipefail
 purpose="${1:-test}"
 case "$purpose" in
-  build|test|tidy|fuzz|format|cross|web|browser) ;;
-  *) echo "usage: scripts/ensure-deps.sh build|test|tidy|fuzz|format|cross|web|browser" >&2; exit 2 ;;
+  build|test|tidy|fuzz|format|cross|release|debian|web|browser) ;;
+  *) echo "usage: scripts/ensure-deps.sh build|test|tidy|fuzz|format|cross|release|debian|web|browser" >&2; exit 2 ;;
 esac
 
 # clang, and the fuzzer runtime that belongs to the clang found, whatever its
@@ -87,6 +93,7 @@ if [ "$purpose" = test ]; then
   command -v python3 >/dev/null || missing+=(python3)
   command -v groff >/dev/null || missing+=(groff-base)
   command -v mandoc >/dev/null || missing+=(mandoc)  # a second lint of the manual pages
+  command -v zsh >/dev/null || missing+=(zsh)        # the zsh completions read by zsh itself
   command -v clang-tidy >/dev/null || missing+=(clang-tidy)
   command -v clang-format >/dev/null || missing+=(clang-format)
   need_clang_fuzzer
@@ -101,7 +108,22 @@ if [ "$purpose" = test ]; then
   command -v pandoc >/dev/null || missing+=(pandoc)
 fi
 
-if [ "$purpose" = cross ]; then
+if [ "$purpose" = release ] || [ "$purpose" = debian ]; then
+  command -v lintian >/dev/null || missing+=(lintian)
+  command -v git >/dev/null || missing+=(git)
+fi
+if [ "$purpose" = release ]; then
+  command -v hardening-check >/dev/null || missing+=(devscripts)
+fi
+if [ "$purpose" = debian ]; then
+  command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
+  command -v dh >/dev/null || missing+=(debhelper)
+  command -v python3 >/dev/null || missing+=(python3)
+  command -v groff >/dev/null || missing+=(groff-base)
+  command -v zsh >/dev/null || missing+=(zsh)
+fi
+
+if [ "$purpose" = cross ] || [ "$purpose" = release ]; then
   command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
   command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
   [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)

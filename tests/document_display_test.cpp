@@ -107,7 +107,7 @@ TEST(DocumentDisplay, APauseIsAWaitAndAClearANewSection) {
 }
 
 TEST(WorkedExample, ABodyGoesBetweenTheOpeningAndClosingOfItsFormat) {
-    const ProgramInfo rootmod{"rootmod", "A P", 2, "", "", "", rootmod::run};
+    const ProgramInfo rootmod{"rootmod", "A P", 2, "", rootmod::run};
     for (PrintFormat format : {PrintFormat::markdown, PrintFormat::html, PrintFormat::latex}) {
         WorkedExample whole = run_worked_example(rootmod, {"2", "17"}, format);
         WorkedExample body = run_worked_example(rootmod, {"2", "17"}, format, false);

@@ -1,9 +1,7 @@
 #include "common/program/command_line.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,72 +19,15 @@
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
 #endif
+#ifndef PROGRAM_PACKAGE
+#define PROGRAM_PACKAGE "numtheory-console"
+#endif
 
 // After the version: who holds the copyright and under which licence (the
 // file LICENSE).
 const std::string_view version_notice =
     "Copyright (c) 2026 The mulwalk and rootmod authors\n"
     "MIT License: free to use, copy, change and share; there is NO WARRANTY.\n";
-
-const std::string_view help_numbers = R"(NUMBERS
-  An answer is an optional sign (+ or -), decimal digits with an optional
-  point, and an optional exponent: E or e, an optional sign, and decimal
-  digits, or $ and hexadecimal digits. So 12, -8, +12, 3.0, .5, 1e3, 1.5E+3
-  and 1e$A (10 to the power 10) are numbers. Only the first 64 characters of
-  the answer count, and whatever follows a blank on its line is ignored. A
-  number is rounded to the nearest whole number, ties to even, when it is
-  stored: 12.7 gives 13 and 2.5 gives 2. Text that is not a number ends the
-  program with run-time error 106.
-
-)";
-
-const std::string_view help_terminal = R"(TERMINAL
-  The dialogue needs a terminal of at least 80 columns and 24 rows that shows
-  UTF-8 text and can place the cursor (not TERM=dumb). The program draws its
-  80x25 screen below the shell prompt; rows that scroll off the top stay in
-  the terminal's scrollback. Ctrl-Z stops the program, and fg draws its
-  screen again; in the background it leaves the terminal alone until fg. A
-  signal that ends the program leaves the terminal as it was found. Where the
-  locale's character set is not UTF-8 (LC_ALL=C) the glyphs go out as ASCII
-  that says the same, there, in print mode and in the messages: x^2, <=, +-,
-  = for the congruence, * for the dot and | for the bars.
-
-)";
-
-namespace {
-
-// The KEYS section: the line editor's keys, which both programs read alike,
-// then the program's own sentence and the break, filled to the width of the
-// other sections.
-std::string help_keys(std::string_view own_keys) {
-    std::string text =
-        "While a line is typed: Backspace or Ctrl-S deletes the last character, Esc or Ctrl-A "
-        "deletes them all, Ctrl-D brings back the next character of the previous line and "
-        "Ctrl-F the rest of it, and Enter ends the line; an empty line is no answer. ";
-    if (!own_keys.empty()) text.append(own_keys).append(" ");
-    text += "Ctrl-C ends the program at once with exit status 255.";
-    constexpr std::size_t width = 78;
-    std::string section = "KEYS\n", line = " ";
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = std::min(text.find(' ', at), text.size());
-        std::string_view word = std::string_view(text).substr(at, end - at);
-        if (line.size() > 1 && line.size() + 1 + word.size() > width) {
-            section += line + "\n";
-            line = " ";
-        }
-        line.append(" ").append(word);
-        at = end + 1;
-    }
-    return section + line + "\n\n";
-}
-
-}  // namespace
-
-const std::string_view help_error_report =
-    R"(  A run-time error is reported on the last row as "Runtime error NNN at
-  XXXX:XXXX." (on standard output), where NNN is the exit status and the
-  eight hexadecimal digits locate the failing statement in the program.
-)";
 
 namespace {
 
@@ -231,15 +172,11 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 format = *named;
                 format_given = true;
             } else if (arg == "--help" || arg == "-h") {
-                std::string help;
-                const std::string keys = help_keys(program.own_keys);
-                for (std::string_view part : {program.about, help_numbers, std::string_view(keys),
-                                              help_terminal, program.exit_status, help_error_report})
-                    help += part;
-                w.out(help);
+                w.out(program.help);
                 return 0;
             } else if (arg == "--version" || arg == "-V") {
-                w.out(w.name + " " + PROGRAM_VERSION + "\n" + std::string(version_notice));
+                // As GNU programs open theirs: the program, its package, the version.
+                w.out(w.name + " (" PROGRAM_PACKAGE ") " PROGRAM_VERSION "\n" + std::string(version_notice));
                 return 0;
             } else {
                 w.err(w.name + ": unknown option " + quoted_text(arg, w.utf8) + "\n" + usage(program, sheet));

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/program/command_line.hpp"
+#include "common/program/program_info.hpp"
 
 enum class PrintFormat { text, markdown, html, latex };
 

@@ -10,7 +10,8 @@ ctest). The programs and the build's facts come from the environment, as
 CMake sets it for ctest, and are read here: MULWALK and ROOTMOD (the built
 programs, or under an emulator scripts that start them), SOURCE_DIR,
 BUILD_DIR, PROJECT_VERSION, EMULATOR, ADDR2LINE and CMAKE (the cmake that
-configured the build).
+configured the build), and TEXTS_DIR where the manual pages and completions
+are not the build's.
 """
 
 import os
@@ -27,6 +28,9 @@ __unittest = True
 
 SOURCE = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.environ.get("BUILD_DIR", "")
+# The texts the build made from man/ (the manual pages, the completions), or
+# those a package installed (TEXTS_DIR, debian/tests/cli).
+TEXTS = os.environ.get("TEXTS_DIR") or os.path.join(BUILD, "texts")
 VERSION = os.environ.get("PROJECT_VERSION", "")
 # The command that runs a program of the build (empty unless cross built).
 EMULATOR = shlex.split(os.environ.get("EMULATOR", ""))

@@ -17,7 +17,9 @@ from test_options import version_text
 
 DOC = "share/doc/numtheory-console/"
 FILES = ["bin/mulwalk", "bin/rootmod", "share/man/man1/mulwalk.1.gz", "share/man/man1/rootmod.1.gz",
-         DOC + "copyright", DOC + "changelog.gz"]
+         DOC + "copyright", DOC + "changelog.gz",
+         "share/bash-completion/completions/mulwalk", "share/bash-completion/completions/rootmod",
+         "share/zsh/vendor-completions/_mulwalk", "share/zsh/vendor-completions/_rootmod"]
 # The Maintainer a build has unless its packager sets PACKAGE_MAINTAINER: lintian
 # rightly calls its address bogus, and CI sets a real-looking one.
 PLACEHOLDER_HOST = "@localhost>"
@@ -46,6 +48,31 @@ def expect_programs_run(bin_dir):
            "the installed mulwalk reduces 1234*-5678 modulo 97", r)
 
 
+def shlibdeps(programs):
+    """The Depends that programs need: dpkg-shlibdeps's, or for a cross build
+    cmake/shlibdeps.cmake's (tests/cli/test_packaging.py holds the two alike)."""
+    if EMULATOR:
+        result = subprocess.run([os.environ.get("CMAKE", "cmake"), "-DOBJDUMP=" + cache_value("CMAKE_OBJDUMP"),
+                                 "-DARCH=arm64", "-DPROGRAMS=" + ";".join(programs), "-P",
+                                 os.path.join(SOURCE, "cmake", "shlibdeps.cmake")], capture_output=True, text=True)
+        expect(result.returncode == 0, "shlibdeps.cmake: %s" % result.stderr)
+        return result.stderr.strip()
+    return dpkg_shlibdeps(programs)
+
+
+def dpkg_shlibdeps(programs):
+    scratch = tempfile.mkdtemp(prefix="shlibdeps-")
+    try:
+        os.makedirs(os.path.join(scratch, "debian"))
+        with open(os.path.join(scratch, "debian", "control"), "w", encoding="utf-8") as f:
+            f.write("Source: x\n\nPackage: x\nArchitecture: any\n")
+        result = subprocess.run(["dpkg-shlibdeps", "-O"] + programs, cwd=scratch, capture_output=True, text=True)
+        expect(result.returncode == 0, "dpkg-shlibdeps: %s" % result.stderr)
+        return result.stdout.strip().split("=", 1)[1]
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def cache_value(name):
     """A setting of the build under test, from its CMakeCache.txt."""
     with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
@@ -62,8 +89,13 @@ def expect_documents(prefix):
     for name in ("mulwalk", "rootmod"):
         with gzip.open(os.path.join(prefix, "share/man/man1/%s.1.gz" % name), "rb") as f:
             packed = f.read()
-        with open(os.path.join(SOURCE, "man", name + ".1"), "rb") as f:
-            expect(packed == f.read(), "%s.1.gz holds man/%s.1" % (name, name))
+        with open(os.path.join(BUILD, "texts", name + ".1"), "rb") as f:
+            expect(packed == f.read(), "%s.1.gz holds the build's texts/%s.1" % (name, name))
+        for installed, made in (("share/bash-completion/completions/" + name, name + ".bash"),
+                                ("share/zsh/vendor-completions/_" + name, "_" + name)):
+            with open(os.path.join(prefix, installed), "rb") as f, \
+                    open(os.path.join(BUILD, "texts", made), "rb") as g:
+                expect(f.read() == g.read(), "%s holds the build's texts/%s" % (installed, made))
     with open(os.path.join(prefix, DOC + "copyright"), encoding="utf-8") as f:
         copyright_file = f.read()
     with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
@@ -94,6 +126,31 @@ class Install(ProgramTest):
         finally:
             shutil.rmtree(prefix, ignore_errors=True)
 
+    def test_the_readmes_install_and_uninstall(self):
+        # The README's install lines strip the programs and need no sudo, and
+        # its uninstall line takes away every file they put there.
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        installs = re.findall(r"^    (cmake --install build\b[^#\n]*?)\s*(?:#.*)?$", readme, re.M)
+        expect(installs and all("--strip" in line for line in installs), "the install lines: %r" % installs)
+        expect(not re.search(r"^    sudo ", readme, re.M), "the README assumes sudo")
+        uninstall = re.findall(r"^    (.*build/install_manifest\.txt)$", readme, re.M)
+        expect(len(uninstall) == 1, "the uninstall line: %r" % uninstall)
+        prefix = tempfile.mkdtemp(prefix="install-")
+        try:
+            args = re.sub(r" --prefix \S+", "", installs[0]).split()
+            args[2] = BUILD
+            check(args + ["--prefix", prefix], installs[0])
+            for name in ("mulwalk", "rootmod"):
+                sections = check(["readelf", "-S", os.path.join(prefix, "bin", name)], "readelf -S")
+                expect(".debug_info" not in sections and ".symtab" not in sections, "%s is stripped" % name)
+            expect_programs_run(os.path.join(prefix, "bin"))
+            subprocess.run(["sh", "-c", uninstall[0].replace("build/", os.path.join(BUILD, ""))], check=True)
+            left = [os.path.join(d, f) for d, _, files in os.walk(prefix) for f in files]
+            expect(left == [], "left after the uninstall: %r" % left)
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
     def test_debian_package(self):
         if not shutil.which("dpkg-deb"):
             self.skipTest("no dpkg-deb here: the package is not built")
@@ -109,9 +166,20 @@ class Install(ProgramTest):
             expect(files == sorted("./usr/" + f for f in FILES), "package files: %r" % files)
             fields = check(["dpkg-deb", "-f", package, "Package", "Version", "Depends"], "dpkg-deb -f")
             expect("Version: %s" % VERSION in fields and "libc6" in fields, "package fields:\n" + fields)
+            # The Depends are the programs' own needs, computed: by
+            # dpkg-shlibdeps, or for a cross build as it computes them.
+            depends = check(["dpkg-deb", "-f", package, "Depends"], "dpkg-deb -f").strip()
+            expect(depends == shlibdeps([os.path.join(BUILD, name) for name in ("mulwalk", "rootmod")]),
+                   "the Depends: %r" % depends)
+            # The description is the source package's.
+            description = check(["dpkg-deb", "-f", package, "Description"], "dpkg-deb -f")
+            with open(os.path.join(SOURCE, "debian", "control"), encoding="utf-8") as f:
+                control = f.read()
+            expect(("Description: " + description) in control, "the Description of debian/control:\n" + description)
             if EMULATOR:
                 architecture = check(["dpkg-deb", "-f", package, "Architecture"], "dpkg-deb -f").strip()
                 expect(architecture == "arm64", "a cross build packs for arm64, not %r" % architecture)
+                expect(":arm64" not in depends and "(>=" in depends, "the Depends of arm64: %r" % depends)
             root = os.path.join(scratch, "root")
             check(["dpkg-deb", "-x", package, root], "dpkg-deb -x")
             expect_programs_run(os.path.join(root, "usr", "bin"))
@@ -140,7 +208,17 @@ class Install(ProgramTest):
         # Not control flow protection: Debian 12's C start files are not
         # marked for it, so no program linked with them is.
         # Its exit status says that none lacks; the features asked for are each there.
-        report = check(["hardening-check", "--nocfprotection"] + programs, "hardening-check")
+        # With the target's readelf and objdump, by the names it calls them.
+        tools = tempfile.mkdtemp(prefix="tools-")
+        try:
+            for tool in ("readelf", "objdump"):
+                os.symlink(cache_value("CMAKE_" + tool.upper()), os.path.join(tools, tool))
+            result = subprocess.run(["hardening-check", "--nocfprotection"] + programs, capture_output=True,
+                                    text=True, env=dict(os.environ, PATH=tools + ":" + os.environ["PATH"]))
+        finally:
+            shutil.rmtree(tools, ignore_errors=True)
+        report = result.stdout
+        expect(result.returncode == 0 and result.stderr == "", "hardening-check:\n%s%s" % (report, result.stderr))
         for feature in ("Position Independent Executable", "Stack protected", "Fortify Source functions",
                         "Read-only relocations", "Immediate binding"):
             found = re.findall(r"^ %s: (\w+)" % feature, report, re.M)

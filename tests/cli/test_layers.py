@@ -116,12 +116,14 @@ class Layers(ProgramTest):
 
 
 # A scratch project with a library for every row, compiling one of its row's
-# sources and linking all its row allows, and a folder outside the layers,
-# like tests/, that links them all. EXTRA adds a link from its first name to
-# the rest, MOVED a source (a path from the top) to its first name.
+# sources and taking its links from its row (all it allows), and a folder
+# outside the layers, like tests/, that links them all. EXTRA adds a link from
+# its first name to the rest, MOVED a source (a path from the top) to its
+# first name; UNLINKED names a row whose library takes no links from the table.
 SCRATCH = """cmake_minimum_required(VERSION 3.25)
 project(scratch CXX)
 include({source}/cmake/layers.cmake)
+set(LAYERS_TABLE {table})
 cmake_language(DEFER CALL layers_check TABLE {table} ROOT {source} OUTSIDE above)
 {rows}
 add_subdirectory(above)
@@ -166,8 +168,10 @@ class LinkCheck(ProgramTest):
         rows = []
         for name, (entries, links) in ROWS.items():
             rows.append("add_library(%s STATIC %s)" % (name, os.path.join(SOURCE, one_source(entries[0]))))
-            if links:
-                rows.append("target_link_libraries(%s PUBLIC %s)" % (name, " ".join(sorted(links))))
+            rows.append('if(NOT UNLINKED STREQUAL "%s")\n  layers_link(%s)\nendif()' % (name, name))
+            system = sorted(link for link in links if link not in ROWS)
+            if system:
+                rows.append("target_link_libraries(%s PUBLIC %s)" % (name, " ".join(system)))
         rows = "\n".join(rows)
         with open(os.path.join(project, "CMakeLists.txt"), "w", encoding="utf-8") as out:
             out.write(SCRATCH.format(source=SOURCE, table=TABLE, rows=rows))
@@ -180,11 +184,13 @@ class LinkCheck(ProgramTest):
         cls.scratch.cleanup()
         super().tearDownClass()
 
-    def configure(self, extra="", moved=""):
-        """Configures the scratch project, with one more link (extra) or source (moved)."""
+    def configure(self, extra="", moved="", unlinked=""):
+        """Configures the scratch project, with one more link (extra) or source
+        (moved), or a row's library linked by hand (unlinked)."""
         build = os.path.join(self.scratch.name, "build")
         result = subprocess.run([self.cmake, "-S", self.project, "-B", build, "-DEXTRA=" + extra,
-                                 "-DMOVED=" + moved], capture_output=True, text=True, timeout=120)
+                                 "-DMOVED=" + moved, "-DUNLINKED=" + unlinked], capture_output=True, text=True,
+                                timeout=120)
         return result.returncode, " ".join((result.stdout + result.stderr).split())
 
     def test_what_the_table_allows_configures(self):
@@ -210,6 +216,16 @@ class LinkCheck(ProgramTest):
         ]:
             code, out = self.configure(extra)
             expect(code != 0 and said in out, "%s was not refused as '%s': exit %d, %s" % (extra, said, code, out))
+        code, out = self.configure()
+        expect(code == 0, "the scratch project did not configure again: %s" % out)
+
+    def test_the_links_are_the_table(self):
+        # A row's library must take its links from the table: one linked by
+        # hand, even as its row allows, is refused, so that the table stays
+        # the only place the links are written.
+        code, out = self.configure(extra="displays;console;platform", unlinked="displays")
+        expect(code != 0 and "displays takes no links from" in out and "layers_link(displays)" in out,
+               "a library linked by hand was not refused: exit %d, %s" % (code, out))
         code, out = self.configure()
         expect(code == 0, "the scratch project did not configure again: %s" % out)
 

@@ -1,18 +1,20 @@
-"""The manual pages: clean under groff's warnings (and mandoc's lint where it
-is installed), the same content as --help, and worked examples that are what
-print mode writes for the commands they show (tests/cli/test_readme.py holds
-the README's)."""
+"""The manual pages, as the build makes them from man/NAME.txt: clean under
+groff's warnings on a terminal, in PostScript (and so PDF) and in ASCII (the
+C locale's man), and mandoc's lint where it is installed; their examples in
+constant width; the same content as --help; and worked examples that are
+what print mode writes for the commands they show (tests/cli/test_readme.py
+holds the README's)."""
 
 import os
 import re
 import shutil
 import subprocess
 
-from cli import SOURCE, Failure, ProgramTest, expect, run
+from cli import TEXTS, Failure, ProgramTest, expect, run
 
 
 def page(name):
-    return os.path.join(SOURCE, "man", name + ".1")
+    return os.path.join(TEXTS, name + ".1")
 
 
 def render(name):
@@ -55,13 +57,31 @@ class ManualPages(ProgramTest):
 
     def test_pages_are_lint_clean(self):
         for name in self.programs:
-            result = subprocess.run(["groff", "-ww", "-man", "-z", "-Tutf8", page(name)], capture_output=True)
-            expect(result.returncode == 0 and result.stderr == b"",
-                   "groff -ww on %s: %s" % (page(name), result.stderr.decode(errors="replace")))
+            # Each device on its own: a glyph one of them lacks is a warning
+            # only there (man -t sets PostScript, LC_ALL=C man ASCII).
+            for device in ("utf8", "ps", "ascii"):
+                result = subprocess.run(["groff", "-ww", "-man", "-T" + device, page(name)], capture_output=True)
+                expect(result.returncode == 0 and result.stderr == b"",
+                       "groff -ww -T%s on %s: %s" % (device, page(name), result.stderr.decode(errors="replace")))
             if shutil.which("mandoc"):
                 result = subprocess.run(["mandoc", "-Tlint", "-Wwarning", page(name)], capture_output=True)
                 expect(result.returncode == 0, "mandoc -Tlint on %s: %s" % (
                     page(name), (result.stdout + result.stderr).decode(errors="replace")))
+
+    def test_examples_are_in_constant_width_and_every_glyph_shows(self):
+        for name in self.programs:
+            postscript = subprocess.run(["groff", "-man", "-Tps", page(name)], capture_output=True,
+                                        check=True).stdout.decode("latin-1")
+            fonts = re.findall(r"^%%(?:DocumentFonts:|\+) ?(?:font )?(\S+)", postscript, re.M)
+            expect("Courier" in fonts, "%s(1) in PostScript sets no display in constant width: %r" % (name, fonts))
+            # In ASCII every glyph of the examples has its stand-in: the
+            # product's dot is the C locale's asterisk, not gone.
+            ascii = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", page(name)], capture_output=True,
+                                   check=True).stdout.decode("ascii")
+            utf8 = render(name)
+            expect(ascii.count("\n") == utf8.count("\n"), "%s(1) has as many lines in ASCII" % name)
+            if "\u2219" in utf8:
+                expect("16 = 2 *1" in ascii, "%s(1) in ASCII shows the product's dot:\n%s" % (name, ascii))
 
     def test_pages_hold_every_section_of_the_help(self):
         for name, path in self.programs.items():

@@ -9,15 +9,16 @@ from cli import SOURCE, VERSION, ProgramTest, expect, run
 
 ANSWERS = {"mulwalk": 4, "rootmod": 2}
 SYNOPSIS = {"mulwalk": "mulwalk D A B M", "rootmod": "rootmod A P"}
-SECTIONS = ["USAGE", "DESCRIPTION", "PRINT MODE", "NUMBERS", "KEYS", "TERMINAL", "EXIT STATUS"]
+SECTIONS = ["USAGE", "DESCRIPTION", "OPTIONS", "PRINT MODE", "NUMBERS", "KEYS", "TERMINAL", "EXIT STATUS"]
 
-# What --version writes: the name and version, then the copyright and the licence.
+# What --version writes: the name, its package and the version, as GNU
+# programs open theirs, then the copyright and the licence.
 NOTICE = ("Copyright (c) 2026 The mulwalk and rootmod authors\n"
           "MIT License: free to use, copy, change and share; there is NO WARRANTY.\n")
 
 
 def version_text(name):
-    return "%s %s\n%s" % (name, VERSION, NOTICE)
+    return "%s (numtheory-console) %s\n%s" % (name, VERSION, NOTICE)
 
 
 def expect_usage(r, name):
@@ -44,6 +45,11 @@ class Options(ProgramTest):
                 for code in ("0", "1", "2", "106", "200", "205", "207", "255"):
                     expect(re.search(r"^  %s  " % code, r.out, re.M), "help lacks exit status %s" % code, r)
                 expect(all(ord(c) < 128 for c in r.out), "help is plain ASCII, readable in any locale", r)
+                expect(max(len(line) for line in r.out.split("\n")) <= 80, "help fits 80 columns", r)
+                # Every option, the short ones too, has its entry.
+                for entry in ("-h, --help", "-V, --version", "--format=NAME", "--sheet=N", "--digits=D",
+                              "--seed=S", "--"):
+                    expect(re.search(r"^  %s  " % re.escape(entry), r.out, re.M), "help lacks %s" % entry, r)
             # --help wins wherever it stands, even after answers.
             r = run([path] + ["1"] * ANSWERS[name] + ["--help"])
             expect(r.code == 0 and r.out.startswith(name + " - "), "--help after answers", r)

@@ -157,6 +157,33 @@ CHECKS = [
 class ReadmeExamples(ProgramTest):
     """The README's commands and answers."""
 
+    def test_the_markdown_reads_as_meant(self):
+        text = prose(readme())
+        # A table is one run of rows under its header and rule: a blank line
+        # inside one leaves the rest a paragraph of pipes.
+        for rows in re.findall(r"(?:^\|.*\|\n)+", text, re.M):
+            lines = rows.split("\n")
+            expect(len(lines) > 2 and re.match(r"^\|(?:\s*:?-+:?\s*\|)+$", lines[1]),
+                   "a table without its header and rule:\n%s" % rows)
+        # No paragraph says the same eight words twice (a fragment pasted twice).
+        for paragraph in re.split(r"\n\s*\n", text):
+            words = paragraph.split()
+            seen = set()
+            for at in range(len(words) - 7):
+                run_of_words = tuple(words[at:at + 8])
+                expect(run_of_words not in seen, "a paragraph repeats \"%s\":\n%s" % (" ".join(run_of_words),
+                                                                                       paragraph))
+                seen.add(run_of_words)
+
+    def test_the_shared_texts_are_the_sources(self):
+        # What the README repeats of --help and the manual pages is copied
+        # from man/shared.txt, and must be what that says now.
+        blocks = re.findall(r"^<!-- from man/shared.txt: ([a-z ]+) -->$", readme(), re.M)
+        expect("numbers" in blocks, "the README copies the numbers: %r" % blocks)
+        result = subprocess.run([os.environ.get("CMAKE", "cmake"), "-DCHECK=ON", "-P",
+                                 os.path.join(SOURCE, "cmake", "texts.cmake")], capture_output=True, text=True)
+        expect(result.returncode == 0, "README.md is behind man/shared.txt:\n%s" % result.stderr)
+
     def test_every_command_example_does_what_the_readme_says(self):
         programs = self.programs
         text = readme()
@@ -180,7 +207,7 @@ class ReadmeExamples(ProgramTest):
         text = readme()
         numbers = section(text, "Numbers")
         # "So `12`, `-8`, ... are numbers": none is refused as text.
-        listed = re.search(r"So (`.*?`) (?:\(10\^10\) )?are numbers", numbers, re.S)
+        listed = re.search(r"So (`.*?`) (?:\(10(?:\^| to the power )10\) )?are numbers", numbers, re.S)
         expect(listed, "the README lists numbers")
         answers = re.findall(r"`([^`]+)`", listed.group(1))
         expect(len(answers) >= 8, "the list of numbers: %r" % answers)

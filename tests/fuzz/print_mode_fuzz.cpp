@@ -28,8 +28,8 @@ namespace {
 // The command line needs the programs' names, synopses, answer counts and
 // bodies; their help texts are not print mode's business.
 const ProgramInfo programs[] = {
-    {"mulwalk", "D A B M", 4, "", "", "", mulwalk::run},
-    {"rootmod", "A P", 2, "", "", "", rootmod::run},
+    {"mulwalk", "D A B M", 4, "", mulwalk::run},
+    {"rootmod", "A P", 2, "", rootmod::run},
 };
 
 // Standard output is /dev/null for every run: print mode closes it at its end.
