@@ -1,3 +1,5 @@
+#include <string>
+
 #include "common/program/command_line.hpp"
 #include "common/program/sheet.hpp"
 #include "rootmod/exercises.hpp"
@@ -90,6 +92,12 @@ constexpr std::string_view exit_status = R"(EXIT STATUS
   255  ended by Ctrl-C
 )";
 
+// "p of 1 digit", "p of 6 digits", "p of 5 to 8 digits".
+std::string sizes(int low, int high) {
+    if (low == high) return "p of " + std::to_string(low) + (low == 1 ? " digit" : " digits");
+    return "p of " + std::to_string(low) + " to " + std::to_string(high) + " digits";
+}
+
 constexpr SheetMaker sheet = {
     "Square roots modulo p",
     "For each exercise find x with x² ≡ a (mod p), working as rootmod does\n"
@@ -97,10 +105,11 @@ constexpr SheetMaker sheet = {
     "root modulo p, or p turns out not to be prime, say so and why. Each exercise\n"
     "names its command line and its page link, to step through its worked example.",
     "the digits of p",
-    "p of %d digits",
+    sizes,
     rootmod::min_digits,
     rootmod::max_digits,
     rootmod::default_digits,
+    rootmod::exercise_kinds,
     rootmod::choose_exercises,
 };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/numbers/exercise.hpp"
+#include "common/exercises/draws.hpp"
 
 namespace {
 
