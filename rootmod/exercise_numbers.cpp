@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace rootmod {
@@ -104,6 +106,30 @@ std::vector<u64> divisors(u64 n, std::size_t most) {
     if (n > 1) take(n, 1);
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// How the program's search for a non-residue ends for an odd composite n:
+// the z it gets past Euler's criterion at, or 0 with `stops` when a
+// candidate z^((n-1)/2) other than 0 and +-1 stops it; neither within
+// search_limit candidates.
+struct Search {
+    u64 z = 0;
+    bool stops = false;
+};
+Search search_of(u64 n) {
+    Search search;
+    for (u64 z = first_z; z < first_z + search_limit; ++z) {
+        u64 w = pow_mod_exact(z, (n - 1) / 2, n);
+        if (w > 1 && w < n - 1) {
+            search.stops = true;
+            break;
+        }
+        if (w == n - 1) {
+            search.z = z;
+            break;
+        }
+    }
+    return search;
 }
 
 // The bounds of euler_liar's tries.
@@ -357,81 +383,123 @@ std::optional<Composite> euler_liar(Draws& draws, Range range, int k) {
     return std::nullopt;
 }
 
+namespace {
+
 // Korselt's criterion on n = (a g + 1)(b g + 1)(c g + 1) with its three
 // factors prime: a g | n - 1 comes to b c g + b + c = 0 (mod a), and so for
 // b and c. For a, b, c prime to each other each is one congruence on g
 // modulo a, b, c, and g is even (two of a, b, c are odd); those give g
 // modulo 2abc (abc when one is even), and every g of that class whose three
 // factors are prime gives a Carmichael number ((1, 2, 3) gives Chernick's
-// (6t + 1)(12t + 1)(18t + 1)). Each form with a g in the range is drawn as
-// often as it has g there, then a g of it.
-// Cost: the forms (c up to 16) and their ranges of g, a few thousand 128-bit
-// products; then up to `carmichael_tries` draws, three primality tests at
-// most each. Checked by Korselt's criterion on the factors of every number
-// given, and the program's runs (tests/exercises_test.cpp).
-std::optional<Composite> carmichael_number(Draws& draws, Range range) {
-    constexpr u64 largest_c = 16;
+// (6t + 1)(12t + 1)(18t + 1)). Every 3-factor Carmichael number below 10^7
+// has such a form; c up to 40 takes all but 3 of those from 5 to 7 digits.
+struct CarmichaelForm {
+    std::uint8_t a, b, c;
+    std::uint32_t g0, step;  // g = g0 (mod step)
+};
+
+constexpr u64 largest_c = 40;
+
+constexpr u64 small_gcd(u64 x, u64 y) { return y == 0 ? x : small_gcd(y, x % y); }
+
+// x with x*v = 1 (mod m), v prime to m, by trying (m is at most 40).
+constexpr u64 small_inverse(u64 v, u64 m) {
+    for (u64 x = 1; x < m; ++x)
+        if (x * v % m == 1) return x;
+    return 0;
+}
+
+// g = r (mod m) and g = r2 (mod m2), m and m2 prime to each other.
+constexpr std::pair<u64, u64> small_crt(u64 r, u64 m, u64 r2, u64 m2) {
+    u64 t = (r2 + m2 - r % m2) % m2 * small_inverse(m % m2, m2) % m2;
+    return {r + m * t, m * m2};
+}
+
+// The root of coefficient*g + constant = 0 (mod modulus), coefficient
+// prime to the modulus.
+constexpr u64 small_root(u64 coefficient, u64 constant, u64 modulus) {
+    if (modulus == 1) return 0;
+    return (modulus - constant % modulus) % modulus * small_inverse(coefficient % modulus, modulus) % modulus;
+}
+
+// The class of g, for a, b, c prime to each other.
+constexpr CarmichaelForm carmichael_form(u64 a, u64 b, u64 c) {
+    auto [g, step] = small_crt(small_root(b * c, b + c, a), a, small_root(a * c, a + c, b), b);
+    std::tie(g, step) = small_crt(g, step, small_root(a * b, a + b, c), c);
+    if (step % 2 == 1) std::tie(g, step) = small_crt(g, step, 0, 2);
+    return {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(c),
+            static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(step)};
+}
+
+// Chernick's form, g = 0 (mod 6); and (2g + 1)(3g + 1)(5g + 1), where
+// 15g + 8 = 0 (mod 2), 10g + 7 = 0 (mod 3) and 6g + 5 = 0 (mod 5) give
+// g = 20 (mod 30).
+static_assert(carmichael_form(1, 2, 3).g0 == 0 && carmichael_form(1, 2, 3).step == 6);
+static_assert(carmichael_form(2, 3, 5).g0 == 20 && carmichael_form(2, 3, 5).step == 30);
+
+// Every form (about 3000), made once on first use (a fraction of a
+// millisecond) rather than kept in the program.
+const std::vector<CarmichaelForm>& carmichael_forms() {
+    static const std::vector<CarmichaelForm> forms = [] {
+        std::vector<CarmichaelForm> made;
+        for (u64 c = 3; c <= largest_c; ++c)
+            for (u64 b = 2; b < c; ++b)
+                for (u64 a = 1; a < b; ++a)
+                    if (small_gcd(a, b) == 1 && small_gcd(a, c) == 1 && small_gcd(b, c) == 1)
+                        made.push_back(carmichael_form(a, b, c));
+        return made;
+    }();
+    return forms;
+}
+
+u128 form_value(const CarmichaelForm& form, u64 g) {
+    u128 n = static_cast<u128>(form.a * g + 1) * (form.b * g + 1);
+    return n > UINT64_MAX ? n : n * (form.c * g + 1);
+}
+
+}  // namespace
+
+// Each form with a g in the range is drawn as often as it has g there,
+// then a g of it. Cost: the ranges of g, a cube root and a few 128-bit
+// products for each of the forms; a draw, up to `carmichael_tries` tries,
+// three primality tests at most and a search each. Checked by Korselt's
+// criterion on the factors of every number given, and the program's runs
+// (tests/exercises_test.cpp).
+CarmichaelNumbers::CarmichaelNumbers(Range range) : range_(range) {
+    const std::vector<CarmichaelForm>& forms = carmichael_forms();
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const CarmichaelForm& form = forms[i];
+        // The least and the largest g with n in the range: abc*g^3 < n(g)
+        // < abc*(g+1)^3, so each is within a step or two of a cube root
+        // (in floating point, which only starts the exact steps).
+        const double abc = static_cast<double>(form.a * form.b * form.c);
+        u64 g_low = static_cast<u64>(std::cbrt(static_cast<double>(range.low) / abc));
+        g_low = g_low > 1 ? g_low - 1 : 1;
+        while (form_value(form, g_low) < range.low) ++g_low;
+        u64 g_high = static_cast<u64>(std::cbrt(static_cast<double>(range.high) / abc)) + 1;
+        while (g_high > 0 && form_value(form, g_high) > range.high) --g_high;
+        if (g_high < g_low) continue;
+        u64 t_low = g_low <= form.g0 ? 0 : (g_low - form.g0 + form.step - 1) / form.step;
+        if (g_high < form.g0 + t_low * form.step) continue;
+        u64 count = (g_high - form.g0 - t_low * form.step) / form.step + 1;
+        forms_.push_back({i, t_low, count});
+        total_ += count;
+    }
+}
+
+std::optional<Composite> CarmichaelNumbers::draw(Draws& draws) const {
     constexpr int carmichael_tries = 4000;
-    struct Form {
-        u64 a, b, c, g0, step, t_low, count;
-    };
-    auto value = [](u64 a, u64 b, u64 c, u64 g) {
-        u128 n = static_cast<u128>(a * g + 1) * (b * g + 1);
-        return n > UINT64_MAX ? n : n * (c * g + 1);
-    };
-    std::vector<Form> forms;
-    u64 total = 0;
-    for (u64 c = 3; c <= largest_c; ++c)
-        for (u64 b = 2; b < c; ++b)
-            for (u64 a = 1; a < b; ++a) {
-                if (gcd(a, b) != 1 || gcd(a, c) != 1 || gcd(b, c) != 1) continue;
-                // g modulo each of a, b, c, then with g even.
-                auto root_mod = [](u64 coefficient, u64 constant, u64 modulus) {
-                    if (modulus == 1) return u64{0};
-                    return mul_mod_exact((modulus - constant % modulus) % modulus,
-                                         inverse(coefficient % modulus, modulus), modulus);
-                };
-                u64 g0 = root_mod(b * c, b + c, a), step = a;
-                g0 = crt(g0, step, root_mod(a * c, a + c, b), b);
-                step *= b;
-                g0 = crt(g0, step, root_mod(a * b, a + b, c), c);
-                step *= c;
-                if (step % 2 == 1) {
-                    g0 = crt(g0, step, 0, 2);
-                    step *= 2;
-                }
-                if (g0 % 2 == 1) continue;  // cannot happen: see above
-                // The least and the largest g with n in the range.
-                auto least_g = [&](u64 at_least) {
-                    u64 low = 1, high = 2000000;
-                    while (low < high) {
-                        u64 mid = (low + high) / 2;
-                        if (value(a, b, c, mid) >= at_least)
-                            high = mid;
-                        else
-                            low = mid + 1;
-                    }
-                    return low;
-                };
-                u64 g_low = least_g(range.low), g_high = least_g(static_cast<u64>(range.high) + 1) - 1;
-                if (g_low == 0) g_low = 1;
-                if (g_high < g_low) continue;
-                u64 t_low = g_low <= g0 ? 0 : (g_low - g0 + step - 1) / step;
-                if (g_high < g0 + t_low * step) continue;
-                u64 count = (g_high - g0 - t_low * step) / step + 1;
-                forms.push_back({a, b, c, g0, step, t_low, count});
-                total += count;
-            }
-    for (int i = 0; i < carmichael_tries && total > 0; ++i) {
-        u64 pick = draws.below(total);
-        const Form* form = forms.data();
-        while (pick >= form->count) pick -= (form++)->count;
-        u64 g = form->g0 + (form->t_low + pick) * form->step;
+    for (int i = 0; i < carmichael_tries && total_ > 0; ++i) {
+        u64 pick = draws.below(total_);
+        const Reach* reach = forms_.data();
+        while (pick >= reach->count) pick -= (reach++)->count;
+        const CarmichaelForm& form = carmichael_forms()[reach->form];
+        u64 g = form.g0 + (reach->t_low + pick) * form.step;
         if (g == 0) continue;
-        std::vector<u64> factors = {form->a * g + 1, form->b * g + 1, form->c * g + 1};
+        std::vector<u64> factors = {form.a * g + 1, form.b * g + 1, form.c * g + 1};
         if (!is_prime(factors[0]) || !is_prime(factors[1]) || !is_prime(factors[2])) continue;
         u64 n = factors[0] * factors[1] * factors[2];
-        if (n < range.low || n > range.high || !korselt(n, factors)) continue;
+        if (n < range_.low || n > range_.high || !korselt(n, factors) || !search_of(n).stops) continue;
         return Composite{n, factors, true, 0};
     }
     return std::nullopt;
@@ -486,18 +554,12 @@ SmallComposites small_composites(Range range) {
     SmallComposites found;
     for (u64 n = range.low | 1; n <= range.high; n += 2) {
         if (n < 9 || is_prime(n)) continue;
-        u64 z = 0;
-        bool stops = false;
-        for (u64 candidate = first_z; candidate < first_z + search_limit && z == 0 && !stops; ++candidate) {
-            u64 w = pow_mod_exact(candidate, (n - 1) / 2, n);
-            stops = w > 1 && w < n - 1;
-            if (w == n - 1) z = candidate;
-        }
-        if (z == 0 && !stops) continue;
+        Search search = search_of(n);
+        if (search.z == 0 && !search.stops) continue;
         std::vector<u64> factors = small_factors(n);
         bool carmichael = korselt(n, factors);
-        if (z != 0)
-            found.passing.push_back({n, factors, carmichael, z});
+        if (search.z != 0)
+            found.passing.push_back({n, factors, carmichael, search.z});
         else if (carmichael)
             found.carmichael.push_back({n, factors, true, 0});
     }

@@ -96,10 +96,25 @@ bool korselt(u64 n, const std::vector<u64>& factors);
 // the definition.
 std::optional<Composite> euler_liar(Draws& draws, Range range, int k);
 
-// A Carmichael number of the range, (a*g + 1)(b*g + 1)(c*g + 1) with its
-// three factors prime, built from pairwise coprime a < b < c and the g that
-// Korselt's criterion asks for. None when the tries find none.
-std::optional<Composite> carmichael_number(Draws& draws, Range range);
+// Carmichael numbers of a range whose search stops at Euler's criterion,
+// (a*g + 1)(b*g + 1)(c*g + 1) with the three factors prime, built from
+// pairwise coprime a < b < c and the g that Korselt's criterion asks for:
+// the forms that reach the range found once, then any number of draws.
+class CarmichaelNumbers {
+public:
+    explicit CarmichaelNumbers(Range range);
+    // One of them; none when the tries (bounded) find none.
+    std::optional<Composite> draw(Draws& draws) const;
+
+private:
+    struct Reach {
+        std::size_t form;
+        u64 t_low, count;  // its g in the range: g0 + step*t, t from t_low, count of them
+    };
+    Range range_;
+    std::vector<Reach> forms_;
+    u64 total_ = 0;
+};
 
 // An a prime to n with a^(n-1) != 1 (mod n), so that the program stops at
 // Fermat's theorem once its search gets past Euler's criterion; none for a

@@ -125,18 +125,24 @@ std::string product_text(const std::vector<u64>& factors) {
     return text;
 }
 
-// Where a sheet's composites of up to 4 digits come from: all of them, found
-// once for each size.
+// Where a sheet's composites come from, each found once for its size: all
+// of them up to 4 digits, the forms of Carmichael numbers above.
 class SmallPools {
 public:
     const SmallComposites& of(int digits) {
-        auto found = pools_.find(digits);
-        if (found == pools_.end()) found = pools_.emplace(digits, small_composites(range_of(digits))).first;
+        auto found = small_.find(digits);
+        if (found == small_.end()) found = small_.emplace(digits, small_composites(range_of(digits))).first;
+        return found->second;
+    }
+    const CarmichaelNumbers& carmichael(int digits) {
+        auto found = carmichael_.find(digits);
+        if (found == carmichael_.end()) found = carmichael_.emplace(digits, range_of(digits)).first;
         return found->second;
     }
 
 private:
-    std::map<int, SmallComposites> pools_;
+    std::map<int, SmallComposites> small_;
+    std::map<int, CarmichaelNumbers> carmichael_;
 };
 
 // The largest size whose composites are all found by trial; above it they
@@ -165,7 +171,7 @@ std::optional<Composite> carmichael_composite(Draws& draws, int digits, SmallPoo
         if (some.empty()) return std::nullopt;
         return some[draws.below(some.size())];
     }
-    return carmichael_number(draws, range_of(digits));
+    return small.carmichael(digits).draw(draws);
 }
 
 struct Choice {

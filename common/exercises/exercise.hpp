@@ -54,7 +54,8 @@ struct Request {
 };
 
 // The sizes of the request's exercises, spread evenly over its range from the
-// smallest up: sheet of 10 over 5-8 digits gives 5 5 5 6 6 7 7 7 8 8.
+// smallest to the largest: a sheet of 10 over 5-8 digits gives
+// 5 5 6 6 6 7 7 7 8 8.
 std::vector<int> spread_sizes(const Request& request);
 
 // Puts `exercises` in the sheet's order: from easiest to hardest by their
