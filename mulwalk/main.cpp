@@ -15,7 +15,8 @@ constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, a
 USAGE
   mulwalk
   mulwalk D A B M
-  mulwalk --sheet=N [--digits=D] [--seed=S] [--format=NAME]
+  mulwalk --sheet=N [--digits=D|A-B] [--kinds=LIST] [--order=graded|shuffled]
+          [--seed=S] [--format=NAME]
   mulwalk --format=NAME D A B M
   mulwalk --help | --version
 
@@ -61,16 +62,23 @@ SHEETS
   --sheet=N writes N exercises (1 to 100) for a class, then their worked
   solutions in the same order, each what print mode writes for its answers.
   Each exercise asks to reduce a*b modulo m with arithmetic up to 2d digits,
-  d set by --digits (1 to 9, 2 by default), a, b and m within the bounds the
-  dialogue asks for, and names its command line and its page link
-  (?program=mulwalk&answers=D,A,B,M). A sheet of two or more takes both paths:
-  m below 10^d (direct) and m from 10^d on (the loop). The same seed (--seed,
-  a whole number from 0 to 18446744073709551615) makes the same sheet
-  anywhere; without one a seed is drawn and shown on the sheet. --format=NAME
-  writes the sheet in any of the four formats of print mode, each solution
-  the document print mode writes for its answers; each option also takes its
-  value as the next argument (--sheet 8). A LaTeX sheet and its PDF in two
-  commands: mulwalk --sheet=8 --format=latex > sheet.tex && pdflatex sheet.tex
+  d set by --digits (1 to 9, 2 by default; --digits=A-B spreads it from A to
+  B), a, b and m within the bounds the dialogue asks for, m above 3, and
+  names its command line and its page link (?program=mulwalk&answers=D,A,B,M).
+  A sheet of two or more takes both paths, the kinds that --kinds=LIST
+  chooses among (their names between commas):
+    direct  m below 10^d: the product formed and reduced at once
+    loop    m from 10^d on: the loop that splits a = a'*g + r
+  Past d = 1 at most one result in twenty is 0. The exercises go from the
+  easiest to the hardest, the direct ones first, then the loop by its passes,
+  unless --order=shuffled. The same seed (--seed, a whole number from 0 to
+  18446744073709551615) makes the same sheet anywhere; without one a seed is
+  drawn and shown on the sheet, with the command that makes it again.
+  --format=NAME writes the sheet in any of the four formats of print mode,
+  each solution the document print mode writes for its answers; each option
+  also takes its value as the next argument (--sheet 8). A LaTeX sheet and
+  its PDF in two commands:
+  mulwalk --sheet=8 --format=latex > sheet.tex && pdflatex sheet.tex
 
 )";
 

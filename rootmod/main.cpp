@@ -15,7 +15,8 @@ constexpr std::string_view about = R"(rootmod - a square root modulo a prime, st
 USAGE
   rootmod
   rootmod A P
-  rootmod --sheet=N [--digits=D] [--seed=S] [--format=NAME]
+  rootmod --sheet=N [--digits=D|A-B] [--kinds=LIST] [--order=graded|shuffled]
+          [--seed=S] [--format=NAME]
   rootmod --format=NAME A P
   rootmod --help | --version
 
@@ -57,17 +58,29 @@ SHEETS
   --sheet=N writes N exercises (1 to 100) for a class, then their worked
   solutions in the same order, each what print mode writes for its answers.
   Each exercise asks for x with x^2 = a (mod p), with p of D digits (--digits,
-  1 to 18, 4 by default), and names its command line and its page link
-  (?program=rootmod&answers=A,P). Most p are odd primes where a has a root,
-  chosen to show the method's paths: p = 3 (mod 4), p - 1 = 2^k*m with k
-  large, an a without a root, and a few composite p (Carmichael numbers among
-  them) that Euler's criterion, Fermat's little theorem or the square roots of
-  1 give away; the answers say which. The same seed (--seed, a whole number
-  from 0 to 18446744073709551615) makes the same sheet anywhere; without one
-  a seed is drawn and shown on the sheet. --format=NAME writes the sheet in
-  any of the four formats of print mode, each solution the document print
-  mode writes for its answers; each option also takes its value as the next
-  argument (--sheet 8). A LaTeX sheet and its PDF in two commands:
+  1 to 18, 4 by default; --digits=A-B spreads them from A to B digits), and
+  names its command line and its page link (?program=rootmod&answers=A,P).
+  Most p are odd primes where a has a root, chosen to show the method's
+  paths, and a few are composite; the answers say which is which. The kinds,
+  which --kinds=LIST chooses among (their names between commas):
+    at-once      p = 3 (mod 4): the first approximation is the root
+    passes       p = 1 (mod 4): a table of passes
+    many-passes  p - 1 = 2^k*m with k large: a long table of passes
+    no-root      an a without a square root modulo p
+    euler        p composite, shown by Euler's criterion (Carmichael numbers
+                 among them)
+    fermat       p composite, shown by Fermat's little theorem
+    root-of-one  p composite, shown by a square root of 1 other than +-1
+  From 5 digits on, every sheet of ten shows all three diagnoses, each
+  Fermat's a prime to p, and no p twice. The exercises go from the easiest
+  to the hardest, in the order of the list (the tables of passes by k),
+  unless --order=shuffled. The same seed (--seed, a whole number from 0 to
+  18446744073709551615) makes the same sheet anywhere; without one a seed is
+  drawn and shown on the sheet, with the command that makes it again.
+  --format=NAME writes the sheet in any of the four formats of print mode,
+  each solution the document print mode writes for its answers; each option
+  also takes its value as the next argument (--sheet 8). A LaTeX sheet and
+  its PDF in two commands:
   rootmod --sheet=10 --digits=6 --format=latex > sheet.tex && pdflatex sheet.tex
 
 )";
