@@ -203,6 +203,13 @@ class Sheets(ProgramTest):
                 expect(any(stops[kind] in body for kind in kinds), "%s: only %s" % (" ".join(args), kinds))
             for kind in kinds:
                 expect(any(stops[kind] in body for body in bodies), "%s: each of %s" % (" ".join(args), kinds))
+        # The kinds the programs know are the ones --help lists.
+        for name in self.programs:
+            refused = run([self.programs[name], "--sheet=1", "--kinds=none"]).err
+            kinds = re.search(r"--kinds takes a list of the kinds (.*) \(between commas\)", refused).group(1)
+            sheets = run([self.programs[name], "--help"]).out.split("\nSHEETS\n", 1)[1]
+            for kind in kinds.split(", "):
+                expect(re.search(r"^    %s  " % re.escape(kind), sheets, re.M), "%s --help lists %s" % (name, kind))
         for kind, direct in (("direct", True), ("loop", False)):
             commands, answers = exercises(self.sheet(("mulwalk", "--sheet=4", "--kinds=" + kind, "--seed=1")),
                                           "mulwalk")
