@@ -18,7 +18,8 @@ constexpr std::array<u64, 168> small_primes = [] {
     std::size_t found = 0;
     for (u64 n = 2; found < primes.size(); ++n) {
         bool prime = true;
-        for (std::size_t i = 0; i < found && primes[i] * primes[i] <= n; ++i) prime = prime && n % primes[i] != 0;
+        for (std::size_t i = 0; i < found && primes[i] * primes[i] <= n; ++i)
+            prime = prime && n % primes[i] != 0;
         if (prime) primes[found++] = n;
     }
     return primes;
@@ -259,7 +260,8 @@ Course course_of(u64 a, u64 p) {
         }
     }
     if (2 * r > p) r = p - r;
-    if (mul_mod_exact(r, r, p) == a) course.path = course.passes > 0 ? Path::root_by_passes : Path::root_at_once;
+    if (mul_mod_exact(r, r, p) == a)
+        course.path = course.passes > 0 ? Path::root_by_passes : Path::root_at_once;
     return course;
 }
 

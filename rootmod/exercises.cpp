@@ -56,7 +56,8 @@ constexpr std::array<Slot, 10> slot_pattern = {{
 // kinds asked for, in a drawn order.
 std::vector<Kind> kinds_for(Draws& draws, Request request) {
     bool any = false;
-    for (std::size_t kind = 0; kind < exercise_kinds.size(); ++kind) any = any || request.wants(static_cast<int>(kind));
+    for (std::size_t kind = 0; kind < exercise_kinds.size(); ++kind)
+        any = any || request.wants(static_cast<int>(kind));
     if (!any) request.kinds = ~std::uint32_t{0};
     std::vector<Kind> composites;
     for (Kind kind : composite_kinds)
@@ -308,8 +309,10 @@ std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, con
                 // Easiest first: the root at once, the tables of passes by k,
                 // no root, then the composites, each by its digits.
                 int group = kind == at_once ? 0 : kind == passes || kind == many_passes ? 1 : kind - 1;
-                found = Exercise{answers, "Find x with x² ≡ " + answers[0] + " (mod " + answers[1] + ").",
-                                 c->note, std::move(ran.solution),
+                found = Exercise{answers,
+                                 "Find x with x² ≡ " + answers[0] + " (mod " + answers[1] + ").",
+                                 c->note,
+                                 std::move(ran.solution),
                                  {group, group == 1 ? course.k : 0, digits}};
             }
             if (found) break;

@@ -57,8 +57,9 @@ u64 order_of(u64 x, u64 q) {
         if (f * f > rest) f = rest;
         if (rest % f != 0) continue;
         while (rest % f == 0) rest /= f;
-        while (order % f == 0 && exact::power(static_cast<std::int64_t>(x), static_cast<std::int64_t>(order / f),
-                                              static_cast<std::int64_t>(q)) == 1)
+        while (order % f == 0 &&
+               exact::power(static_cast<std::int64_t>(x), static_cast<std::int64_t>(order / f),
+                            static_cast<std::int64_t>(q)) == 1)
             order /= f;
     }
     return order;
@@ -146,9 +147,9 @@ TEST(Primality, EachSetOfBasesEndsAtItsLeastPseudoprime) {
         int bases;
     };
     const u64 primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23};
-    for (Tier tier : {Tier{2047, 1}, Tier{1373653, 2}, Tier{25326001, 3}, Tier{3215031751, 4},
-                      Tier{2152302898747, 5}, Tier{3474749660383, 6}, Tier{341550071728321, 8},
-                      Tier{3825123056546413051u, 9}}) {
+    for (Tier tier :
+         {Tier{2047, 1}, Tier{1373653, 2}, Tier{25326001, 3}, Tier{3215031751, 4}, Tier{2152302898747, 5},
+          Tier{3474749660383, 6}, Tier{341550071728321, 8}, Tier{3825123056546413051u, 9}}) {
         for (int i = 0; i < tier.bases; ++i)
             EXPECT_TRUE(rootmod::is_strong_probable_prime(tier.pseudoprime, primes[i])) << tier.pseudoprime;
         EXPECT_FALSE(rootmod::is_prime(tier.pseudoprime)) << tier.pseudoprime;
@@ -191,10 +192,11 @@ TEST(Course, EndsWhereTheProgramEnds) {
         Path path;
         int passes;
     };
-    for (Case c : {Case{2, 17, Path::root_by_passes, 2}, Case{10, 13, Path::root_by_passes, 1},
-                   Case{3, 11, Path::root_at_once, 0}, Case{1, 13, Path::root_at_once, 0},
-                   Case{2, 13, Path::no_root, 0}, Case{2, 3, Path::no_root, 0}, Case{5, 15, Path::euler, 0},
-                   Case{2, 91, Path::fermat, 0}, Case{3, 91, Path::roots_of_one, 0}, Case{5, 25, Path::other, 0}}) {
+    for (Case c :
+         {Case{2, 17, Path::root_by_passes, 2}, Case{10, 13, Path::root_by_passes, 1},
+          Case{3, 11, Path::root_at_once, 0}, Case{1, 13, Path::root_at_once, 0},
+          Case{2, 13, Path::no_root, 0}, Case{2, 3, Path::no_root, 0}, Case{5, 15, Path::euler, 0},
+          Case{2, 91, Path::fermat, 0}, Case{3, 91, Path::roots_of_one, 0}, Case{5, 25, Path::other, 0}}) {
         rootmod::Course course = rootmod::course_of(c.a, c.p);
         EXPECT_EQ(course.path, c.path) << c.a << " " << c.p;
         EXPECT_EQ(course.passes, c.passes) << c.a << " " << c.p;
@@ -234,7 +236,8 @@ TEST(Composites, BuiltToGetPastEulersCriterion) {
             std::set<u64> made;
             for (u64 seed = 0; seed < 4; ++seed) {
                 Draws draws(seed * 100 + static_cast<u64>(digits));
-                std::optional<rootmod::Composite> c = rootmod::euler_liar(draws, rootmod::range_of(digits), k);
+                std::optional<rootmod::Composite> c =
+                    rootmod::euler_liar(draws, rootmod::range_of(digits), k);
                 ASSERT_TRUE(c) << digits << " digits, k = " << k;
                 const u64 n = c->n;
                 made.insert(n);
@@ -265,7 +268,8 @@ TEST(Composites, BuiltToGetPastEulersCriterion) {
                 if (fermat) {
                     EXPECT_EQ(std::gcd(*fermat, n), 1u);
                     EXPECT_NE(exact::power(whole(*fermat), whole(n - 1), whole(n)), 1) << *fermat << " " << n;
-                    EXPECT_EQ(rootmod::path_of(rootmod_text(*fermat, n)), Path::fermat) << *fermat << " " << n;
+                    EXPECT_EQ(rootmod::path_of(rootmod_text(*fermat, n)), Path::fermat)
+                        << *fermat << " " << n;
                 }
                 std::optional<u64> root = rootmod::root_of_one_witness(draws, *c);
                 ASSERT_TRUE(root) << n;

@@ -7,7 +7,8 @@ std::vector<int> spread_sizes(const Request& request) {
     // low + i*(high - low)/(count - 1), rounded: both ends come in.
     std::vector<int> sizes;
     const int span = request.high_digits - request.low_digits, steps = std::max(1, request.count - 1);
-    for (int i = 0; i < request.count; ++i) sizes.push_back(request.low_digits + (2 * i * span + steps) / (2 * steps));
+    for (int i = 0; i < request.count; ++i)
+        sizes.push_back(request.low_digits + (2 * i * span + steps) / (2 * steps));
     return sizes;
 }
 

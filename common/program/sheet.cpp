@@ -382,19 +382,22 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     request.count = static_cast<int>(*count);
     request.low_digits = request.high_digits = maker.default_digits;
     if (options.digits) {
-        std::optional<std::pair<int, int>> digits = digits_in(*options.digits, maker.min_digits, maker.max_digits);
+        std::optional<std::pair<int, int>> digits =
+            digits_in(*options.digits, maker.min_digits, maker.max_digits);
         const bool range = options.digits->find('-') != std::string_view::npos;
         if (!digits)
-            return misuse("--digits takes " + std::string(maker.digits) + ", " + std::to_string(maker.min_digits) +
-                          " to " + std::to_string(maker.max_digits) + (range ? ", or a range of them A-B" : "") +
-                          ", not " + std::string(*options.digits));
+            return misuse("--digits takes " + std::string(maker.digits) + ", " +
+                          std::to_string(maker.min_digits) + " to " + std::to_string(maker.max_digits) +
+                          (range ? ", or a range of them A-B" : "") + ", not " +
+                          std::string(*options.digits));
         std::tie(request.low_digits, request.high_digits) = *digits;
     }
     if (options.kinds) {
         std::optional<std::uint32_t> kinds = kinds_in(*options.kinds, maker.kinds);
         if (!kinds) {
             std::string names;
-            for (const ExerciseKind& kind : maker.kinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+            for (const ExerciseKind& kind : maker.kinds)
+                names += (names.empty() ? "" : ", ") + std::string(kind.name);
             return misuse("--kinds takes a list of the kinds " + names + " (between commas), not " +
                           std::string(*options.kinds));
         }
@@ -458,6 +461,7 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
                          "?program=" + name + "&answers=" + joined(exercises[i].answers, ","));
     writer->answers_heading();
     for (std::size_t i = 0; i < exercises.size(); ++i)
-        writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note, exercises[i].solution);
+        writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note,
+                       exercises[i].solution);
     return {0, writer->finish(), ""};
 }
