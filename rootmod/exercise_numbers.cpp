@@ -175,7 +175,7 @@ bool is_prime(u64 n) {
     if (n < 2) return false;
     for (u64 f : primes)
         if (n % f == 0) return n == f;
-    if (n < 59 * 59) return true;
+    if (n < u64{59} * 59) return true;
     // The least odd composite that passes the first t prime bases, and t:
     // below it, those t bases tell every prime (OEIS A014233).
     struct Tier {
