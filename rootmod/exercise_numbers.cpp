@@ -32,7 +32,9 @@ u64 gcd(u64 a, u64 b) {
     return a;
 }
 
-// x with x*a = 1 (mod m), for a prime to m > 1.
+// x with x*a = 1 (mod m), for a prime to m > 1. Cost: O(log m) steps of
+// the extended Euclidean algorithm. Checked through the square roots of 1
+// it builds (tests/exercises_test.cpp).
 u64 inverse(u64 a, u64 m) {
     // The extended Euclidean algorithm on (m, a mod m), with the
     // coefficients of a kept modulo m.
@@ -46,13 +48,16 @@ u64 inverse(u64 a, u64 m) {
 }
 
 // x = r1 (mod m1) and x = r2 (mod m2), m1 and m2 prime to each other, as
-// x mod m1*m2 (which fits 64 bits).
+// x mod m1*m2 (which fits 64 bits). Cost: an inverse and a product.
+// Checked as inverse is.
 u64 crt(u64 r1, u64 m1, u64 r2, u64 m2) {
     u64 t = mul_mod_exact((r2 + m2 - r1 % m2) % m2, inverse(m1 % m2, m2), m2);
     return r1 + m1 * t;
 }
 
-// floor(x^(1/r)) for r >= 1, by bisection.
+// floor(x^(1/r)) for r >= 1, by bisection. Cost: about 64 steps of r
+// products. Only aims the sizes of euler_liar's primes, which check their
+// range themselves.
 u64 integer_root(u64 x, int r) {
     u64 low = 0, high = std::min<u64>(x, r == 1 ? x : r == 2 ? 4294967295u : 2642245u);
     while (low < high) {
@@ -76,7 +81,10 @@ bool minus_one_at(u64 q, int k, u64 delta) {
 }
 
 // An odd multiple of j for a prime q with minus_one_at(q, k, delta): delta
-// with what its small prime factors hold beyond j taken out.
+// with what its small prime factors hold beyond j taken out (dividing by f
+// keeps the power -1 only while f^e still divides delta/j). Cost: 168 trial
+// divisions and a power for each factor taken out. Checked through
+// euler_liar's composites against an independent order (tests/exercises_test.cpp).
 u64 reduced(u64 q, int k, u64 delta) {
     for (u64 f : small_primes)
         while (f > 2 && delta % f == 0 && minus_one_at(q, k, delta / f)) delta /= f;
@@ -84,7 +92,9 @@ u64 reduced(u64 q, int k, u64 delta) {
 }
 
 // The divisors of n (odd) from its prime factors below 1000, the rest of n
-// taken as one factor, at most `most` of them, ascending.
+// taken as one factor, at most `most` of them, ascending. Cost: trial
+// division to 1000, and a product for each divisor. Only offers euler_liar
+// its candidates, which it checks itself.
 std::vector<u64> divisors(u64 n, std::size_t most) {
     std::vector<u64> found = {1};
     auto take = [&](u64 factor, int times) {
@@ -112,7 +122,8 @@ std::vector<u64> divisors(u64 n, std::size_t most) {
 // How the program's search for a non-residue ends for an odd composite n:
 // the z it gets past Euler's criterion at, or 0 with `stops` when a
 // candidate z^((n-1)/2) other than 0 and +-1 stops it; neither within
-// search_limit candidates.
+// search_limit candidates. Cost: a power for each candidate, most often
+// one. Checked as course_of's search is, against the program's runs.
 struct Search {
     u64 z = 0;
     bool stops = false;

@@ -83,9 +83,13 @@ struct Composite {
 };
 
 // The prime factors of n by trial division: for n up to about 10^10.
+// Cost: up to sqrt(n)/2 divisions. Checked by the small composites' list
+// (tests/exercises_test.cpp).
 std::vector<u64> small_factors(u64 n);
 // Korselt's criterion: n is a Carmichael number when it is composite,
-// squarefree and q - 1 divides n - 1 for each of its prime factors q.
+// squarefree and q - 1 divides n - 1 for each of its prime factors q, given
+// in ascending order. Cost: a division a factor. Checked on the Carmichael
+// numbers below 10^4 (tests/exercises_test.cpp).
 bool korselt(u64 n, const std::vector<u64>& factors);
 
 // A composite of the range that the search gets past at z = 10001, built:
@@ -117,17 +121,25 @@ private:
 };
 
 // An a prime to n with a^(n-1) != 1 (mod n), so that the program stops at
-// Fermat's theorem once its search gets past Euler's criterion; none for a
-// Carmichael number (or when the tries find none).
+// Fermat's theorem once its search gets past Euler's criterion (b = a^m is
+// then neither 1 nor 0, and no power b^(2^i) with i <= k is 1); none for a
+// Carmichael number (or when the tries find none). For any other n at least
+// half the a prime to n will do. Cost: up to 64 draws, a gcd and a power
+// each. Checked by the program's runs on the built composites
+// (tests/exercises_test.cpp).
 std::optional<u64> fermat_witness(Draws& draws, const Composite& c);
 
 // An a, prime to n, for which the program stops at a square root of 1 other
 // than +-1: built from the powers of the search's z modulo the prime powers
-// of n, of mixed parity. Needs c.z and c.factors.
+// of n, of mixed parity (why, cost and check at the definition). Needs c.z
+// and c.factors.
 std::optional<u64> root_of_one_witness(Draws& draws, const Composite& c);
 
 // The odd composites of a range of up to 4 digits, all of them by trial:
-// those the search gets past, and the Carmichael numbers it stops at.
+// those the search gets past, and the Carmichael numbers it stops at. Cost:
+// for each odd number a primality test and the search (mostly one power),
+// trial division for those kept: about a millisecond at 4 digits. Checked
+// against a list found independently (tests/exercises_test.cpp).
 struct SmallComposites {
     std::vector<Composite> passing, carmichael;
 };
