@@ -82,9 +82,10 @@ bool minus_one_at(u64 q, int k, u64 delta) {
 
 // An odd multiple of j for a prime q with minus_one_at(q, k, delta): delta
 // with what its small prime factors hold beyond j taken out (dividing by f
-// keeps the power -1 only while f^e still divides delta/j). Cost: 168 trial
-// divisions and a power for each factor taken out. Checked through
-// euler_liar's composites against an independent order (tests/exercises_test.cpp).
+// keeps the power -1 exactly while j still divides the quotient). Cost: 168
+// trial divisions and a power for each factor taken out. Checked through
+// euler_liar's composites against an independent order
+// (tests/exercises_test.cpp).
 u64 reduced(u64 q, int k, u64 delta) {
     for (u64 f : small_primes)
         while (f > 2 && delta % f == 0 && minus_one_at(q, k, delta / f)) delta /= f;
