@@ -15,8 +15,8 @@ constexpr std::string_view about = R"(mulwalk - reduce a product a*b modulo m, a
 USAGE
   mulwalk
   mulwalk D A B M
-  mulwalk --sheet=N [--digits=D|A-B] [--kinds=LIST] [--order=graded|shuffled]
-          [--seed=S] [--format=NAME]
+  mulwalk --sheet=N [--digits=D|A-B] [--kinds=LIST]
+          [--order=graded|shuffled] [--seed=S] [--format=NAME]
   mulwalk --format=NAME D A B M
   mulwalk --help | --version
 

@@ -15,8 +15,8 @@ constexpr std::string_view about = R"(rootmod - a square root modulo a prime, st
 USAGE
   rootmod
   rootmod A P
-  rootmod --sheet=N [--digits=D|A-B] [--kinds=LIST] [--order=graded|shuffled]
-          [--seed=S] [--format=NAME]
+  rootmod --sheet=N [--digits=D|A-B] [--kinds=LIST]
+          [--order=graded|shuffled] [--seed=S] [--format=NAME]
   rootmod --format=NAME A P
   rootmod --help | --version
 
