@@ -566,10 +566,12 @@ std::optional<u64> root_of_one_witness(Draws& draws, const Composite& c) {
 
 SmallComposites small_composites(Range range) {
     SmallComposites found;
-    for (u64 n = range.low | 1; n <= range.high; n += 2) {
-        if (n < 9 || is_prime(n)) continue;
+    for (u64 n = std::max<u64>(9, range.low | 1); n <= range.high; n += 2) {
+        // The search first: where it stops n is composite, with no need of
+        // the primality test; every prime gets past it.
         Search search = search_of(n);
         if (search.z == 0 && !search.stops) continue;
+        if (search.z != 0 && is_prime(n)) continue;
         std::vector<u64> factors = small_factors(n);
         bool carmichael = korselt(n, factors);
         if (search.z != 0)
