@@ -16,6 +16,12 @@ std::string factor_text(std::int64_t v) {
     return v < 0 ? "(" + text + ")" : text;
 }
 
+// a*b mod m, exact (m > 0): the result the worked example ends with.
+std::int64_t residue(std::int64_t a, std::int64_t b, std::int64_t m) {
+    auto least = [m](std::int64_t v) { return static_cast<unsigned __int128>((v % m + m) % m); };
+    return static_cast<std::int64_t>(least(a) * least(b) % static_cast<unsigned __int128>(m));
+}
+
 // Tries at one exercise, each a run of the program.
 constexpr int tries = 100;
 
@@ -25,41 +31,63 @@ bool takes_direct_path(const std::string& text) {
     return text.find(", we may calculate a*b,") != std::string::npos;
 }
 
-std::vector<Exercise> choose_exercises(Draws& draws, int digits, int count, const RunAnswers& run) {
-    std::int64_t root = 1;
-    for (int i = 0; i < digits; ++i) root *= 10;
-    const std::int64_t limit = root * root;
-    // limit/3 rounded to nearest is the digit 3, 2d times, as the program asks.
-    const std::int64_t max_m = limit / 3;
+int loop_passes(const std::string& text) {
+    int passes = 0;
+    for (std::size_t at = text.find("We divide g into a"); at != std::string::npos;
+         at = text.find("We divide g into a", at + 1))
+        ++passes;
+    return passes;
+}
 
-    // Half of them direct (m < 10^d), half by the loop, in a drawn order.
+std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, const RunAnswers& run) {
+    // Half of them direct (m < 10^d), half by the loop, unless one alone is
+    // asked for, in a drawn order.
+    const bool both = request.wants(0) == request.wants(1);
     std::vector<bool> direct;
-    for (int i = 0; i < count; ++i) direct.push_back(i % 2 == 0);
+    for (int i = 0; i < request.count; ++i) direct.push_back(both ? i % 2 == 0 : request.wants(0));
     for (std::size_t i = direct.size(); i > 1; --i) {
         std::size_t j = draws.below(i);
         bool t = direct[i - 1];
         direct[i - 1] = direct[j];
         direct[j] = t;
     }
+    std::vector<int> sizes = spread_sizes(request);
 
+    // A result of 0 teaches little: past d = 1 at most one in twenty.
+    const int zeros_allowed = request.count / 20;
+    int zeros = 0;
     std::vector<Exercise> exercises;
     std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t>> taken;
     for (std::size_t i = 0; i < direct.size(); ++i) {
         Draws own = draws.part(i);
+        const int digits = sizes[i];
+        std::int64_t root = 1;
+        for (int j = 0; j < digits; ++j) root *= 10;
+        const std::int64_t limit = root * root;
+        // limit/3 rounded to nearest is the digit 3, 2d times, as the program asks.
+        const std::int64_t max_m = limit / 3;
         for (int attempt = 0; attempt < tries; ++attempt) {
-            // m of 2 and more (1 makes every residue 0), within the path's range.
-            std::int64_t m = direct[i] ? own.between(2, root - 1) : own.between(root, max_m);
+            // m of 4 and more (1 makes every residue 0, 2 and 3 teach
+            // little), within the path's range.
+            std::int64_t m = direct[i] ? own.between(4, root - 1) : own.between(root, max_m);
             std::int64_t a = own.between(-limit, limit), b = own.between(-limit, limit);
             if (taken.count({a, b, m}) != 0) continue;
+            const bool zero = residue(a, b, m) == 0;
+            if (zero && digits > 1 && zeros >= zeros_allowed && attempt < tries - 1) continue;
             std::vector<std::string> answers = {std::to_string(digits), std::to_string(a), std::to_string(b),
                                                 std::to_string(m)};
-            if (takes_direct_path(run(answers)) != direct[i]) continue;
+            Run ran = run(answers);
+            if (takes_direct_path(ran.screens) != direct[i]) continue;
             taken.insert({a, b, m});
+            zeros += zero && digits > 1;
+            // Easiest first: the direct path, then the loop by its passes.
+            std::array<int, 3> rank = {direct[i] ? 0 : 1, direct[i] ? 0 : loop_passes(ran.screens), digits};
             exercises.push_back({answers,
                                  "Reduce " + factor_text(a) + "*" + factor_text(b) + " modulo " + answers[3] +
                                      " with arithmetic up to " + std::to_string(2 * digits) +
                                      " digits (d = " + answers[0] + ").",
-                                 direct[i] ? "m < 10^d: the direct path." : "m ≥ 10^d: the loop."});
+                                 direct[i] ? "m < 10^d: the direct path." : "m ≥ 10^d: the loop.",
+                                 std::move(ran.solution), rank});
             break;
         }
     }

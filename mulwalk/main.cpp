@@ -1,3 +1,5 @@
+#include <string>
+
 #include "common/program/command_line.hpp"
 #include "common/program/sheet.hpp"
 #include "mulwalk/exercises.hpp"
@@ -8,6 +10,11 @@ extern const std::string_view mulwalk_help;
 
 namespace {
 
+// "d = 2", "d = 2 to 4".
+std::string sizes(int low, int high) {
+    return "d = " + std::to_string(low) + (low == high ? "" : " to " + std::to_string(high));
+}
+
 constexpr SheetMaker sheet = {
     "Products modulo m",
     "Reduce each product a*b modulo m as mulwalk does, with arithmetic that reaches\n"
@@ -16,10 +23,11 @@ constexpr SheetMaker sheet = {
     "Each exercise names its command line and its page link, to step through its\n"
     "worked example.",
     "d",
-    "d = %d",
+    sizes,
     mulwalk::min_digits,
     mulwalk::max_digits,
     mulwalk::default_digits,
+    mulwalk::exercise_kinds,
     mulwalk::choose_exercises,
 };
 

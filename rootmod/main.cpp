@@ -1,3 +1,5 @@
+#include <string>
+
 #include "common/program/command_line.hpp"
 #include "common/program/sheet.hpp"
 #include "rootmod/exercises.hpp"
@@ -8,6 +10,12 @@ extern const std::string_view rootmod_help;
 
 namespace {
 
+// "p of 1 digit", "p of 6 digits", "p of 5 to 8 digits".
+std::string sizes(int low, int high) {
+    if (low == high) return "p of " + std::to_string(low) + (low == 1 ? " digit" : " digits");
+    return "p of " + std::to_string(low) + " to " + std::to_string(high) + " digits";
+}
+
 constexpr SheetMaker sheet = {
     "Square roots modulo p",
     "For each exercise find x with x² ≡ a (mod p), working as rootmod does\n"
@@ -15,10 +23,11 @@ constexpr SheetMaker sheet = {
     "root modulo p, or p turns out not to be prime, say so and why. Each exercise\n"
     "names its command line and its page link, to step through its worked example.",
     "the digits of p",
-    "p of %d digits",
+    sizes,
     rootmod::min_digits,
     rootmod::max_digits,
     rootmod::default_digits,
+    rootmod::exercise_kinds,
     rootmod::choose_exercises,
 };
 

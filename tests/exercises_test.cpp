@@ -1,18 +1,69 @@
 // The sheets' selection arithmetic: the primality test against a sieve and
-// against composites built to fool weaker tests, and the generator's own
-// integer mapping, whose values every platform must draw alike.
+// against composites built to fool weaker tests; the course of the method
+// worked out beforehand against the program's own runs; the composites built
+// to take each diagnosis, against exact powers, an independent order and the
+// program; and the generator's own integer mapping, whose values every
+// platform must draw alike.
 #include "rootmod/exercises.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numeric>
+#include <set>
+#include <string>
 #include <vector>
 
-#include "common/numbers/exercise.hpp"
+#include "common/exercises/draws.hpp"
+#include "common/exercises/exercise.hpp"
+#include "rootmod/exercise_numbers.hpp"
+#include "rootmod/rootmod.hpp"
+#include "tests/support/exact128.hpp"
+#include "tests/support/recording.hpp"
+#include "tests/support/scripted.hpp"
 
 namespace {
 
 using u64 = std::uint64_t;
+using rootmod::Path;
+
+// What rootmod shows for a and p, its rows joined by line ends.
+std::string rootmod_text(u64 a, u64 p) {
+    run_scripted(rootmod::run, std::to_string(a) + "\r" + std::to_string(p) + "\r");
+    std::string text;
+    for (const std::string& row : recorded::transcript()) text += row + "\n";
+    return text;
+}
+
+// The rows of its table of passes after the first (0 without a table).
+int table_passes(const std::string& text) {
+    std::size_t at = text.find("       n   k   k'");
+    if (at == std::string::npos) return 0;
+    at = text.find("\n\n", at) + 2;
+    int rows = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string row = text.substr(at, end - at);
+        if (row.empty() || row.find_first_not_of("0123456789 ") != std::string::npos) break;
+        ++rows;
+    }
+    return rows > 0 ? rows - 1 : 0;
+}
+
+// The order of x modulo the prime q, by the factors of q - 1 found by trial
+// division: the reference the composites' construction is held to.
+u64 order_of(u64 x, u64 q) {
+    u64 order = q - 1, rest = q - 1;
+    for (u64 f = 2; f * f <= rest || rest > 1; ++f) {
+        if (f * f > rest) f = rest;
+        if (rest % f != 0) continue;
+        while (rest % f == 0) rest /= f;
+        while (order % f == 0 &&
+               exact::power(static_cast<std::int64_t>(x), static_cast<std::int64_t>(order / f),
+                            static_cast<std::int64_t>(q)) == 1)
+            order /= f;
+    }
+    return order;
+}
 
 TEST(Primality, AgreesWithASieveToTenMillion) {
     constexpr u64 limit = 10000000;
@@ -87,6 +138,33 @@ TEST(Primality, RejectsStrongPseudoprimesToSeveralBases) {
     EXPECT_FALSE(rootmod::is_prime(18446744073709551615u));
 }
 
+// Each tier of bases ends at the least odd composite that passes them all
+// (OEIS A014233): there the test takes more bases and still finds it. Over
+// random numbers of every size it agrees with the reference's twelve bases.
+TEST(Primality, EachSetOfBasesEndsAtItsLeastPseudoprime) {
+    struct Tier {
+        u64 pseudoprime;
+        int bases;
+    };
+    const u64 primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23};
+    for (Tier tier :
+         {Tier{2047, 1}, Tier{1373653, 2}, Tier{25326001, 3}, Tier{3215031751, 4}, Tier{2152302898747, 5},
+          Tier{3474749660383, 6}, Tier{341550071728321, 8}, Tier{3825123056546413051u, 9}}) {
+        for (int i = 0; i < tier.bases; ++i)
+            EXPECT_TRUE(rootmod::is_strong_probable_prime(tier.pseudoprime, primes[i])) << tier.pseudoprime;
+        EXPECT_FALSE(rootmod::is_prime(tier.pseudoprime)) << tier.pseudoprime;
+    }
+    Draws draws(27);
+    int primes_found = 0;
+    for (int bits = 8; bits <= 64; ++bits)
+        for (int i = 0; i < 3000; ++i) {
+            u64 n = (draws.next() >> (64 - bits)) | 1;
+            ASSERT_EQ(rootmod::is_prime(n), exact::is_prime(n)) << n;
+            primes_found += exact::is_prime(n);
+        }
+    EXPECT_GT(primes_found, 3000);
+}
+
 // The Carmichael numbers below 10^4, held to Korselt's criterion here: each
 // squarefree, composite, and p - 1 dividing n - 1 for each prime factor p.
 TEST(Primality, RejectsCarmichaelNumbers) {
@@ -103,6 +181,182 @@ TEST(Primality, RejectsCarmichaelNumbers) {
         EXPECT_GE(factors, 3) << n;
         EXPECT_FALSE(rootmod::is_prime(n)) << n;
     }
+}
+
+// The course worked out beforehand ends where the program's run ends, with
+// its z and its passes: the spec's cases, then random a and p of many sizes,
+// primes and odd numbers alike.
+TEST(Course, EndsWhereTheProgramEnds) {
+    struct Case {
+        u64 a, p;
+        Path path;
+        int passes;
+    };
+    for (Case c :
+         {Case{2, 17, Path::root_by_passes, 2}, Case{10, 13, Path::root_by_passes, 1},
+          Case{3, 11, Path::root_at_once, 0}, Case{1, 13, Path::root_at_once, 0},
+          Case{2, 13, Path::no_root, 0}, Case{2, 3, Path::no_root, 0}, Case{5, 15, Path::euler, 0},
+          Case{2, 91, Path::fermat, 0}, Case{3, 91, Path::roots_of_one, 0}, Case{5, 25, Path::other, 0}}) {
+        rootmod::Course course = rootmod::course_of(c.a, c.p);
+        EXPECT_EQ(course.path, c.path) << c.a << " " << c.p;
+        EXPECT_EQ(course.passes, c.passes) << c.a << " " << c.p;
+    }
+    Draws draws(2026);
+    std::set<Path> seen;
+    for (int digits : {1, 2, 3, 4, 5, 7, 9, 12, 15, 18}) {
+        rootmod::Range range = rootmod::range_of(digits);
+        for (int i = 0; i < 40; ++i) {
+            u64 p = draws.within(range.low, range.high) | 1;
+            if (i % 2 == 0)
+                while (!exact::is_prime(p)) p = draws.within(range.low, range.high) | 1;
+            u64 a = draws.within(1, p - 1);
+            rootmod::Course course = rootmod::course_of(a, p);
+            std::string text = rootmod_text(a, p);
+            ASSERT_EQ(course.path, rootmod::path_of(text)) << a << " " << p << "\n" << text;
+            EXPECT_EQ(course.passes, table_passes(text)) << a << " " << p;
+            if (course.z != 0) {
+                EXPECT_NE(text.find("z = " + std::to_string(course.z) + ","), std::string::npos);
+            }
+            seen.insert(course.path);
+        }
+    }
+    EXPECT_GE(seen.size(), 4u);  // roots both ways, no root, Euler's stops at least
+}
+
+// The composites built to get past Euler's criterion at z = 10001, for every
+// size from 5 digits and n - 1 = 2^k*m with k from 1 to 3: in the range, a
+// product of distinct primes each of which 10001 has order 2^k*j modulo (j
+// odd, dividing n - 1), so that 10001^((n-1)/2) = -1; then the program stops
+// at Fermat's theorem for its Fermat witness, prime to n, and at a square
+// root of 1 for its other witness.
+TEST(Composites, BuiltToGetPastEulersCriterion) {
+    for (int digits = 5; digits <= 18; ++digits)
+        for (int k = 1; k <= 3; ++k) {
+            if (digits <= 6 && k > 1) continue;  // too few of them there
+            std::set<u64> made;
+            for (u64 seed = 0; seed < 4; ++seed) {
+                Draws draws(seed * 100 + static_cast<u64>(digits));
+                std::optional<rootmod::Composite> c =
+                    rootmod::euler_liar(draws, rootmod::range_of(digits), k);
+                ASSERT_TRUE(c) << digits << " digits, k = " << k;
+                const u64 n = c->n;
+                made.insert(n);
+                EXPECT_EQ(std::to_string(n).size(), static_cast<std::size_t>(digits));
+                ASSERT_GE(c->factors.size(), 2u);
+                ASSERT_LE(c->factors.size(), 4u);
+                u64 product = 1;
+                for (std::size_t i = 0; i < c->factors.size(); ++i) {
+                    const u64 q = c->factors[i];
+                    EXPECT_TRUE(exact::is_prime(q)) << q;
+                    if (i > 0) {
+                        EXPECT_LT(c->factors[i - 1], q);
+                    }
+                    product *= q;
+                    u64 order = order_of(10001 % q, q);
+                    u64 j = order >> k;
+                    EXPECT_EQ(j << k, order) << q;
+                    EXPECT_EQ(j % 2, 1u) << q;
+                    EXPECT_EQ((n - 1) % j, 0u) << q << " in " << n;
+                }
+                EXPECT_EQ(product, n);
+                EXPECT_EQ(n % (u64{2} << k), 1 + (u64{1} << k)) << n;
+                const auto whole = [](u64 v) { return static_cast<std::int64_t>(v); };
+                EXPECT_EQ(exact::power(10001, whole((n - 1) / 2), whole(n)), whole(n - 1)) << n;
+
+                std::optional<u64> fermat = rootmod::fermat_witness(draws, *c);
+                ASSERT_EQ(fermat.has_value(), !c->carmichael) << n;
+                if (fermat) {
+                    EXPECT_EQ(std::gcd(*fermat, n), 1u);
+                    EXPECT_NE(exact::power(whole(*fermat), whole(n - 1), whole(n)), 1) << *fermat << " " << n;
+                    EXPECT_EQ(rootmod::path_of(rootmod_text(*fermat, n)), Path::fermat)
+                        << *fermat << " " << n;
+                }
+                std::optional<u64> root = rootmod::root_of_one_witness(draws, *c);
+                ASSERT_TRUE(root) << n;
+                EXPECT_EQ(std::gcd(*root, n), 1u);
+                EXPECT_EQ(rootmod::path_of(rootmod_text(*root, n)), Path::roots_of_one) << *root << " " << n;
+            }
+            EXPECT_GE(made.size(), digits <= 7 ? 2u : 3u) << digits << " digits, k = " << k;
+        }
+}
+
+// The Carmichael numbers built for Euler's stops, at every size from 5
+// digits: three distinct prime factors, each q - 1 dividing n - 1, and the
+// program stops at Euler's criterion.
+TEST(Composites, CarmichaelNumbersOfEverySize) {
+    for (int digits = 5; digits <= 18; ++digits) {
+        rootmod::CarmichaelNumbers numbers(rootmod::range_of(digits));
+        std::set<u64> made;
+        Draws draws(static_cast<u64>(digits));
+        for (int i = 0; i < 6; ++i) {
+            std::optional<rootmod::Composite> c = numbers.draw(draws);
+            ASSERT_TRUE(c) << digits;
+            const u64 n = c->n;
+            made.insert(n);
+            EXPECT_EQ(std::to_string(n).size(), static_cast<std::size_t>(digits));
+            ASSERT_EQ(c->factors.size(), 3u);
+            EXPECT_EQ(c->factors[0] * c->factors[1] * c->factors[2], n);
+            for (std::size_t f = 0; f < 3; ++f) {
+                EXPECT_TRUE(exact::is_prime(c->factors[f])) << c->factors[f];
+                EXPECT_EQ((n - 1) % (c->factors[f] - 1), 0u) << n;
+                if (f > 0) {
+                    EXPECT_LT(c->factors[f - 1], c->factors[f]);
+                }
+            }
+            EXPECT_TRUE(c->carmichael);
+            u64 a = 2;
+            while (rootmod::course_of(a, n).path != Path::euler) ++a;
+            EXPECT_EQ(rootmod::path_of(rootmod_text(a, n)), Path::euler) << a << " " << n;
+        }
+        EXPECT_GE(made.size(), digits < 7 ? 2u : 4u) << digits;
+    }
+}
+
+// Up to 4 digits every odd composite is tried: those the search gets past,
+// and the Carmichael numbers whose search stops, as an independent scan
+// found them.
+TEST(Composites, AllTheSmallOnes) {
+    auto numbers = [](const std::vector<rootmod::Composite>& some) {
+        std::vector<u64> found;
+        for (const rootmod::Composite& c : some) found.push_back(c.n);
+        return found;
+    };
+    EXPECT_EQ(numbers(rootmod::small_composites(rootmod::range_of(1)).passing), std::vector<u64>{});
+    EXPECT_EQ(numbers(rootmod::small_composites(rootmod::range_of(2)).passing), std::vector<u64>{91});
+    EXPECT_EQ(numbers(rootmod::small_composites(rootmod::range_of(3)).passing), std::vector<u64>{259});
+    EXPECT_EQ(numbers(rootmod::small_composites(rootmod::range_of(4)).passing),
+              (std::vector<u64>{1991, 3367, 7107, 9919}));
+    EXPECT_EQ(numbers(rootmod::small_composites(rootmod::range_of(3)).carmichael), std::vector<u64>{561});
+    EXPECT_EQ(numbers(rootmod::small_composites(rootmod::range_of(4)).carmichael),
+              (std::vector<u64>{1105, 1729, 2465, 2821, 6601, 8911}));
+}
+
+// The sizes of a range spread evenly, smallest first; the sheet's order by
+// rank keeps equal ranks as chosen.
+TEST(Sheets, SpreadSizesAndOrderByRank) {
+    Request request;
+    request.count = 10;
+    request.low_digits = 5;
+    request.high_digits = 8;
+    EXPECT_EQ(spread_sizes(request), (std::vector<int>{5, 5, 6, 6, 6, 7, 7, 7, 8, 8}));
+    request.count = 3;
+    request.high_digits = 18;
+    EXPECT_EQ(spread_sizes(request), (std::vector<int>{5, 12, 18}));
+    request.count = 1;
+    EXPECT_EQ(spread_sizes(request), std::vector<int>{5});
+    std::vector<Exercise> exercises(4);
+    exercises[0].rank = {2, 0, 5};
+    exercises[1].rank = {0, 0, 9};
+    exercises[2].rank = {1, 3, 5};
+    exercises[3].rank = {0, 0, 9};
+    exercises[1].note = "first";
+    exercises[3].note = "second";
+    Draws draws(0);
+    put_in_order(exercises, false, draws);
+    EXPECT_EQ(exercises[0].note, "first");
+    EXPECT_EQ(exercises[1].note, "second");
+    EXPECT_EQ(exercises[2].rank[0], 1);
+    EXPECT_EQ(exercises[3].rank[0], 2);
 }
 
 // The generator's first values for a seed, and its ranges: fixed here so

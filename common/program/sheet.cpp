@@ -1,9 +1,11 @@
 #include "common/program/sheet.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "common/console/cp437.hpp"
@@ -264,48 +266,91 @@ std::optional<std::uint64_t> whole_in(std::string_view text, std::uint64_t low, 
     return value;
 }
 
+// The sheet's options as given, --name=VALUE or --name VALUE, each once.
 struct SheetOptions {
-    std::optional<std::string_view> sheet, digits, seed, format;
+    std::optional<std::string_view> sheet, digits, seed, kinds, order, format;
     std::string error;  // the first misuse, if any
 };
 
-// The sheet's options, as --name=VALUE or --name VALUE.
+// The options, in the order the command that makes a sheet again names
+// them; `own`: the sheet's own, which ask for a sheet (--format is print
+// mode's too). A new option is a row here and its reading in make_sheet.
+struct SheetOption {
+    std::string_view name;
+    std::optional<std::string_view> SheetOptions::*value;
+    bool own;
+};
+constexpr std::array<SheetOption, 6> sheet_options = {{
+    {"--sheet", &SheetOptions::sheet, true},
+    {"--digits", &SheetOptions::digits, true},
+    {"--seed", &SheetOptions::seed, true},
+    {"--kinds", &SheetOptions::kinds, true},
+    {"--order", &SheetOptions::order, true},
+    {"--format", &SheetOptions::format, false},
+}};
+
+const SheetOption* sheet_option(std::string_view name) {
+    for (const SheetOption& option : sheet_options)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
 SheetOptions read_options(int argc, char** argv) {
     SheetOptions options;
     for (int i = 1; i < argc && options.error.empty(); ++i) {
         std::string_view arg = argv[i];
         std::string_view name = arg.substr(0, arg.find('='));
-        std::optional<std::string_view>* slot = name == "--sheet"    ? &options.sheet
-                                                : name == "--digits" ? &options.digits
-                                                : name == "--seed"   ? &options.seed
-                                                : name == "--format" ? &options.format
-                                                                     : nullptr;
-        if (slot == nullptr) {
+        const SheetOption* option = sheet_option(name);
+        if (option == nullptr) {
             options.error = "a sheet takes no other arguments: " + shown(arg);
-        } else if (slot->has_value()) {
+            continue;
+        }
+        std::optional<std::string_view>& slot = options.*(option->value);
+        if (slot.has_value()) {
             options.error = std::string(name) + " given twice";
         } else if (name.size() < arg.size()) {
-            *slot = arg.substr(name.size() + 1);
+            slot = arg.substr(name.size() + 1);
         } else if (i + 1 < argc) {
-            *slot = std::string_view(argv[++i]);
+            slot = std::string_view(argv[++i]);
         } else {
             options.error = std::string(name) + " needs a value";
         }
     }
-    if (options.error.empty() && !options.sheet) options.error = "--digits and --seed go with --sheet=N";
+    if (options.error.empty() && !options.sheet) options.error = "the options of a sheet go with --sheet=N";
     return options;
+}
+
+// The sizes --digits gives: D, or A-B with A <= B, within [low, high].
+std::optional<std::pair<int, int>> digits_in(std::string_view text, int low, int high) {
+    std::size_t dash = text.find('-');
+    auto one = [&](std::string_view part) {
+        return whole_in(part, static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high));
+    };
+    std::optional<std::uint64_t> first = one(text.substr(0, dash));
+    std::optional<std::uint64_t> last = dash == std::string_view::npos ? first : one(text.substr(dash + 1));
+    if (!first || !last || *first > *last) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(*first), static_cast<int>(*last));
+}
+
+// The kinds --kinds names, as bits of the maker's table, or none when a name
+// is not there.
+std::optional<std::uint32_t> kinds_in(std::string_view text, std::span<const ExerciseKind> kinds) {
+    std::uint32_t chosen = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = std::min(text.find(',', at), text.size());
+        std::string_view name = text.substr(at, end - at);
+        std::size_t found = 0;
+        while (found < kinds.size() && kinds[found].name != name) ++found;
+        if (found == kinds.size()) return std::nullopt;
+        chosen |= std::uint32_t{1} << found;
+        at = end + 1;
+    }
+    return chosen;
 }
 
 std::string joined(const std::vector<std::string>& answers, std::string_view between) {
     std::string text;
     for (const std::string& answer : answers) text += (text.empty() ? "" : std::string(between)) + answer;
-    return text;
-}
-
-std::string with_digits(std::string_view pattern, int digits) {
-    std::string text(pattern);
-    std::size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(digits));
     return text;
 }
 
@@ -315,14 +360,16 @@ bool asks_for_sheet(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--") return false;
-        std::string_view name = arg.substr(0, arg.find('='));
-        if (name == "--sheet" || name == "--digits" || name == "--seed") return true;
+        const SheetOption* option = sheet_option(arg.substr(0, arg.find('=')));
+        if (option != nullptr && option->own) return true;
     }
     return false;
 }
 
 std::string sheet_usage(const ProgramInfo& program) {
-    return "       " + std::string(program.name) + " --sheet=N [--digits=D] [--seed=S] [--format=NAME]\n";
+    return "       " + std::string(program.name) +
+           " --sheet=N [--digits=D|A-B] [--kinds=LIST]\n"
+           "               [--order=graded|shuffled] [--seed=S] [--format=NAME]\n";
 }
 
 SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int argc, char** argv,
@@ -336,15 +383,34 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     if (!count)
         return misuse("--sheet takes the number of exercises, " + std::to_string(min_sheet) + " to " +
                       std::to_string(max_sheet) + ", not " + shown(*options.sheet));
-    std::optional<std::uint64_t> digits = static_cast<std::uint64_t>(maker.default_digits);
+    Request request;
+    request.count = static_cast<int>(*count);
+    request.low_digits = request.high_digits = maker.default_digits;
     if (options.digits) {
-        digits = whole_in(*options.digits, static_cast<std::uint64_t>(maker.min_digits),
-                          static_cast<std::uint64_t>(maker.max_digits));
+        std::optional<std::pair<int, int>> digits =
+            digits_in(*options.digits, maker.min_digits, maker.max_digits);
+        const bool range = options.digits->find('-') != std::string_view::npos;
         if (!digits)
             return misuse("--digits takes " + std::string(maker.digits) + ", " +
                           std::to_string(maker.min_digits) + " to " + std::to_string(maker.max_digits) +
-                          ", not " + shown(*options.digits));
+                          (range ? ", or a range of them A-B" : "") + ", not " + shown(*options.digits));
+        std::tie(request.low_digits, request.high_digits) = *digits;
     }
+    if (options.kinds) {
+        std::optional<std::uint32_t> kinds = kinds_in(*options.kinds, maker.kinds);
+        if (!kinds) {
+            std::string names;
+            for (const ExerciseKind& kind : maker.kinds)
+                names += (names.empty() ? "" : ", ") + std::string(kind.name);
+            return misuse("--kinds takes a list of the kinds " + names + " (between commas), not " +
+                          shown(*options.kinds));
+        }
+        request.kinds = *kinds;
+    }
+    const bool shuffled = options.order == "shuffled";
+    if (options.order && !shuffled && options.order != "graded")
+        return misuse("--order takes graded (from easiest to hardest) or shuffled, not " +
+                      shown(*options.order));
     // A drawn seed is kept short, to be read off the sheet and typed again.
     std::optional<std::uint64_t> seed = drawn_seed % 1000000000;
     if (options.seed) {
@@ -360,18 +426,37 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
                       " (the formats: " + std::string(print_format_names) + ")");
     std::unique_ptr<SheetWriter> writer = writer_for(*format);
 
-    // The exercises are chosen on the text, which shows their paths.
-    auto run = [&program](const std::vector<std::string>& answers) {
-        return run_worked_example(program, {answers.begin(), answers.end()}, PrintFormat::text).text;
+    // Each exercise is run once: its screens show the chooser its path, and
+    // the run in the sheet's format is its solution.
+    auto run = [&program, &format](const std::vector<std::string>& answers) {
+        WorkedExample made = run_worked_example(program, {answers.begin(), answers.end()}, *format, false);
+        Run ran;
+        ran.solution = std::move(made.text);
+        ran.screens = *format == PrintFormat::text ? ran.solution : std::move(made.screens);
+        return ran;
     };
     Draws draws(*seed);
-    int n = static_cast<int>(*count), d = static_cast<int>(*digits);
-    std::vector<Exercise> exercises = maker.choose(draws, d, n, run);
+    std::vector<Exercise> exercises = maker.choose(draws, request, run);
+    Draws order = Draws(*seed).part(UINT64_MAX);
+    put_in_order(exercises, shuffled, order);
 
-    std::string again = name + " --sheet=" + std::to_string(n) + " --digits=" + std::to_string(d) +
-                        " --seed=" + std::to_string(*seed);
+    // The command that makes the sheet again names every option given, and
+    // the sheet's size and seed always.
+    std::string digits = std::to_string(request.low_digits);
+    if (request.high_digits != request.low_digits) digits += "-" + std::to_string(request.high_digits);
+    std::string again = name;
+    for (const SheetOption& option : sheet_options) {
+        std::optional<std::string_view> value = options.*(option.value);
+        std::string given = option.value == &SheetOptions::sheet    ? std::to_string(request.count)
+                            : option.value == &SheetOptions::digits ? digits
+                            : option.value == &SheetOptions::seed   ? std::to_string(*seed)
+                            : value                                 ? std::string(*value)
+                                                                    : std::string();
+        if (!given.empty()) again += " " + std::string(option.name) + "=" + given;
+    }
     writer->title(std::string(maker.title) + ": " + std::to_string(exercises.size()) +
-                      (exercises.size() == 1 ? " exercise, " : " exercises, ") + with_digits(maker.size, d),
+                      (exercises.size() == 1 ? " exercise, " : " exercises, ") +
+                      maker.sizes(request.low_digits, request.high_digits),
                   *seed, again);
     writer->paragraph(maker.instructions);
     auto command = [&name](const Exercise& e) { return name + " " + joined(e.answers, " "); };
@@ -381,8 +466,6 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     writer->answers_heading();
     for (std::size_t i = 0; i < exercises.size(); ++i)
         writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note,
-                       run_worked_example(program, {exercises[i].answers.begin(), exercises[i].answers.end()},
-                                          *format, false)
-                           .text);
+                       exercises[i].solution);
     return {0, writer->finish(), ""};
 }

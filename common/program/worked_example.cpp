@@ -81,6 +81,7 @@ WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<s
         DocumentDisplay document(document_format(format));
         BothDisplays both(plain, document);
         end = run_on(both, program.body);
+        if (end.error.empty()) example.screens = std::move(text);
         text = standalone ? document.document(worked_example_title(program, answers)) : document.body();
     }
     example.status = end.code;

@@ -19,9 +19,10 @@ inline constexpr std::string_view print_format_names = "text, markdown, html, la
 std::optional<PrintFormat> print_format_named(std::string_view name);
 
 struct WorkedExample {
-    std::string text;   // the document (or its body); empty when `error` is not
-    int status = 0;     // the exit status print mode gives
-    std::string error;  // one line for standard error (an answer refused or missing), or empty
+    std::string text;     // the document (or its body); empty when `error` is not
+    int status = 0;       // the exit status print mode gives
+    std::string error;    // one line for standard error (an answer refused or missing), or empty
+    std::string screens;  // for a document, the text of the same run's screens
 };
 
 // Runs `program` on `answers`, each typed as at the keyboard and ended with

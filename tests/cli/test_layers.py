@@ -81,6 +81,12 @@ class Layers(ProgramTest):
         for dialogue in ("residue", "mulwalk_core", "rootmod_core"):
             expect(not ROWS[dialogue][1] & {"displays", "platform", "program"},
                    "%s may link %s" % (dialogue, ROWS[dialogue][1]))
+        # The sheets' choice of exercises is number theory and draws alone:
+        # it runs the program only through the run the sheet's frame hands it.
+        expect(ROWS["exercises"][1] == set(), "exercises may link %s" % ROWS["exercises"][1])
+        for chooser in ("mulwalk_exercises", "rootmod_exercises"):
+            expect(ROWS[chooser][1] == {"exercises"}, "%s may link %s" % (chooser, ROWS[chooser][1]))
+        expect("exercises" in ROWS["program"][1], "the sheets' frame links what the sheets share")
 
     def test_each_file_includes_only_its_row_and_what_that_may_link(self):
         checked = set()
@@ -208,6 +214,10 @@ class LinkCheck(ProgramTest):
             ("rootmod_core;displays", "rootmod_core links displays"),
             ("residue;platform", "residue links platform"),
             ("mulwalk_core;program", "mulwalk_core links program"),
+            # The sheets' choice on the numbers or the plumbing, what they share on the frame.
+            ("rootmod_exercises;numbers", "rootmod_exercises links numbers"),
+            ("mulwalk_exercises;program", "mulwalk_exercises links program"),
+            ("exercises;ends", "exercises links ends"),
             # Whatever is not a row: a test's library, a system library.
             ("ends;above", "ends links above"),
             ("console;dl", "console links dl"),

@@ -1,16 +1,10 @@
-// What the programs' exercise sheets share below the command line: the
-// generator the numbers are drawn from, and an exercise as a program states it.
-//
-// The generator is the project's own (splitmix64) with its own mapping onto a
-// range, so that one seed gives the same numbers, and so the same sheet, on
-// every platform and compiler: the standard library's distributions differ
-// between implementations.
+// The generator the exercise sheets draw their numbers from: the project's
+// own (splitmix64) with its own mapping onto a range, so that one seed gives
+// the same numbers, and so the same sheet, on every platform and compiler:
+// the standard library's distributions differ between implementations.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
 
 class Draws {
 public:
@@ -42,6 +36,11 @@ public:
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + x);
     }
 
+    // Uniform in [low, high] for unsigned bounds, low <= high.
+    std::uint64_t within(std::uint64_t low, std::uint64_t high) {
+        return high - low == UINT64_MAX ? next() : low + below(high - low + 1);
+    }
+
     // A generator of its own for part `index` of this one's work, so that
     // what one part draws does not move the numbers of the next.
     Draws part(std::uint64_t index) const {
@@ -53,15 +52,3 @@ public:
 private:
     std::uint64_t state_;
 };
-
-// One exercise: the answers that make the program work it (its command line
-// and its page link name them), the problem in words, and what the answer key
-// alone says of it (empty when its worked example says all).
-struct Exercise {
-    std::vector<std::string> answers;
-    std::string problem;
-    std::string note;
-};
-
-// Runs the program in print mode on the answers; gives the text it writes.
-using RunAnswers = std::function<std::string(const std::vector<std::string>&)>;

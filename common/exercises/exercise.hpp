@@ -1,0 +1,64 @@
+// What the programs' exercise sheets share below the program plumbing: an
+// exercise as a program states it, the run of the program that checks it,
+// what a sheet asks its chooser for, and the order exercises go on a sheet.
+// Which problems is each program's choice (rootmod/exercises.*,
+// mulwalk/exercises.*); the sheet's frame is common/program/sheet.*.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/exercises/draws.hpp"
+
+// One run of the program in print mode on an exercise's answers: the text of
+// its screens, which the chooser reads its path from, and its worked
+// solution in the sheet's format (the same text on a text sheet). The
+// chooser keeps the run of the exercise it takes, so each is run once.
+struct Run {
+    std::string screens;
+    std::string solution;
+};
+
+using RunAnswers = std::function<Run(const std::vector<std::string>&)>;
+
+// One exercise: the answers that make the program work it (its command line
+// and its page link name them), the problem in words, what the answer key
+// alone says of it (empty when its worked example says all), its worked
+// solution, and its place from easiest to hardest (compared in turn).
+struct Exercise {
+    std::vector<std::string> answers;
+    std::string problem;
+    std::string note;
+    std::string solution;
+    std::array<int, 3> rank{};
+};
+
+// A kind of exercise a program's sheets choose among, as --kinds names it.
+struct ExerciseKind {
+    std::string_view name;  // "no-root"
+    std::string_view what;  // "an a without a square root modulo p"
+};
+
+// What a sheet asks its chooser for: `count` exercises with sizes spread
+// over [low_digits, high_digits], of the kinds whose bits are set in `kinds`
+// (bit i for kind i of the program's table).
+struct Request {
+    int count = 1;
+    int low_digits = 1, high_digits = 1;
+    std::uint32_t kinds = ~std::uint32_t{0};
+    bool wants(int kind) const { return (kinds >> kind & 1u) != 0; }
+};
+
+// The sizes of the request's exercises, spread evenly over its range from the
+// smallest to the largest: a sheet of 10 over 5-8 digits gives
+// 5 5 6 6 6 7 7 7 8 8.
+std::vector<int> spread_sizes(const Request& request);
+
+// Puts `exercises` in the sheet's order: from easiest to hardest by their
+// rank, those of equal rank as they were chosen; or, `shuffled`, in an order
+// drawn from `draws`.
+void put_in_order(std::vector<Exercise>& exercises, bool shuffled, Draws& draws);
