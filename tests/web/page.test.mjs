@@ -212,7 +212,7 @@ describe('the page', () => {
     { timeout: TIMEOUT });
     // Not even the browser's cache: the page keeps what it needs itself.
     await page.setCacheEnabled(false);
-    await page.setOfflineMode(true);
+    await tab.offline(true);
     try {
       let v = await runRootmod(tab, '2', '7');
       assert.deepEqual(v.all, textRows(printMode('rootmod', ['2', '7']).text));
@@ -225,7 +225,7 @@ describe('the page', () => {
       assert.equal(v.state.failure, null);
       assert.equal(v.state.runs, 3);
     } finally {
-      await page.setOfflineMode(false);
+      await tab.offline(false);
     }
   }));
 });

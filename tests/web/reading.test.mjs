@@ -73,7 +73,7 @@ async function continueToEnd(tab) {
 
 // The three documents the page made, each beside what print mode writes.
 async function assertDocuments(tab, program, answers) {
-  const made = await tab.page.evaluate(() => ['markdown', 'html', 'latex'].map(window.numtheory.documentText));
+  const made = await tab.page.evaluate(() => Promise.all(['markdown', 'html', 'latex'].map(window.numtheory.documentText)));
   ['markdown', 'html', 'latex'].forEach((format, i) => {
     const print = printMode(program, answers, format);
     assert.equal(made[i], print.text, `${program} ${answers.join(' ')} as ${format}`);
@@ -163,10 +163,10 @@ describe('the reading view', () => {
       const saved = await tab.savedText('#save-html');
       assert.equal(saved.name, 'rootmod.html');
       assert.equal(saved.text, printMode('rootmod', answers, 'html').text);
-      // The terminal shows the same run.
+      // The terminal, made now, shows the same run.
       await (await page.$('#to-terminal')).tap();
-      const shown = await tab.view();
-      assert.deepEqual(shown.all, textRows(print.text));
+      const rows = textRows(print.text);
+      await tab.until((v) => JSON.stringify(v.all) === JSON.stringify(rows), 'the run on the terminal');
     });
   });
 
@@ -196,10 +196,11 @@ describe('the reading view', () => {
       const typed = answers.filter((a) => a !== '99999');  // as print mode takes them: no refusal
       assert.equal(await page.evaluate(() => window.numtheory.sessionText()), printMode('mulwalk', typed).text);
       await assertDocuments(tab, 'mulwalk', typed);
-      await (await page.$('#copy-markdown')).tap();
-      assert.equal(await tab.clipboard(), printMode('mulwalk', typed, 'markdown').text);
-      await (await page.$('#copy-latex')).tap();
-      assert.equal(await tab.clipboard(), printMode('mulwalk', typed, 'latex').text);
+      for (const [button, format, what] of [['#copy-markdown', 'markdown', 'Markdown'], ['#copy-latex', 'latex', 'LaTeX']]) {
+        await (await page.$(button)).tap();
+        await page.waitForFunction((w) => document.getElementById('status').textContent.includes(`The ${w} is on`), {}, what);
+        assert.equal(await tab.clipboard(), printMode('mulwalk', typed, format).text);
+      }
 
       const size = () => page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('reading')).fontSize));
       const base = await size();
