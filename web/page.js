@@ -725,12 +725,15 @@
   const MOST_ANSWERS = { rootmod: 2, mulwalk: 16 };
 
   // Markdown and LaTeX are print mode's for the answers the run took, which
-  // cannot show a break: a run ended by one has its HTML alone.
+  // must answer every question and cannot show a break: a run ended by one,
+  // or before its last question, has its HTML alone.
+  const QUESTIONS = { rootmod: 2, mulwalk: 4 };
   function setActions(enabled) {
     for (const b of [saveButton, copyTextButton, copyLinkButton]) b.disabled = !enabled;
     const documents = enabled && host && host.made !== null;
     saveHtmlButton.disabled = !documents;
-    for (const b of [copyMarkdownButton, copyLatexButton]) b.disabled = !documents || state.exitCode === 255;
+    const printable = documents && state.exitCode !== 255 && host.taken.length === QUESTIONS[host.program];
+    for (const b of [copyMarkdownButton, copyLatexButton]) b.disabled = !printable;
   }
 
   // `how` the address follows: 'push' a new history entry (a program
