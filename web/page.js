@@ -362,7 +362,7 @@
 
   // What the page is doing; the tests read it too.
   const state = { program: null, running: false, exitCode: null, runs: 0, failure: null, endedAt: null,
-    pauses: 0 };
+    pauses: 0, firstQuestionAt: null };
   let host = null;
   let given = [];  // the answers the current run started with, for "Run again"
 
@@ -669,6 +669,50 @@
   goOnButton.addEventListener('click', () => {
     if (host && state.running && host.waitingFor === 2) host.feed('\r');
   });
+  // Copied from the document, a selection is its text as it reads: a line a
+  // paragraph or row, the cells of a row apart by tabs, and each formula on
+  // its line, a raised exponent as 2^4 and a prime as a′ (the browser's own
+  // copy of MathML gives a symbol a line).
+  const BLOCKS = new Set(['P', 'DIV', 'SECTION', 'H1', 'H2', 'H3', 'LI', 'TR', 'TABLE', 'THEAD', 'TBODY', 'UL', 'OL']);
+  const RELATIONS = new Set(['=', '≡', '<', '>', '≤', '≥', '≠']);
+  function mathText(node) {
+    if (node.nodeType === Node.TEXT_NODE) return node.data.trim();
+    const name = node.localName;
+    const parts = [...node.childNodes].map(mathText);
+    if (name === 'mspace') return ' ';
+    if (name === 'mo') {
+      const o = node.textContent.trim();
+      return RELATIONS.has(o) ? ' ' + o + ' ' : o;
+    }
+    if (name === 'msup' || name === 'msub') {
+      const [base = '', script = ''] = parts;
+      if (name === 'msup' && /^[′″]+$/.test(script)) return base + script;
+      const raised = /^[\w.]+$/.test(script) ? script : '(' + script + ')';
+      return base + (name === 'msup' ? '^' : '_') + raised;
+    }
+    return parts.join('');
+  }
+  function readingText(node) {
+    if (node.nodeType === Node.TEXT_NODE) return node.data.replace(/\s+/g, ' ');
+    if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE) return '';
+    if (node.localName === 'math') return mathText(node).replace(/ {2,}/g, ' ');
+    if (node.localName === 'br') return '\n';
+    const inner = [...node.childNodes].map(readingText);
+    if (node.localName === 'tr') return inner.filter((t) => t.trim() !== '').map((t) => t.trim()).join('\t') + '\n';
+    const text = inner.join('');
+    return BLOCKS.has(node.nodeName) ? '\n' + text + '\n' : text;
+  }
+  documentBox.addEventListener('copy', (event) => {
+    const selection = document.getSelection();
+    if (!selection || selection.isCollapsed || !event.clipboardData) return;
+    let text = '';
+    for (let i = 0; i < selection.rangeCount; i++) text += readingText(selection.getRangeAt(i).cloneContents());
+    text = text.split('\n').map((line) => line.replace(/ {2,}/g, ' ').replace(/^ +| +$/g, '')).join('\n')
+      .replace(/\n{3,}/g, '\n\n').trim();
+    event.clipboardData.setData('text/plain', text + '\n');
+    event.preventDefault();
+  });
+
   // Stop is the terminal's Ctrl-C: the run ends as a break ends it.
   stopButton.addEventListener('click', () => {
     if (host && state.running) host.feed('\x03');
@@ -813,6 +857,7 @@
   function firstQuestion() {
     if (afterFirst) return;
     afterFirst = true;
+    state.firstQuestionAt = performance.now();
     requestAnimationFrame(() => setTimeout(() => {
       for (const other of programs) if (other !== state.program) load(other).catch(() => {});
       loadPractice().catch(() => {});

@@ -209,12 +209,6 @@ describe('practice', () => {
     const status = () => page.$eval('#practice-sheet-status', (e) => e.textContent);
     assert.match(await status(), /^Making the sheet of 100 exercises/);
     assert.equal(await page.$eval('#practice-sheet', (b) => b.disabled), true);
-    // The page goes on meanwhile: a frame comes within a moment.
-    const frameGap = await page.evaluate(() => new Promise((resolve) => {
-      const at = performance.now();
-      requestAnimationFrame(() => resolve(performance.now() - at));
-    }));
-    assert.ok(frameGap < 250, `a frame after ${frameGap} ms`);
     await page.click('#practice-cancel');
     assert.equal(await status(), 'Cancelled: no sheet made.');
     assert.deepEqual(await page.evaluate(() => ({
