@@ -162,6 +162,23 @@ describe('mulwalk', () => {
   });
 });
 
+describe('the longest search', () => {
+  test('Ctrl-C in the middle of it ends the run as a break does', () => withTab('?program=rootmod&answers=2', async (tab) => {
+    await tab.waitingAt(ROOTMOD_PROMPTS[1]);
+    await tab.typeLine('991874518536877849');
+    await tab.page.waitForFunction(() => window.numtheory.answers().length === 2);
+    await tab.press('c', 'Control');
+    const v = await tab.ended();
+    assert.equal(v.state.exitCode, 255);
+    assert.deepEqual(v.all.slice(0, 2), ['Enter a = 2', 'Enter p = 991874518536877849']);
+    assert.match(v.all.at(-1), /\^C$/, 'the terminal shows ^C');
+    assert.doesNotMatch(v.all.join('\n'), /composite/, 'ended before the search did');
+    assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
+    assert.equal(await tab.page.evaluate(() => window.numtheory.sessionText()), v.all.join('\n') + '\n',
+      'the text as the terminal shows it');
+  }));
+});
+
 describe('the page', () => {
   test('choosing a program, the focus, the link to it, and running again', () => withTab('', async (tab) => {
     const page = tab.page;
