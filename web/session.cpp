@@ -45,10 +45,10 @@ EM_JS(void, host_taken, (const char* text, int length), { Module.tty.taken(UTF8T
 // together, and beside them the run as an HTML document, whose blocks go to
 // the page as they are completed (its reading view) and which it offers at
 // the end. Only the HTML runs live: the other formats cost the run time
-// and come from print mode when the page is asked for them. The page also learns what the
-// program waits for (its touch keys and reading view offer Continue at a
-// pause and an input at a question; a link types its answers into a line)
-// and each line it read (for the link to this run).
+// and come from print mode when the page is asked for them. The page also
+// learns what the program waits for (its touch keys and reading view offer
+// Continue at a pause and an input at a question; a link types its answers
+// into a line) and each line it read (for the link to this run).
 class PageDisplay final : public Display {
 public:
     explicit PageDisplay(Display& inner) : inner_(inner) {}
