@@ -65,8 +65,11 @@
         'after that it works offline. It tries again when the network is back.');
     }
   }
+  const early = window.numtheoryFetched || {};  // begun by index.html
   function fetched(file, name, as) {
-    return fetch(file).then((r) => {
+    const begun = early[file];
+    delete early[file];
+    return (begun || fetch(file)).then((r) => {
       if (!r.ok) throw new Error('cannot load ' + file + ': ' + r.status + ' ' + r.statusText);
       return r[as]();
     }, () => { throw new Unfetched(name); });
@@ -90,25 +93,54 @@
     return workerScript;
   }
 
+  // A worker with `program` made ready in it: started as soon as the
+  // workers' script is there, told the program's files once they are.
+  class ProgramWorker {
+    constructor(program) {
+      this.program = program;
+      this.worker = null;
+      this.started = loadWorker().then((url) => { this.worker = new Worker(url); });
+      this.prepared = Promise.all([this.started, load(program)]).then(([, [script, code]]) => {
+        this.worker.postMessage({ type: 'prepare', script, code, program });
+      });
+      this.prepared.catch(() => {});
+    }
+  }
+  // One made ready ahead, for the next run of its program: for the program a
+  // link asks for, from the page's first moment, and after each run for the
+  // next (a Run again, a document from print mode) once it is idle.
+  let spare = null;
+  function workerFor(program) {
+    const mine = spare && spare.program === program ? spare : new ProgramWorker(program);
+    if (mine === spare) spare = null;
+    return mine;
+  }
+  function spareFor(program) {
+    if (!spare) spare = new ProgramWorker(program);
+  }
+
   // A run's worker, told to run `program` (`args` its command line, or null
   // for the dialogue) once its files are there; `listen` hears its messages.
   // What is posted before that waits for it.
   class RunWorker {
     constructor(program, args, answers, listen) {
-      this.worker = null;
       this.waiting = [];
       this.over = false;
-      this.ready = Promise.all([loadWorker(), load(program)]).then(([url, [script, code]]) => {
+      const made = workerFor(program);
+      made.started.then(() => {
+        this.worker = made.worker;
+        if (this.over) this.worker.terminate();
+        else this.worker.onmessage = (event) => listen(event.data);
+      }, () => {});
+      this.ready = made.prepared.then(() => {
         if (this.over) return;
-        this.worker = new Worker(url);
-        this.worker.onmessage = (event) => listen(event.data);
-        this.worker.postMessage({ type: 'run', script, code, program, args, answers, columns: 80, rows: 25 });
+        this.worker.postMessage({ type: 'run', program, args, answers, columns: 80, rows: 25 });
         for (const message of this.waiting) this.worker.postMessage(message);
-        this.waiting = [];
+        this.waiting = null;  // what comes now goes at once
       });
     }
     post(message) {
-      if (this.worker) this.worker.postMessage(message);
+      if (this.waiting === null) this.worker.postMessage(message);
       else if (!this.over) this.waiting.push(message);
     }
     terminate() {
@@ -159,9 +191,10 @@
     return { done, cancel: () => cancel() };
   }
 
-  // The program a link asks for starts loading at once, beside the terminal's setup.
+  // The program a link asks for starts loading at once, into a worker made
+  // ready for it, beside the rest of the page's setup.
   const asked = new URLSearchParams(location.search).get('program');
-  if (programs.includes(asked)) load(asked).catch(() => {});
+  if (programs.includes(asked)) spareFor(asked);
 
   // --- The text size: 80 columns in the width there is. ---
 
@@ -868,6 +901,7 @@
   let endText = '';
   function ended(name, code) {
     state.endedAt = performance.now();
+    setTimeout(() => spareFor(name), 500);  // for Run again, or the documents
     state.running = false;
     state.exitCode = code;
     const how = code === 255 ? ' (stopped with Ctrl-C)' : code >= 100 && code < 255 ? ' (run-time error)' : '';

@@ -1,8 +1,9 @@
 // One run of a program, in a worker of its own, so that the page never
 // waits for it: a long search or a sheet of a hundred exercises leaves the
 // page free, and ending a run is ending its worker. page.js starts one for
-// every run with a message
-//   { type: 'run', script, code, program, args, answers, columns, rows }
+// every run (or ahead of it) with the messages
+//   { type: 'prepare', script, code, program }
+//   { type: 'run', program, args, answers, columns, rows }
 // (script: the URL of the program's module script; code: its WebAssembly
 // bytes; args: a command line, or null for the dialogue; answers: a link's
 // answers, typed as the questions come) and sends { type: 'keys', bytes }
@@ -78,17 +79,24 @@ const host = {
   },
 };
 
-async function run(order) {
-  Object.assign(host, { program: order.program, columns: order.columns, rows: order.rows,
-    outputIsTerminal: order.args === null, link: [...order.answers] });
+// The program's module made ready ahead of its run (compiled and
+// instantiated), for a run that starts the moment it is asked for.
+let prepared = null;
+function prepare(order) {
   importScripts(order.script);
-  const module = await self['create_' + order.program]({
+  prepared = self['create_' + order.program]({
     tty: host,
     // Standard output through the C library: the terminal, or the command line's text.
     print: (text) => host.write(encoder.encode(text + (host.outputIsTerminal ? '\r\n' : '\n'))),
     printErr: (text) => post({ type: 'stderr', text }),
     wasmBinary: order.code,
   });
+}
+
+async function run(order) {
+  Object.assign(host, { program: order.program, columns: order.columns, rows: order.rows,
+    outputIsTerminal: order.args === null, link: [...order.answers] });
+  const module = await prepared;
   const code = order.args === null
     ? await module.ccall('main', 'number', [], [], { async: true })
     : module.callMain(order.args);
@@ -99,6 +107,12 @@ self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'keys') {
     host.feed(message.bytes);
+  } else if (message.type === 'prepare') {
+    try {
+      prepare(message);
+    } catch (error) {
+      post({ type: 'failed', message: String(error) });
+    }
   } else if (message.type === 'run') {
     run(message).catch((error) => post({ type: 'failed', message: String(error) }));
   }
