@@ -65,14 +65,17 @@
         'after that it works offline. It tries again when the network is back.');
     }
   }
-  const early = window.numtheoryFetched || {};  // begun by index.html
   function fetched(file, name, as) {
-    const begun = early[file];
-    delete early[file];
-    return (begun || fetch(file)).then((r) => {
+    return fetch(file).then((r) => {
       if (!r.ok) throw new Error('cannot load ' + file + ': ' + r.status + ' ' + r.statusText);
       return r[as]();
     }, () => { throw new Unfetched(name); });
+  }
+  // The program a link asks for, begun by index.html, with its worker.
+  const early = window.numtheoryEarly || null;
+  if (early) {
+    loaded[early.program] = early.ready.catch(() => { throw new Unfetched(early.program); });
+    loaded[early.program].catch(() => { delete loaded[early.program]; });
   }
   function load(name) {
     if (!loaded[name]) {
@@ -96,9 +99,16 @@
   // A worker with `program` made ready in it: started as soon as the
   // workers' script is there, told the program's files once they are.
   class ProgramWorker {
-    constructor(program) {
+    constructor(program, begun = null) {
       this.program = program;
       this.worker = null;
+      if (begun) {  // index.html's, which fetches the program itself
+        this.worker = begun.worker;
+        this.started = Promise.resolve();
+        this.prepared = loaded[program];
+        this.fetching = true;
+        return;
+      }
       this.started = loadWorker().then((url) => { this.worker = new Worker(url); });
       this.prepared = Promise.all([this.started, load(program)]).then(([, [script, code]]) => {
         this.worker.postMessage({ type: 'prepare', script, code, program });
@@ -132,12 +142,16 @@
         if (this.over) this.worker.terminate();
         else this.worker.onmessage = (event) => listen(event.data);
       }, () => {});
-      this.ready = made.prepared.then(() => {
+      // The run is asked for as soon as the worker is there when it fetches
+      // the program itself, else once it has been told the program's files.
+      const sent = (made.fetching ? made.started : made.prepared).then(() => {
         if (this.over) return;
-        this.worker.postMessage({ type: 'run', program, args, answers, columns: 80, rows: 25 });
+        this.terminal = term !== null;
+        this.worker.postMessage({ type: 'run', program, args, answers, columns: 80, rows: 25, terminal: this.terminal });
         for (const message of this.waiting) this.worker.postMessage(message);
         this.waiting = null;  // what comes now goes at once
       });
+      this.ready = Promise.all([made.prepared, sent]);
     }
     post(message) {
       if (this.waiting === null) this.worker.postMessage(message);
@@ -194,7 +208,8 @@
   // The program a link asks for starts loading at once, into a worker made
   // ready for it, beside the rest of the page's setup.
   const asked = new URLSearchParams(location.search).get('program');
-  if (programs.includes(asked)) spareFor(asked);
+  if (early && early.program === asked) spare = new ProgramWorker(asked, early);
+  else if (programs.includes(asked)) spareFor(asked);
 
   // --- The text size: 80 columns in the width there is. ---
 
@@ -345,15 +360,17 @@
         default: break;
       }
     }
+    // Without a terminal when the run began the worker answers the program's
+    // cursor query, and a terminal made since must not answer it again.
     write(bytes) {
       this.log.push(bytes);
-      if (term) {
+      if (!term) return;
+      if (this.run.terminal === false && new TextDecoder().decode(bytes).includes('\x1b[6n')) {
+        this.run.terminal = null;
+        replaying = true;
+        term.write(bytes, () => { replaying = false; });
+      } else {
         term.write(bytes);
-      } else if (bytes.length >= 4 && new TextDecoder().decode(bytes).includes('\x1b[6n')) {
-        // No terminal yet to say where its cursor is: the run starts at the
-        // top left of a fresh one, and the page's terminal never changes its
-        // size, after which alone a program asks again.
-        this.feed('\x1b[1;1R');
       }
     }
     waiting(what, prompt, hint) {

@@ -2,11 +2,13 @@
 // waits for it: a long search or a sheet of a hundred exercises leaves the
 // page free, and ending a run is ending its worker. page.js starts one for
 // every run (or ahead of it) with the messages
-//   { type: 'prepare', script, code, program }
-//   { type: 'run', program, args, answers, columns, rows }
+//   { type: 'prepare', script, code, program } (or none: worker.js?program=NAME)
+//   { type: 'run', program, args, answers, columns, rows, terminal }
 // (script: the URL of the program's module script; code: its WebAssembly
 // bytes; args: a command line, or null for the dialogue; answers: a link's
-// answers, typed as the questions come) and sends { type: 'keys', bytes }
+// answers, typed as the questions come; terminal: whether the page has its
+// terminal, which answers the program's cursor query, or the worker does)
+// and sends { type: 'keys', bytes }
 // as they are typed. The module's platform layer (common/platform/web/)
 // talks to the host below, Module.tty, and the host to the page in
 // messages: { type: 'write', bytes } for the terminal, 'stdout' for a
@@ -28,7 +30,14 @@ const host = {
   link: [],          // the link's answers not yet typed
   waitingFor: 0,     // 1 a line, 2 a pause, 0 nothing
 
+  answersCursor: false,  // the page has no terminal yet: the first cursor query is answered here
   write(bytes) {
+    if (this.answersCursor && bytes.length >= 4 && new TextDecoder().decode(bytes).includes('\x1b[6n')) {
+      // The run starts at the top left of a fresh terminal, and the page's
+      // terminal never changes its size, after which alone a program asks again.
+      this.answersCursor = false;
+      this.feed(encoder.encode('\x1b[1;1R'));
+    }
     post({ type: this.outputIsTerminal ? 'write' : 'stdout', bytes }, [bytes.buffer]);
   },
   // Up to `max` bytes once at least one is there; none after timeoutMs
@@ -81,21 +90,44 @@ const host = {
 
 // The program's module made ready ahead of its run (compiled and
 // instantiated), for a run that starts the moment it is asked for.
-let prepared = null;
+let made = null;
+const prepared = new Promise((resolve) => { made = resolve; });  // a run may be asked for before
 function prepare(order) {
   importScripts(order.script);
-  prepared = self['create_' + order.program]({
+  made(self['create_' + order.program]({
     tty: host,
     // Standard output through the C library: the terminal, or the command line's text.
     print: (text) => host.write(encoder.encode(text + (host.outputIsTerminal ? '\r\n' : '\n'))),
     printErr: (text) => post({ type: 'stderr', text }),
     wasmBinary: order.code,
+  }));
+}
+
+// For a worker made from the site's own worker.js?program=NAME (index.html's,
+// for the program a link asks for): the program's files fetched here at its
+// start, so that they need no turn of the page's thread, busy with the page
+// meanwhile (even a message to the worker waits for one); sent back for the
+// page to keep, and the program made ready.
+async function fetchAndPrepare(order) {
+  const got = (file, as) => fetch(file).then((r) => {
+    if (!r.ok) throw new Error('cannot load ' + file + ': ' + r.status + ' ' + r.statusText);
+    return r[as]();
   });
+  let files;
+  try {
+    files = await Promise.all([got(order.program + '.js', 'blob'), got(order.program + '.wasm', 'arrayBuffer')]);
+  } catch (error) {
+    post({ type: 'unfetched', message: String(error) });
+    return;
+  }
+  const [script, code] = files;
+  post({ type: 'files', script, code });
+  prepare({ script: URL.createObjectURL(script), code, program: order.program });
 }
 
 async function run(order) {
   Object.assign(host, { program: order.program, columns: order.columns, rows: order.rows,
-    outputIsTerminal: order.args === null, link: [...order.answers] });
+    outputIsTerminal: order.args === null, link: [...order.answers], answersCursor: !order.terminal });
   const module = await prepared;
   const code = order.args === null
     ? await module.ccall('main', 'number', [], [], { async: true })
@@ -117,3 +149,8 @@ self.onmessage = (event) => {
     run(message).catch((error) => post({ type: 'failed', message: String(error) }));
   }
 };
+
+const asked = new URLSearchParams(self.location.search).get('program');
+if (asked === 'mulwalk' || asked === 'rootmod') {
+  fetchAndPrepare({ program: asked }).catch((error) => post({ type: 'failed', message: String(error) }));
+}

@@ -2,7 +2,8 @@
 // it reports, it does not judge; each figure is printed beside its goal).
 //   - first question, cold: from navigation to the first question shown
 //     ("Enter a =" in the reading view's field, or at the terminal's
-//     cursor), each load in a fresh browser context with the cache off, on a
+//     cursor, the reading view's noted by an observer of the page's
+//     changes), each load in a fresh browser context with the cache off, on a
 //     390x844 phone (the reading view, its default there) with the CPU
 //     slowed four times (Emulation.setCPUThrottlingRate), median of seven;
 //     the same at 1x, and on a desktop (the terminal view);
@@ -49,9 +50,24 @@ async function coldLoad(browser, url, device, slowdown) {
     await page.setCacheEnabled(false);
     const cdp = await page.createCDPSession();
     if (slowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
+    // The reading view's question noted the moment it is there, by an
+    // observer of the page's changes rather than by polling, which would take
+    // the page's own time (its thread is slowed as much).
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((changes, observer) => {
+        const field = document.getElementById('ask');
+        const label = document.getElementById('question');
+        if (field && !field.hidden && label && label.textContent === 'Enter a =') {
+          window.firstQuestionAt = performance.now();
+          observer.disconnect();
+        }
+      }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
     await page.goto(url + '?program=rootmod');
     // performance.now() counts from the navigation's start.
-    const ms = await page.waitForFunction(firstQuestion, { polling: 'raf', timeout: 20000 }).then((h) => h.jsonValue());
+    const ms = device === PHONE
+      ? await page.waitForFunction(() => window.firstQuestionAt, { polling: 50, timeout: 20000 }).then((h) => h.jsonValue())
+      : await page.waitForFunction(firstQuestion, { polling: 'raf', timeout: 20000 }).then((h) => h.jsonValue());
     const fetched = (before) => page.evaluate((t) => performance.getEntriesByType('resource')
       .filter((e) => e.responseEnd > 0 && e.responseEnd <= t).map((e) => new URL(e.name).pathname.slice(1)), before);
     const files = ['index.html', ...await fetched(ms)];
