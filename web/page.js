@@ -109,7 +109,8 @@
         this.fetching = true;
         return;
       }
-      this.started = loadWorker().then((url) => { this.worker = new Worker(url); });
+      this.started = loadWorker().then((url) => { this.worker = new Worker(url); },
+        () => { throw new Unfetched(program); });
       this.prepared = Promise.all([this.started, load(program)]).then(([, [script, code]]) => {
         this.worker.postMessage({ type: 'prepare', script, code, program });
       });
@@ -622,7 +623,8 @@
   // it changes (a phone turned), until the reader chooses. ---
 
   const TOO_SMALL = 12;  // px
-  let readingSmall = fittingSize() < TOO_SMALL;
+  fitting = fittingSize();
+  let readingSmall = fitting < TOO_SMALL;
   function readingOn() {
     const kept = remembered.get('readingView');
     return kept ? kept === 'on' : readingSmall;
@@ -910,6 +912,7 @@
     state.firstQuestionAt = performance.now();
     requestAnimationFrame(() => setTimeout(() => {
       for (const other of programs) if (other !== state.program) load(other).catch(() => {});
+      loadWorker().catch(() => {});
       loadPractice().catch(() => {});
       registerWorker();
     }, 100));
@@ -1016,7 +1019,9 @@
   showReader();
   showTouchKeys();
   showReading();
-  fitText();
+  // The reading view needs no more measuring (a layout forced before the
+  // first question): the terminal's size is fitted when it is made.
+  if (!readingOn()) fitText();
 
   // Back and Forward go through the programs chosen on this page, each
   // address run anew as a link.

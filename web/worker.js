@@ -2,7 +2,7 @@
 // waits for it: a long search or a sheet of a hundred exercises leaves the
 // page free, and ending a run is ending its worker. page.js starts one for
 // every run (or ahead of it) with the messages
-//   { type: 'prepare', script, code, program } (or none: worker.js?program=NAME)
+//   { type: 'prepare', script, code, program } (or none: a worker named by the program)
 //   { type: 'run', program, args, answers, columns, rows, terminal }
 // (script: the URL of the program's module script; code: its WebAssembly
 // bytes; args: a command line, or null for the dialogue; answers: a link's
@@ -103,11 +103,11 @@ function prepare(order) {
   }));
 }
 
-// For a worker made from the site's own worker.js?program=NAME (index.html's,
-// for the program a link asks for): the program's files fetched here at its
-// start, so that they need no turn of the page's thread, busy with the page
-// meanwhile (even a message to the worker waits for one); sent back for the
-// page to keep, and the program made ready.
+// For a worker made from the site's own worker.js and named by a program
+// (index.html's, for the program a link asks for): the program's files
+// fetched here at its start, so that they need no turn of the page's
+// thread, busy with the page meanwhile (even a message to the worker waits
+// for one); sent back for the page to keep, and the program made ready.
 async function fetchAndPrepare(order) {
   const got = (file, as) => fetch(file).then((r) => {
     if (!r.ok) throw new Error('cannot load ' + file + ': ' + r.status + ' ' + r.statusText);
@@ -150,7 +150,8 @@ self.onmessage = (event) => {
   }
 };
 
-const asked = new URLSearchParams(self.location.search).get('program');
-if (asked === 'mulwalk' || asked === 'rootmod') {
-  fetchAndPrepare({ program: asked }).catch((error) => post({ type: 'failed', message: String(error) }));
+// The worker's name, not its address: one from the service worker's cache
+// has the address of the file kept, without a query.
+if (self.name === 'mulwalk' || self.name === 'rootmod') {
+  fetchAndPrepare({ program: self.name }).catch((error) => post({ type: 'failed', message: String(error) }));
 }
