@@ -224,9 +224,10 @@ describe('the reading view', () => {
       assert.ok(first !== null, 'the first question noted');
       // The rest follows the first question: the other program among it.
       await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => e.name.endsWith('/mulwalk.wasm')));
+      // (The program's own files its worker fetches, out of the page's list.)
       const before = (await fetched()).filter((e) => e.at < first).map((e) => e.file);
-      assert.ok(before.includes('rootmod.wasm') && before.includes('rootmod.js'), before.join(' '));
-      assert.deepEqual(before.filter((f) => /^(mulwalk|xterm)/.test(f)), [], 'nothing of mulwalk or the terminal before it');
+      const own = ['style.css', 'page.js', 'worker.js', 'rootmod.js', 'rootmod.wasm', 'icon-192.png', 'manifest.json'];
+      assert.deepEqual(before.filter((f) => !own.includes(f)), [], 'nothing of mulwalk or the terminal before it');
       assert.equal(await page.evaluate(() => window.numtheory.term), null, 'no terminal');
       assert.deepEqual((await fetched()).filter((e) => e.file.startsWith('xterm')), [], 'xterm.js not fetched at all');
       // Answered in the reading view, then on to the terminal: made now, it
