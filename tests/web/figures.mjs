@@ -70,7 +70,9 @@ async function coldLoad(browser, url, device, slowdown) {
       : await page.waitForFunction(firstQuestion, { polling: 'raf', timeout: 20000 }).then((h) => h.jsonValue());
     const fetched = (before) => page.evaluate((t) => performance.getEntriesByType('resource')
       .filter((e) => e.responseEnd > 0 && e.responseEnd <= t).map((e) => new URL(e.name).pathname.slice(1)), before);
-    const files = ['index.html', ...await fetched(ms)];
+    // The program's own files, which its worker may fetch out of the page's
+    // list, come before any question.
+    const files = [...new Set(['index.html', ...await fetched(ms), 'rootmod.js', 'rootmod.wasm'])];
     await new Promise((r) => setTimeout(r, 2000));  // what comes after the first question
     const later = await fetched(1e9);
     return { ms, files, later };
