@@ -12,7 +12,7 @@ if [ ! -x "$NATIVE/rootmod" ] || [ ! -x "$NATIVE/mulwalk" ]; then
     cmake --build "$NATIVE" -j"${JOBS:-$(nproc)}" --target mulwalk rootmod
 fi
 scripts/ensure-deps.sh browser
-scripts/web.sh --build-only
+NPM_DEV=1 scripts/web.sh --build-only
 export SITE="${BUILD_DIR:-build-web}/site" SCREENS="${BUILD_DIR:-build-web}/screens"
 node --test --test-concurrency=1 tests/web/
 node tests/web/figures.mjs

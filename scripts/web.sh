@@ -25,8 +25,14 @@ scripts/ensure-deps.sh web
 # node does not search by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-# xterm.js, exactly as the lock file pins it; never a browser download.
-(cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+# xterm.js, exactly as the lock file pins it, and nothing else: the test
+# tools (puppeteer-core, axe-core) are scripts/web-test.sh's to install.
+# NPM_DEV=1 keeps them (npm ci removes what it is not asked for).
+if [ "${NPM_DEV:-0}" = 1 ]; then
+    (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+else
+    (cd web && npm ci --omit=dev --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi
 
 emcmake cmake -S . -B "$build" -DWORKING_VALUES=soft -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -35,15 +41,21 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" --target mulwalk_page rootmod_page
 site="$build/site"
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/page.js web/practice.js web/style.css web/manifest.json "$site/"
+cp web/index.html web/page.js web/worker.js web/practice.js web/style.css web/manifest.json "$site/"
 cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css "$site/"
-# The notices of what the site carries: the programs' licence and xterm.js's.
+# The notices of what the site carries: the programs' licence, xterm.js's,
+# and those of the Emscripten runtime and libraries compiled into the
+# programs, from the emscripten package on this machine.
 cp LICENSE "$site/LICENSE.txt"
 cp web/node_modules/@xterm/xterm/LICENSE "$site/LICENSE.xterm.txt"
+emscripten_root="$(em-config EMSCRIPTEN_ROOT)"
+node web/licences.mjs /usr/share/doc/emscripten/copyright "$emscripten_root/system/lib/libc/musl/COPYRIGHT" \
+    /usr/share/common-licenses/Apache-2.0 >"$site/LICENSE.emscripten.txt"
 for program in mulwalk rootmod; do
     cp "$build/page/$program.js" "$build/page/$program.wasm" "$site/"
 done
-# The icons, and the service worker that names this build by the hash of the rest.
+# The icons, the service worker that names this build by the hash of the
+# rest, and each file's gzip and brotli copies beside it.
 node web/site.mjs "$site"
 echo "site: $site ($(du -sk "$site" | cut -f1) KiB)"
 

@@ -1,11 +1,19 @@
 // The page: one xterm.js terminal fixed at 80x25 and one program at a time in
-// it, each run a fresh instance of that program's WebAssembly module. The
-// module's platform layer talks to a Host (below): bytes out to the terminal,
-// bytes in from its keyboard with a deadline, what the program waits for (a
+// it, each run a fresh instance of that program's WebAssembly module in a
+// worker of its own (worker.js), so that the page never waits for a run and
+// ending a run is ending its worker. The module's platform layer talks to
+// the worker's host, and that to a Host here (below), in messages: bytes out
+// to the terminal, bytes in from its keyboard, what the program waits for (a
 // typed line, a pause), each line it read, and at the end the plain text of
 // the session for "Save text" and "Copy text". Everything else (escape
 // sequences, key decoding, the screen model) is the program's own, as on a
 // real terminal.
+//
+// The page starts without the terminal: xterm.js is fetched when the
+// terminal view is first shown (at once where it is the default), and a
+// run begun before that is played into it from the start. Only the chosen
+// program is fetched before its first question; the other program, the
+// Practice panel and the service worker come after it.
 //
 // Around the terminal: its font sized to the width there is (80 columns
 // always), the touch keys, the themes, the screen reader mode, the link that
@@ -14,8 +22,8 @@
 //
 // Beside it, the reading view: the same run as a document (the program's own
 // HTML blocks, handed over as they are completed), at the reader's text size,
-// with an input at each question and a Continue button at each pause, which
-// type into the same run as the terminal's keys do.
+// with an input at each question, a Continue button at each pause and a Stop
+// button, which type into the same run as the terminal's keys do.
 'use strict';
 
 (function () {
@@ -45,9 +53,10 @@
   const COMFORTABLE = 20;  // px: the text size where the width allows it
   const SMALLEST = 6;      // px: A− goes no lower (a narrower screen still gets its 80 columns)
 
-  // Each program's script defines its module factory. Both it and the
-  // program's code are fetched once and kept, so that "Run again" and a change
-  // of program need the network no more.
+  // Each program's script (which defines its module factory) and its code
+  // are fetched once and kept, the script as a URL of its own for the
+  // workers, so that "Run again" and a change of program need the network no
+  // more.
   const loaded = {};
   // A program that could not be fetched: no network, and not kept yet.
   class Unfetched extends Error {
@@ -56,28 +65,152 @@
         'after that it works offline. It tries again when the network is back.');
     }
   }
+  function fetched(file, name, as) {
+    return fetch(file).then((r) => {
+      if (!r.ok) throw new Error('cannot load ' + file + ': ' + r.status + ' ' + r.statusText);
+      return r[as]();
+    }, () => { throw new Unfetched(name); });
+  }
+  // The program a link asks for, begun by index.html, with its worker.
+  const early = window.numtheoryEarly || null;
+  if (early) {
+    loaded[early.program] = early.ready.catch(() => { throw new Unfetched(early.program); });
+    loaded[early.program].catch(() => { delete loaded[early.program]; });
+  }
   function load(name) {
     if (!loaded[name]) {
-      const script = new Promise((resolve, reject) => {
-        const tag = document.createElement('script');
-        tag.src = name + '.js';
-        tag.onload = () => resolve(window['create_' + name]);
-        tag.onerror = () => reject(new Unfetched(name));
-        document.head.appendChild(tag);
-      });
-      const code = fetch(name + '.wasm').then((r) => {
-        if (!r.ok) throw new Error('cannot load ' + name + '.wasm: ' + r.status + ' ' + r.statusText);
-        return r.arrayBuffer();
-      }, () => { throw new Unfetched(name); });
-      loaded[name] = Promise.all([script, code]);
+      const script = fetched(name + '.js', name, 'blob').then((b) => URL.createObjectURL(b));
+      loaded[name] = Promise.all([script, fetched(name + '.wasm', name, 'arrayBuffer')]);
       loaded[name].catch(() => { delete loaded[name]; });
     }
     return loaded[name];
   }
 
-  // The program a link asks for starts loading at once, beside the terminal's setup.
+  // The workers' script, fetched once and kept as the programs are.
+  let workerScript = null;
+  function loadWorker() {
+    if (!workerScript) {
+      workerScript = fetched('worker.js', 'The page', 'blob').then((b) => URL.createObjectURL(b));
+      workerScript.catch(() => { workerScript = null; });
+    }
+    return workerScript;
+  }
+
+  // A worker with `program` made ready in it: started as soon as the
+  // workers' script is there, told the program's files once they are.
+  class ProgramWorker {
+    constructor(program, begun = null) {
+      this.program = program;
+      this.worker = null;
+      if (begun) {  // index.html's, which fetches the program itself
+        this.worker = begun.worker;
+        this.started = Promise.resolve();
+        this.prepared = loaded[program];
+        this.fetching = true;
+        return;
+      }
+      this.started = loadWorker().then((url) => { this.worker = new Worker(url); },
+        () => { throw new Unfetched(program); });
+      this.prepared = Promise.all([this.started, load(program)]).then(([, [script, code]]) => {
+        this.worker.postMessage({ type: 'prepare', script, code, program });
+      });
+      this.prepared.catch(() => {});
+    }
+  }
+  // One made ready ahead, for the next run of its program: for the program a
+  // link asks for, from the page's first moment, and after each run for the
+  // next (a Run again, a document from print mode) once it is idle.
+  let spare = null;
+  function workerFor(program) {
+    const mine = spare && spare.program === program ? spare : new ProgramWorker(program);
+    if (mine === spare) spare = null;
+    return mine;
+  }
+  function spareFor(program) {
+    if (!spare) spare = new ProgramWorker(program);
+  }
+
+  // A run's worker, told to run `program` (`args` its command line, or null
+  // for the dialogue) once its files are there; `listen` hears its messages.
+  // What is posted before that waits for it.
+  class RunWorker {
+    constructor(program, args, answers, listen) {
+      this.waiting = [];
+      this.over = false;
+      const made = workerFor(program);
+      made.started.then(() => {
+        this.worker = made.worker;
+        if (this.over) this.worker.terminate();
+        else this.worker.onmessage = (event) => listen(event.data);
+      }, () => {});
+      // The run is asked for as soon as the worker is there when it fetches
+      // the program itself, else once it has been told the program's files.
+      const sent = (made.fetching ? made.started : made.prepared).then(() => {
+        if (this.over) return;
+        this.terminal = term !== null;
+        this.worker.postMessage({ type: 'run', program, args, answers, columns: 80, rows: 25, terminal: this.terminal });
+        for (const message of this.waiting) this.worker.postMessage(message);
+        this.waiting = null;  // what comes now goes at once
+      });
+      this.ready = Promise.all([made.prepared, sent]);
+    }
+    post(message) {
+      if (this.waiting === null) this.worker.postMessage(message);
+      else if (!this.over) this.waiting.push(message);
+    }
+    terminate() {
+      this.over = true;
+      if (this.worker) this.worker.terminate();
+    }
+  }
+
+  // The program run once with `args` as its command line (print mode, a
+  // sheet), in a worker: { done, cancel }, done a promise of its standard
+  // output, standard error and exit status; cancel() ends the run at once,
+  // and done then fails with a Cancelled.
+  class Cancelled extends Error {}
+  function commandLine(program, args) {
+    let cancel = () => {};
+    const done = new Promise((resolve, reject) => {
+      const chunks = [];
+      const errors = [];
+      const run = new RunWorker(program, args.map(String), [], (m) => {
+        if (m.type === 'stdout') {
+          chunks.push(m.bytes);
+        } else if (m.type === 'stderr') {
+          errors.push(m.text);
+        } else if (m.type === 'exit' || m.type === 'failed') {
+          run.terminate();
+          if (m.type === 'failed') {
+            reject(new Error(program + ' failed: ' + m.message));
+            return;
+          }
+          const all = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+          let at = 0;
+          for (const c of chunks) {
+            all.set(c, at);
+            at += c.length;
+          }
+          resolve({ text: new TextDecoder().decode(all), error: errors.join('\n'), status: m.code });
+        }
+      });
+      run.ready.catch((error) => {
+        run.terminate();
+        reject(error);
+      });
+      cancel = () => {
+        run.terminate();
+        reject(new Cancelled('cancelled'));
+      };
+    });
+    return { done, cancel: () => cancel() };
+  }
+
+  // The program a link asks for starts loading at once, into a worker made
+  // ready for it, beside the rest of the page's setup.
   const asked = new URLSearchParams(location.search).get('program');
-  if (programs.includes(asked)) load(asked).catch(() => {});
+  if (early && early.program === asked) spare = new ProgramWorker(asked, early);
+  else if (programs.includes(asked)) spareFor(asked);
 
   // --- The text size: 80 columns in the width there is. ---
 
@@ -110,19 +243,60 @@
   }
   const terminalBox = byId('terminal');
   const lightSystem = matchMedia('(prefers-color-scheme: light)');
-  // Theme and text size are known before the terminal is made, so that it
-  // is laid out once.
   let terminalTheme = theme();
-  const term = new Terminal({
-    cols: 80,
-    rows: 25,
-    scrollback: 5000,
-    cursorBlink: true,
-    fontFamily,
-    fontSize: Math.min(preferredSize(), fittingSize()),
-    theme: themes[terminalTheme],
-  });
-  term.open(terminalBox);
+
+  // The terminal, once the terminal view has been shown: xterm.js and its
+  // style sheet fetched, the terminal made with the theme and text size of
+  // now (so that it is laid out once), and the run going on played into it
+  // from its start.
+  let term = null;
+  let terminalMade = null;
+  let replaying = false;  // what the terminal answers to the run played into it is not typed
+  function loadFile(tag, attributes) {
+    return new Promise((resolve, reject) => {
+      const element = Object.assign(document.createElement(tag), attributes);
+      element.onload = resolve;
+      element.onerror = () => reject(new Error('The terminal could not be fetched. The page needs the network ' +
+        'once, to fetch it; after that it works offline.'));
+      if (tag === 'link') document.head.insertBefore(element, document.querySelector('link[href="style.css"]'));
+      else document.head.appendChild(element);
+    });
+  }
+  function showTerminal() {
+    if (!terminalMade) {
+      terminalMade = Promise.all([loadFile('link', { rel: 'stylesheet', href: 'xterm.css' }),
+        loadFile('script', { src: 'xterm.js' })]).then(makeTerminal);
+      terminalMade.catch((error) => {
+        terminalMade = null;
+        statusLine.textContent = error.message;
+      });
+    }
+    return terminalMade;
+  }
+  function makeTerminal() {
+    term = new Terminal({
+      cols: 80,
+      rows: 25,
+      scrollback: 5000,
+      cursorBlink: true,
+      fontFamily,
+      fontSize: Math.min(preferred, fittingSize()),
+      theme: themes[terminalTheme],
+      screenReaderMode: remembered.get('screenReader') === 'on',
+    });
+    term.open(terminalBox);
+    term.onData((data) => !replaying && host && host.feed(data));
+    term.onBinary((data) => !replaying && host && host.feed(data));
+    term.attachCustomKeyEventHandler(terminalKey);
+    fitText();
+    if (host && host.log.length) {
+      replaying = true;
+      for (const bytes of host.log) term.write(bytes);
+      term.write('', () => { replaying = false; });
+    }
+    if (!readingOn() && host && state.running && terminalBox.contains(document.activeElement) === false &&
+      (document.activeElement === document.body || document.activeElement === null)) term.focus();
+  }
 
   const statusLine = byId('status');
   const againButton = byId('again');
@@ -146,59 +320,59 @@
   const hintText = byId('hint');
   const answerField = byId('answer');
   const goOnButton = byId('go-on');
+  const stopButton = byId('stop');
   const copyMarkdownButton = byId('copy-markdown');
   const copyLatexButton = byId('copy-latex');
   const saveHtmlButton = byId('save-html');
 
-  // One run's connection to the terminal. A run that has been left (another
-  // program chosen) is detached: its pending read never completes and its
-  // output goes nowhere, so an old instance cannot disturb the new one.
+  // One run's connection to the terminal, its worker at the other end. A run
+  // that has been left (another program chosen) is detached: its worker is
+  // ended and anything it still sent goes nowhere, so an old run cannot
+  // disturb the new one.
   class Host {
     constructor(program, answers) {
       this.program = program;
-      this.columns = term.cols;
-      this.rows = term.rows;
-      this.input = [];         // bytes typed and not yet read
-      this.reader = null;      // the waiting read: {resolve, timer}
       this.attached = true;
+      this.log = [];           // the bytes written to the terminal, for a terminal made later
       this.plainText = null;   // the session's text, given by the program at its end
-      this.link = [...answers];  // the link's answers not yet typed
       this.answers = [];       // the lines the program has read
+      this.taken = [];         // the answers as print mode takes them, given at the end
       this.waitingFor = 0;     // 1 a line, 2 a pause, 0 nothing
       this.question = null;    // the question asked now: {prompt, hint}
       this.section = -1;       // the document's section being shown
-      this.made = null;        // at the end, its documents: {markdown, html, latex}
+      this.made = null;        // at the end, its HTML document
+      this.made_ = {};         // the other documents, made by print mode when asked for
+      this.run = new RunWorker(program, null, answers, (m) => this.message(m));
     }
-    // Program side.
-    write(bytes) {
-      if (this.attached) term.write(bytes);
-    }
-    writeLine(text) {  // standard output, which is the terminal here
-      if (this.attached) term.write(encoder.encode(text + '\r\n'));
-    }
-    // Up to `max` bytes once at least one is there; none after timeoutMs
-    // (negative: wait for ever). A line about to wait for its first key gets
-    // the link's next answer, typed with its Enter.
-    read(max, timeoutMs) {
-      if (this.input.length === 0 && timeoutMs < 0 && this.waitingFor === 1 && this.link.length > 0) {
-        this.type(this.link.shift() + '\r');
+    message(m) {
+      if (!this.attached) return;
+      switch (m.type) {
+        case 'write': this.write(m.bytes); break;
+        case 'pausing': pausing(this, true); break;
+        case 'waiting': this.waiting(m.what, m.prompt, m.hint); break;
+        case 'fragment': this.fragment(m.section, m.html); break;
+        case 'document': this.made = m.html; break;
+        case 'taken': this.taken.push(m.answer); break;
+        case 'answered': this.answers.push(m.text); break;
+        case 'transcript': this.plainText = m.text; break;
+        case 'stderr': console.warn(this.program + ': ' + m.text); break;
+        case 'exit': this.ended(m.code); break;
+        case 'failed': failed(this, new Error(m.message)); break;
+        default: break;
       }
-      if (this.input.length > 0 || timeoutMs === 0) return Promise.resolve(this.take(max));
-      if (this.waitingFor === 2) pausing(this, true);
-      return new Promise((resolve) => {
-        const reader = { resolve: () => resolve(this.take(max)), timer: null };
-        if (timeoutMs > 0) {
-          reader.timer = setTimeout(() => {
-            this.reader = null;
-            reader.resolve();
-          }, timeoutMs);
-        }
-        this.reader = reader;
-      });
     }
-    // What is there, without waiting.
-    take(max) {
-      return Uint8Array.from(this.input.splice(0, max));
+    // Without a terminal when the run began the worker answers the program's
+    // cursor query, and a terminal made since must not answer it again.
+    write(bytes) {
+      this.log.push(bytes);
+      if (!term) return;
+      if (this.run.terminal === false && new TextDecoder().decode(bytes).includes('\x1b[6n')) {
+        this.run.terminal = null;
+        replaying = true;
+        term.write(bytes, () => { replaying = false; });
+      } else {
+        term.write(bytes);
+      }
     }
     waiting(what, prompt, hint) {
       if (what === 2 && this === host) state.pauses += 1;
@@ -206,50 +380,44 @@
       this.question = what === 1 && prompt ? { prompt, hint } : null;
       if (what !== 2) pausing(this, false);
       if (this === host) showAsk();
+      if (what === 1 && prompt) firstQuestion();
     }
     // A block of the run's document, its HTML made by the program itself.
     fragment(section, html) {
-      if (!this.attached) return;
       if (section !== this.section || !documentBox.lastElementChild) {
         this.section = section;
         documentBox.appendChild(document.createElement('section'));
       }
       documentBox.lastElementChild.insertAdjacentHTML('beforeend', html);
     }
-    documents(markdown, html, latex) {
-      this.made = { markdown, html, latex };
+    // xterm.js parses what it is given later; the end is shown once the
+    // program's last text is on the terminal.
+    ended(code) {
+      this.run.terminate();
+      const shown = term ? new Promise((resolve) => term.write('', resolve)) : Promise.resolve();
+      shown.then(() => {
+        if (this === host) ended(this.program, code);
+      });
     }
-    answered(text) {
-      this.answers.push(text);
-    }
-    transcript(text) {
-      this.plainText = text;
-    }
-    // Page side: keys from the terminal, and its answers to queries.
+    // Page side: keys from the terminal and the reading view, and the
+    // terminal's answers to queries.
     feed(data) {
       if (!this.attached) return;
-      this.type(data);
-      const reader = this.reader;
-      if (reader) {
-        this.reader = null;
-        if (reader.timer !== null) clearTimeout(reader.timer);
-        reader.resolve();
-      }
+      this.run.post({ type: 'keys', bytes: encoder.encode(data) });
     }
-    type(text) {
-      for (const b of encoder.encode(text)) this.input.push(b);
+    detach() {
+      this.attached = false;
+      this.run.terminate();
     }
   }
 
   // What the page is doing; the tests read it too.
   const state = { program: null, running: false, exitCode: null, runs: 0, failure: null, endedAt: null,
-    pauses: 0 };
+    pauses: 0, firstQuestionAt: null };
   let host = null;
   let given = [];  // the answers the current run started with, for "Run again"
 
-  term.onData((data) => host && host.feed(data));
-  term.onBinary((data) => host && host.feed(data));
-  term.attachCustomKeyEventHandler((event) => {
+  function terminalKey(event) {
     // Ctrl-Break, where a keyboard has one, is Ctrl-C as in a terminal.
     if (event.type === 'keydown' && (event.key === 'Cancel' || (event.ctrlKey && event.key === 'Pause'))) {
       if (host) host.feed('\x03');
@@ -262,7 +430,7 @@
     // event, taken below; xterm.js would also read it from its text field.
     if (event.type === 'keydown' && event.keyCode === 229) return false;
     return true;
-  });
+  }
 
   // Text that comes with no key of its own: a phone keyboard's characters
   // (keydown 229, then the text, then keyup), dictation, emoji and
@@ -286,7 +454,7 @@
     setTimeout(() => { settling -= 1; }, 0);
   });
   terminalBox.addEventListener('input', (event) => {
-    if (event.target !== term.textarea) return;
+    if (!term || event.target !== term.textarea) return;
     const keyed = fromKey;
     fromKey = false;
     const quiet = keyed || composition !== null || settling > 0 || event.isComposing;
@@ -300,7 +468,7 @@
   // An open composition is sent before a touch key's bytes: the focus
   // leaves the field for a moment, which makes the input method end it.
   function commitComposition() {
-    if (composition === null) return;
+    if (composition === null || !term) return;
     const text = composition;
     // xterm.js empties its field as it loses the focus, so it sends nothing itself.
     term.textarea.blur();
@@ -315,6 +483,11 @@
   function fitText() {
     const width = room();
     fitting = fittingSize();
+    followWidth();
+    if (!term) {
+      showSizeButtons(Math.min(preferred, fitting));
+      return;
+    }
     let size = Math.min(preferred, fitting);
     if (term.options.fontSize !== size) term.options.fontSize = size;
     // The cells round to device pixels: a step smaller until the screen is in the room.
@@ -324,6 +497,9 @@
       fitting = size;
       term.options.fontSize = size;
     }
+    showSizeButtons(size);
+  }
+  function showSizeButtons(size) {
     if (readingOn()) return;  // A− and A+ size the reading view's text
     smallerButton.disabled = size <= Math.min(SMALLEST, fitting);
     largerButton.disabled = size >= fitting;
@@ -336,7 +512,7 @@
       showReading();
       return;
     }
-    const now = term.options.fontSize;
+    const now = term ? term.options.fontSize : Math.min(preferred, fitting);
     preferred = by > 0 ? Math.min(fitting, now + by) : Math.max(Math.min(SMALLEST, now), now + by);
     remembered.set('fontSize', preferred);
     fitText();
@@ -364,7 +540,7 @@
   function showTheme() {
     const name = theme();
     document.documentElement.dataset.theme = name;
-    if (terminalTheme !== name) term.options.theme = themes[name];
+    if (terminalTheme !== name && term) term.options.theme = themes[name];
     terminalTheme = name;
     lightButton.setAttribute('aria-pressed', String(name === 'light'));
     for (const meta of document.querySelectorAll('meta[name="theme-color"]')) meta.content = pageColours[name];
@@ -378,11 +554,11 @@
   // xterm.js keeps its rows in the accessibility tree and announces new text.
   function showReader() {
     const on = remembered.get('screenReader') === 'on';
-    term.options.screenReaderMode = on;
+    if (term) term.options.screenReaderMode = on;
     readerButton.setAttribute('aria-pressed', String(on));
   }
   readerButton.addEventListener('click', () => {
-    remembered.set('screenReader', term.options.screenReaderMode ? 'off' : 'on');
+    remembered.set('screenReader', remembered.get('screenReader') === 'on' ? 'off' : 'on');
     showReader();
   });
 
@@ -409,7 +585,7 @@
     if (!visible) return;
     const covered = document.documentElement.clientHeight - (visible.offsetTop + visible.height);
     const up = !keysRow.hidden && covered > 80 && Math.abs(visible.scale - 1) < 0.01 &&
-      document.activeElement === term.textarea;
+      term !== null && document.activeElement === term.textarea;
     keysRow.classList.toggle('floating', up);
     keysRow.style.bottom = up ? covered + 'px' : '';
     document.body.style.paddingBottom = up ? keysRow.offsetHeight + 'px' : '';
@@ -443,13 +619,21 @@
   });
 
   // --- The reading view: a remembered toggle, on by default where the
-  // terminal's text would be under 12 px. ---
+  // terminal's text would be under 12 px: the default follows the width as
+  // it changes (a phone turned), until the reader chooses. ---
 
   const TOO_SMALL = 12;  // px
-  const readingSmall = fittingSize() < TOO_SMALL;
+  fitting = fittingSize();
+  let readingSmall = fitting < TOO_SMALL;
   function readingOn() {
     const kept = remembered.get('readingView');
     return kept ? kept === 'on' : readingSmall;
+  }
+  function followWidth() {
+    const small = fitting < TOO_SMALL;
+    if (small === readingSmall) return;
+    readingSmall = small;
+    if (!remembered.get('readingView')) showReading();
   }
   // The reader's text size times one of these (A− and A+ step through them).
   const SCALES = [75, 90, 100, 110, 125, 150, 175, 200];
@@ -470,8 +654,10 @@
       smallerButton.disabled = scale <= SCALES[0];
       largerButton.disabled = scale >= SCALES[SCALES.length - 1];
     } else {
-      fitText();
-      term.refresh(0, term.rows - 1);
+      showTerminal().then(() => {
+        fitText();
+        term.refresh(0, term.rows - 1);
+      }, () => {});
     }
     showAsk();
   }
@@ -482,7 +668,7 @@
       if (host && host.waitingFor === 1 && host.question) answerField.focus();
       else if (host && host.waitingFor === 2) goOnButton.focus();
     } else if (state.running) {
-      term.focus();
+      showTerminal().then(() => term.focus(), () => {});
     }
   }
   readingButton.addEventListener('click', () => toggleReading(!readingOn()));
@@ -508,6 +694,7 @@
       }
       askForm.hidden = !question;
       goOnButton.hidden = !pause;
+      stopButton.hidden = !live;
       if (!had || !live) return;
       if (question) answerField.focus({ preventScroll: true });
       else if (pause) goOnButton.focus({ preventScroll: true });
@@ -533,6 +720,54 @@
   }
   goOnButton.addEventListener('click', () => {
     if (host && state.running && host.waitingFor === 2) host.feed('\r');
+  });
+  // Copied from the document, a selection is its text as it reads: a line a
+  // paragraph or row, the cells of a row apart by tabs, and each formula on
+  // its line, a raised exponent as 2^4 and a prime as a′ (the browser's own
+  // copy of MathML gives a symbol a line).
+  const BLOCKS = new Set(['P', 'DIV', 'SECTION', 'H1', 'H2', 'H3', 'LI', 'TR', 'TABLE', 'THEAD', 'TBODY', 'UL', 'OL']);
+  const RELATIONS = new Set(['=', '≡', '<', '>', '≤', '≥', '≠']);
+  function mathText(node) {
+    if (node.nodeType === Node.TEXT_NODE) return node.data.trim();
+    const name = node.localName;
+    const parts = [...node.childNodes].map(mathText);
+    if (name === 'mspace') return ' ';
+    if (name === 'mo') {
+      const o = node.textContent.trim();
+      return RELATIONS.has(o) ? ' ' + o + ' ' : o;
+    }
+    if (name === 'msup' || name === 'msub') {
+      const [base = '', script = ''] = parts;
+      if (name === 'msup' && /^[′″]+$/.test(script)) return base + script;
+      const raised = /^[\w.]+$/.test(script) ? script : '(' + script + ')';
+      return base + (name === 'msup' ? '^' : '_') + raised;
+    }
+    return parts.join('');
+  }
+  function readingText(node) {
+    if (node.nodeType === Node.TEXT_NODE) return node.data.replace(/\s+/g, ' ');
+    if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE) return '';
+    if (node.localName === 'math') return mathText(node).replace(/ {2,}/g, ' ');
+    if (node.localName === 'br') return '\n';
+    const inner = [...node.childNodes].map(readingText);
+    if (node.localName === 'tr') return inner.filter((t) => t.trim() !== '').map((t) => t.trim()).join('\t') + '\n';
+    const text = inner.join('');
+    return BLOCKS.has(node.nodeName) ? '\n' + text + '\n' : text;
+  }
+  documentBox.addEventListener('copy', (event) => {
+    const selection = document.getSelection();
+    if (!selection || selection.isCollapsed || !event.clipboardData) return;
+    let text = '';
+    for (let i = 0; i < selection.rangeCount; i++) text += readingText(selection.getRangeAt(i).cloneContents());
+    text = text.split('\n').map((line) => line.replace(/ {2,}/g, ' ').replace(/^ +| +$/g, '')).join('\n')
+      .replace(/\n{3,}/g, '\n\n').trim();
+    event.clipboardData.setData('text/plain', text + '\n');
+    event.preventDefault();
+  });
+
+  // Stop is the terminal's Ctrl-C: the run ends as a break ends it.
+  stopButton.addEventListener('click', () => {
+    if (host && state.running) host.feed('\x03');
   });
 
   // Each key sends exactly what the terminal sends for it.
@@ -585,16 +820,22 @@
   // More only repeat a refusal; 10 000 of them would run for minutes.
   const MOST_ANSWERS = { rootmod: 2, mulwalk: 16 };
 
+  // Markdown and LaTeX are print mode's for the answers the run took, which
+  // must answer every question and cannot show a break: a run ended by one,
+  // or before its last question, has its HTML alone.
+  const QUESTIONS = { rootmod: 2, mulwalk: 4 };
   function setActions(enabled) {
     for (const b of [saveButton, copyTextButton, copyLinkButton]) b.disabled = !enabled;
     const documents = enabled && host && host.made !== null;
-    for (const b of [copyMarkdownButton, copyLatexButton, saveHtmlButton]) b.disabled = !documents;
+    saveHtmlButton.disabled = !documents;
+    const printable = documents && state.exitCode !== 255 && host.taken.length === QUESTIONS[host.program];
+    for (const b of [copyMarkdownButton, copyLatexButton]) b.disabled = !printable;
   }
 
   // `how` the address follows: 'push' a new history entry (a program
   // chosen), 'replace' this one, or 'keep' it (the address led here).
   async function start(name, answers = [], how = 'replace') {
-    if (host) host.attached = false;
+    if (host) host.detach();
     const most = MOST_ANSWERS[name];
     note = answers.length > most
       ? ` The link gives ${answers.length} answers; ${name} takes at most ${most}, so the rest are left out.`
@@ -619,42 +860,68 @@
     if (how === 'push' && address !== location.search) history.pushState(null, '', address);
     else if (how !== 'keep') history.replaceState(null, '', address);
     document.title = name;
-    if (state.runs > 1) term.reset();  // the first run has the fresh terminal
-    if (!readingOn()) term.focus();
+    if (term) term.reset();
+    if (!readingOn()) showTerminal().then(() => mine === host && term.focus(), () => {});
     show(name + ' is loading ...');
     try {
-      const [factory, code] = await load(name);
-      if (mine !== host) return;
-      const module = await factory({
-        tty: mine,
-        print: (text) => mine.writeLine(text),
-        printErr: (text) => console.warn(name + ': ' + text),
-        wasmBinary: code,
-      });
+      await mine.run.ready;
       if (mine !== host) return;
       show(name + ' is running.');
       if (workerFailed) registerWorker();  // the network is there now
-      // The other program too, in the background, for working offline.
-      for (const other of programs) if (other !== name) setTimeout(() => load(other).catch(() => {}), 500);
-      const exit = await module.ccall('main', 'number', [], [], { async: true });
-      // xterm.js parses what it is given later; the end is shown once the
-      // program's last text is on the terminal.
-      await new Promise((resolve) => term.write('', resolve));
-      if (mine !== host) return;
-      ended(name, exit);
     } catch (error) {
-      if (mine !== host) return;
-      state.running = false;
-      state.failure = String(error);
-      show(error instanceof Unfetched ? error.message : name + ' failed: ' + error);
-      againButton.disabled = false;
-      if (error instanceof Unfetched) retryWhenOnline(mine);
+      failed(mine, error);
     }
+  }
+
+  function failed(run, error) {
+    if (run !== host) return;
+    run.detach();
+    state.running = false;
+    state.failure = String(error);
+    show(error instanceof Unfetched ? error.message : run.program + ' failed: ' + error.message);
+    againButton.disabled = false;
+    if (error instanceof Unfetched) retryWhenOnline(run);
+  }
+
+  // The Practice panel's script (practice.js), fetched once; the panel's
+  // button fetches it when it comes first.
+  let practiceLoaded = null;
+  function loadPractice() {
+    if (!practiceLoaded) {
+      practiceLoaded = new Promise((resolve, reject) => {
+        const tag = Object.assign(document.createElement('script'), { src: 'practice.js' });
+        tag.onload = resolve;
+        tag.onerror = () => reject(new Unfetched('The Practice panel'));
+        document.body.appendChild(tag);
+      });
+      practiceLoaded.catch(() => { practiceLoaded = null; });
+    }
+    return practiceLoaded;
+  }
+  byId('practice-toggle').addEventListener('click', () => {
+    if (window.numtheory.practice) return;  // its own button's handler
+    loadPractice().then(() => window.numtheory.practice.open(true), (error) => show(error.message));
+  });
+
+  // What waits until the first question is shown, out of its way: the other
+  // program (for working offline), the Practice panel and the service worker.
+  let afterFirst = false;
+  function firstQuestion() {
+    if (afterFirst) return;
+    afterFirst = true;
+    state.firstQuestionAt = performance.now();
+    requestAnimationFrame(() => setTimeout(() => {
+      for (const other of programs) if (other !== state.program) load(other).catch(() => {});
+      loadWorker().catch(() => {});
+      loadPractice().catch(() => {});
+      registerWorker();
+    }, 100));
   }
 
   let endText = '';
   function ended(name, code) {
     state.endedAt = performance.now();
+    setTimeout(() => spareFor(name), 500);  // for Run again, or the documents
     state.running = false;
     state.exitCode = code;
     const how = code === 255 ? ' (stopped with Ctrl-C)' : code >= 100 && code < 255 ? ' (run-time error)' : '';
@@ -682,9 +949,17 @@
   }
 
   // The finished run as a document: 'markdown', 'html' or 'latex', as print
-  // mode's --format writes it.
+  // mode's --format writes it (a promise): the HTML is the run's own, the
+  // others print mode's for the answers it took, made when first asked for.
   function documentText(format) {
-    return host && !state.running && host.made ? host.made[format] : null;
+    const run = host;
+    if (!run || state.running || !run.made) return Promise.resolve(null);
+    if (format === 'html') return Promise.resolve(run.made);
+    if (!run.made_[format]) {
+      run.made_[format] = commandLine(run.program, ['--format=' + format, '--', ...run.taken]).done.then((r) => r.text);
+      run.made_[format].catch(() => { delete run.made_[format]; });
+    }
+    return run.made_[format];
   }
 
   function save(text = sessionText(), type = 'text/plain', ending = '.txt') {
@@ -722,6 +997,7 @@
   }
 
   async function copy(text, what) {
+    text = await text;
     if (text === null) return;
     const done = await toClipboard(text);
     show(endText + (done ? ' ' + what + ' is on the clipboard.' : ' The browser did not let the page copy.'));
@@ -732,18 +1008,20 @@
   saveButton.addEventListener('click', () => save());
   copyMarkdownButton.addEventListener('click', () => copy(documentText('markdown'), 'The Markdown'));
   copyLatexButton.addEventListener('click', () => copy(documentText('latex'), 'The LaTeX'));
-  saveHtmlButton.addEventListener('click', () => save(documentText('html'), 'text/html', '.html'));
+  saveHtmlButton.addEventListener('click', () => documentText('html').then((html) => save(html, 'text/html', '.html')));
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
   copyLinkButton.addEventListener('click', () => copy(runLink(), 'The link'));
 
-  window.numtheory = { term, state, sessionText, documentText, runLink, start, readingOn, load, toClipboard,
-    answers: () => (host ? [...host.answers] : []) };
+  window.numtheory = { get term() { return term; }, showTerminal, state, sessionText, documentText, runLink, start,
+    readingOn, load, commandLine, Cancelled, toClipboard, answers: () => (host ? [...host.answers] : []) };
 
   showTheme();
   showReader();
   showTouchKeys();
   showReading();
-  fitText();
+  // The reading view needs no more measuring (a layout forced before the
+  // first question): the terminal's size is fitted when it is made.
+  if (!readingOn()) fitText();
 
   // Back and Forward go through the programs chosen on this page, each
   // address run anew as a link.
@@ -754,11 +1032,11 @@
       return;
     }
     // The page without a program: nothing runs.
-    if (host) host.attached = false;
+    if (host) host.detach();
     host = null;
     note = '';
     Object.assign(state, { program: null, running: false, exitCode: null, failure: null });
-    term.reset();
+    if (term) term.reset();
     for (const b of choiceButtons) b.setAttribute('aria-pressed', 'false');
     for (const b of keyButtons) b.disabled = true;
     continueButton.hidden = true;
@@ -774,6 +1052,7 @@
     start(asked, linkAnswers(location.search));
   } else {
     choiceButtons[0].focus();
+    window.addEventListener('load', () => setTimeout(firstQuestion, 1000));
   }
 
   // A run that could not fetch its program starts again once the network is
@@ -807,7 +1086,7 @@
   // A new build's worker installs beside the running one and takes over
   // once this page holds both programs, so that a page never mixes the files
   // of two builds; the next visit is the new build's.
-  // It registers a moment after the load, out of the way of the first prompt,
+  // It registers once the first question is shown, out of its way,
   // and, when it cannot (no network yet), again later: after 2 s, 4 s, ...
   // (at most a minute apart), when the browser is back online, and when a
   // program has been fetched.
@@ -828,14 +1107,16 @@
       const takeOver = (waiting) => {
         Promise.all(programs.map(load)).then(() => waiting.postMessage('take-over'), () => {});
       };
-      if (registration.waiting) takeOver(registration.waiting);
-      registration.addEventListener('updatefound', () => {
-        const installing = registration.installing;
+      const watch = (installing) => {
         if (!installing) return;
         installing.addEventListener('statechange', () => {
           if (installing.state === 'installed' && navigator.serviceWorker.controller) takeOver(installing);
         });
-      });
+      };
+      if (registration.waiting) takeOver(registration.waiting);
+      // One found before the registration was told (its updatefound is past).
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
     }, (error) => {
       registering = false;
       workerFailed = true;
@@ -844,5 +1125,4 @@
       workerDelay = Math.min(2 * workerDelay, 60000);
     });
   }
-  window.addEventListener('load', () => setTimeout(registerWorker, 1000));
 })();

@@ -1,17 +1,20 @@
 // The Practice panel: exercises and sheets as the programs' own --sheet makes
-// them. Each is the program's WebAssembly module run with the command line
-// `--sheet=N --digits=D --seed=S --format=F`, its standard output taken as it
-// is (a host with outputIsTerminal false), so that a seed gives here exactly
-// the sheet it gives from the command line.
+// them. Each is the program's WebAssembly module run in a worker with the
+// command line `--sheet=N --digits=D --seed=S --format=F`, its standard
+// output taken as it is, so that a seed gives here exactly the sheet it
+// gives from the command line, and the page goes on meanwhile.
 //
 // "New exercise" takes the exercises of a sheet of eight in turn (the sheet
 // mixes the method's paths), states one, and "Step through" starts the
 // program on the page with its answers, as the page's links do. "Sheet"
-// makes a sheet of N exercises with its answer key: shown here, to print or
-// save as HTML, or to copy as LaTeX.
+// makes a sheet of N exercises with its answer key (with a Cancel while it
+// is made): shown here with the problems and the key, each worked solution
+// put in when it is opened, so that a sheet of a hundred long solutions
+// stays light; printed or saved as HTML whole, or copied as LaTeX.
 //
-// It uses page.js through window.numtheory: load(name) for a program's
-// module, start(name, answers) for a run on the terminal and toClipboard(text).
+// It uses page.js through window.numtheory: commandLine(name, args) for a
+// program's command line, start(name, answers) for a run on the terminal
+// and toClipboard(text).
 'use strict';
 
 (function () {
@@ -47,38 +50,16 @@
   // --- Running a program's command line. ---
 
   // The program run once with `args` as its command line: its standard
-  // output, standard error and exit status.
+  // output, standard error and exit status. The run going on, to cancel.
+  let running = null;
   async function commandLine(program, args) {
-    const [factory, code] = await page.load(program);
-    const chunks = [];
-    const errors = [];
-    const host = {
-      program,
-      outputIsTerminal: false,
-      columns: 80,
-      rows: 25,
-      write(bytes) { chunks.push(bytes); },
-      // Print mode reads no keys; the dialogue never runs with arguments.
-      read() { return Promise.resolve(new Uint8Array(0)); },
-      take() { return new Uint8Array(0); },
-    };
-    const module = await factory({
-      tty: host,
-      print: (text) => chunks.push(new TextEncoder().encode(text + '\n')),
-      printErr: (text) => errors.push(text),
-      wasmBinary: code,
-    });
-    // The run holds the page until its end (a long sheet takes seconds):
-    // what the panel says of it is shown first.
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
-    const status = module.callMain(args.map(String));
-    const all = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
-    let at = 0;
-    for (const c of chunks) {
-      all.set(c, at);
-      at += c.length;
+    const run = page.commandLine(program, args);
+    running = run;
+    try {
+      return await run.done;
+    } finally {
+      if (running === run) running = null;
     }
-    return { text: new TextDecoder().decode(all), error: errors.join('\n'), status };
   }
 
   // A sheet's text in one format, or an Error that says why not.
@@ -143,7 +124,13 @@
 
   function busy(on) {
     for (const b of [newButton, sheetButton]) b.disabled = on;
+    cancelButton.hidden = !on;
   }
+  const cancelButton = byId('practice-cancel');
+  cancelButton.addEventListener('click', () => {
+    if (running) running.cancel();
+  });
+  const cancelled = (error) => error instanceof page.Cancelled;
 
   // --- New exercise: the exercises of a sheet of ROUND, one at a time. ---
 
@@ -168,7 +155,7 @@
         const text = await sheet(program, ROUND, digits, seed, 'text');
         round = { program, digits, seed, exercises: exercisesOf(text), next: 0 };
       } catch (error) {
-        say(String(error.message || error));
+        say(cancelled(error) ? 'Cancelled.' : String(error.message || error));
         return;
       } finally {
         busy(false);
@@ -208,7 +195,7 @@
 
   // --- Sheet: N exercises and the answer key. ---
 
-  let made = null;  // { program, count, digits, seed, html }
+  let made = null;  // { program, count, digits, seed, html, solutions }
 
   async function makeSheet() {
     const count = Number(countField.value);
@@ -222,20 +209,57 @@
     const program = programChoice.value;
     const digits = digitsChoice.value;
     busy(true);
-    sayOfSheet('Making the sheet ...');
+    const started = performance.now();
+    const what = 'Making the sheet of ' + count + (count === 1 ? ' exercise' : ' exercises') +
+      ': choosing them and working each';
+    sayOfSheet(what + ' ...');
+    const ticking = setInterval(() => sayOfSheet(what + ', ' + Math.round((performance.now() - started) / 1000) +
+      ' s ...'), 1000);
     try {
       const html = await sheet(program, count, digits, seed, 'html');
-      made = { program, count, digits, seed, html };
+      made = { program, count, digits, seed, html, ...split(html) };
     } catch (error) {
-      sayOfSheet(String(error.message || error));
+      sayOfSheet(cancelled(error) ? 'Cancelled: no sheet made.' : String(error.message || error));
       return;
     } finally {
+      clearInterval(ticking);
       busy(false);
     }
-    sheetFrame.srcdoc = made.html;
+    sheetFrame.srcdoc = made.shown;
     sheetBox.hidden = false;
     sayOfSheet('The sheet of ' + count + (count === 1 ? ' exercise' : ' exercises') + ', seed ' + seed +
-      ', made again by ' + program + ' --sheet=' + count + ' --digits=' + digits + ' --seed=' + seed + '.');
+      ', made again by ' + program + ' --sheet=' + count + ' --digits=' + digits + ' --seed=' + seed +
+      (made.solutions.length ? '. Each worked solution opens under its answer.' : '.'));
+  }
+
+  // The sheet as the frame shows it: the problems and the answer key, each
+  // answer's worked solution (its sections) left out, in its place a
+  // "Worked solution" to open, which puts it in. A sheet laid out otherwise
+  // is shown whole.
+  function split(html) {
+    const key = html.indexOf('>Answers</h2>\n');
+    const end = html.lastIndexOf('</main>');
+    if (key < 0 || end < key) return { shown: html, solutions: [] };
+    const from = key + '>Answers</h2>\n'.length;
+    const solutions = [];
+    const items = html.slice(from, end).split(/(?=<h3>)/).map((item) => {
+      const m = /^(<h3>[\s\S]*?<\/h3>\n(?:<p><em>[\s\S]*?<\/em><\/p>\n)?)([\s\S]*)$/.exec(item);
+      if (!m) return item;
+      solutions.push(m[2]);
+      return m[1] + '<details class="solution" data-solution="' + (solutions.length - 1) +
+        '"><summary>Worked solution</summary></details>\n';
+    });
+    const style = '<style>.solution{margin:0 0 1rem}.solution summary{cursor:pointer}' +
+      '@media print{.solution summary{display:none}}</style>\n';
+    const head = html.slice(0, from).replace('</head>', style + '</head>');
+    return { shown: head + items.join('') + html.slice(end), solutions };
+  }
+
+  // Puts a solution into its place in the frame, once.
+  function fill(details) {
+    if (details.dataset.filled || !made) return;
+    details.dataset.filled = '1';
+    details.insertAdjacentHTML('beforeend', made.solutions[Number(details.dataset.solution)] || '');
   }
 
   function fileName(extension) {
@@ -256,11 +280,14 @@
   async function copyLatex() {
     if (!made) return;
     let latex;
+    busy(true);
     try {
       latex = await sheet(made.program, made.count, made.digits, made.seed, 'latex');
     } catch (error) {
-      sayOfSheet(String(error.message || error));
+      sayOfSheet(cancelled(error) ? 'Cancelled.' : String(error.message || error));
       return;
+    } finally {
+      busy(false);
     }
     made.latex = latex;
     const done = await page.toClipboard(latex);
@@ -273,6 +300,9 @@
   sheetFrame.addEventListener('load', () => {
     const sheetPage = sheetFrame.contentDocument;
     if (!sheetPage) return;
+    sheetPage.addEventListener('toggle', (event) => {
+      if (event.target.matches && event.target.matches('details.solution') && event.target.open) fill(event.target);
+    }, true);
     sheetPage.addEventListener('click', (event) => {
       const link = event.target.closest && event.target.closest('a[href^="?program="]');
       if (!link) return;
@@ -285,8 +315,15 @@
     });
   });
 
+  // Printed whole: every solution put in and opened first.
   function printSheet() {
-    if (made && sheetFrame.contentWindow) sheetFrame.contentWindow.print();
+    const sheetPage = sheetFrame.contentDocument;
+    if (!made || !sheetPage) return;
+    for (const details of sheetPage.querySelectorAll('details.solution')) {
+      fill(details);
+      details.open = true;
+    }
+    sheetFrame.contentWindow.print();
   }
 
   // --- The panel. ---

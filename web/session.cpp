@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -35,18 +34,21 @@ EM_JS(void, host_answered, (const char* text, int length),
 EM_JS(void, host_fragment, (int section, const char* text, int length),
       { Module.tty.fragment(section, UTF8ToString(text, length)); });
 
-// The finished run as documents: Markdown, HTML, LaTeX.
-EM_JS(void, host_documents, (const char* markdown, const char* html, const char* latex),
-      { Module.tty.documents(UTF8ToString(markdown), UTF8ToString(html), UTF8ToString(latex)); });
+// The finished run's HTML document, and one by one the answers it took, in
+// order (print mode's command line for the same run: the page has it write
+// the Markdown and the LaTeX when they are asked for).
+EM_JS(void, host_document, (const char* html), { Module.tty.document(UTF8ToString(html)); });
+EM_JS(void, host_taken, (const char* text, int length), { Module.tty.taken(UTF8ToString(text, length)); });
 // NOLINTEND
 
 // The display the program runs on: the real terminal and the plain text
-// together, and beside them the run as a document in each format, whose
-// HTML blocks go to the page as they are completed (its reading view) and
-// whose three documents it offers at the end. The page also learns what the
-// program waits for (its touch keys and reading view offer Continue at a
-// pause and an input at a question; a link types its answers into a line)
-// and each line it read (for the link to this run).
+// together, and beside them the run as an HTML document, whose blocks go to
+// the page as they are completed (its reading view) and which it offers at
+// the end. Only the HTML runs live: the other formats cost the run time
+// and come from print mode when the page is asked for them. The page also
+// learns what the program waits for (its touch keys and reading view offer
+// Continue at a pause and an input at a question; a link types its answers
+// into a line) and each line it read (for the link to this run).
 class PageDisplay final : public Display {
 public:
     explicit PageDisplay(Display& inner) : inner_(inner) {}
@@ -71,7 +73,7 @@ public:
     bool asks_again() const override { return inner_.asks_again(); }
     void marked(const Mark& mark) override {
         inner_.marked(mark);
-        for (DocumentDisplay& document : documents_) document.marked(mark);
+        html_.marked(mark);
         switch (mark.kind) {
         case Mark::Kind::line_read:
             last_line_ = mark.text;
@@ -90,34 +92,29 @@ public:
         if (answered_) answers_.push_back(last_line_);  // the answer that ended the run
         answered_ = false;
         inner_.close(report);
-        for (DocumentDisplay& document : documents_) document.close(report);
+        html_.close(report);
         send_fragments();
     }
 
-    // The documents as print mode writes them for the same answers (those
-    // taken: print mode ends at a refused one).
-    void send_documents(std::string_view program) const {
+    // The HTML document as print mode writes it for the same answers (those
+    // taken: print mode ends at a refused one), and those answers.
+    void send_document(std::string_view program) const {
         ProgramInfo info{};
         info.name = program;
         const std::vector<std::string_view> answers(answers_.begin(), answers_.end());
-        const std::string title = worked_example_title(info, answers);
-        const std::string markdown = documents_[0].document(title);
-        const std::string html = documents_[1].document(title);
-        const std::string latex = documents_[2].document(title);
-        host_documents(markdown.c_str(), html.c_str(), latex.c_str());
+        for (std::string_view answer : answers) host_taken(answer.data(), static_cast<int>(answer.size()));
+        host_document(html_.document(worked_example_title(info, answers)).c_str());
     }
 
 private:
-    DocumentDisplay& html() { return documents_[1]; }
+    DocumentDisplay& html() { return html_; }
     void send_fragments() {
         for (const DocumentDisplay::Fragment& fragment : html().take_fragments())
             host_fragment(fragment.section, fragment.text.data(), static_cast<int>(fragment.text.size()));
     }
 
     Display& inner_;
-    std::array<DocumentDisplay, 3> documents_{DocumentDisplay(DocumentFormat::markdown),
-                                              DocumentDisplay(DocumentFormat::html),
-                                              DocumentDisplay(DocumentFormat::latex)};
+    DocumentDisplay html_{DocumentFormat::html};
     std::string last_line_;             // the last line read
     bool answered_ = false;             // it answers the question still open
     std::vector<std::string> answers_;  // the answers taken
@@ -140,7 +137,7 @@ int run_in_browser(std::string_view program, void (*body)()) {
     PageDisplay page(both);
     ProgramEnd end = run_on(page, body, terminal.start_column(), terminal.start_row());
     host_transcript(text.data(), static_cast<int>(text.size()));
-    if (end.error.empty()) page.send_documents(program);
+    if (end.error.empty()) page.send_document(program);
     if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
     return end.code;
 }

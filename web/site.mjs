@@ -3,7 +3,12 @@
 //     congruence sign and a cursor), as PNG files written here;
 //   - writes SITE/sw.js from web/sw.js with this build's name, a hash of
 //     every other file of the site, and the list of those files, so that each
-//     build's service worker keeps its own cache and replaces the last one's.
+//     build's service worker keeps its own cache and replaces the last one's;
+//   - writes beside each file but the icons its gzip (FILE.gz, at level 9)
+//     and brotli (FILE.br, at quality 11) copies, for a server that sends a
+//     file's precompressed copy to a browser that takes it (nginx's
+//     gzip_static and brotli_static, Apache's MultiViews); the service worker
+//     keeps the files themselves. The same files give the same copies.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -80,6 +85,8 @@ for (const size of [192, 512]) fs.writeFileSync(path.join(site, `icon-${size}.pn
 
 // --- The service worker of this build. ---
 
+const compressed = (f) => /\.(gz|br)$/.test(f);
+for (const f of fs.readdirSync(site)) if (compressed(f)) fs.rmSync(path.join(site, f));
 const files = fs.readdirSync(site).filter((f) => f !== 'sw.js' && fs.statSync(path.join(site, f)).isFile()).sort();
 const hash = crypto.createHash('sha256');
 for (const f of files) {
@@ -92,4 +99,17 @@ const worker = fs.readFileSync(path.join(web, 'sw.js'), 'utf8')
   .replace("'@BUILD@'", JSON.stringify(build))
   .replace("'@FILES@'", JSON.stringify(['./', ...files]));
 fs.writeFileSync(path.join(site, 'sw.js'), worker);
-console.log(`site build ${build}: ${files.length + 1} files`);
+
+// --- The precompressed copies. ---
+
+let copies = 0;
+for (const f of [...files, 'sw.js']) {
+  if (f.endsWith('.png')) continue;  // compressed already
+  const bytes = fs.readFileSync(path.join(site, f));
+  fs.writeFileSync(path.join(site, f + '.gz'), zlib.gzipSync(bytes, { level: 9 }));
+  fs.writeFileSync(path.join(site, f + '.br'), zlib.brotliCompressSync(bytes, {
+    params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
+  }));
+  copies += 2;
+}
+console.log(`site build ${build}: ${files.length + 1} files, ${copies} compressed copies`);

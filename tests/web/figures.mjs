@@ -1,70 +1,177 @@
 // The page's speed in headless Chromium, measured and printed (a benchmark:
-// it reports, it does not judge).
-//   - cold load: from navigation to "Enter a = " on the screen, each time in
-//     a fresh browser context with the cache off; median of five; once more
-//     with the CPU slowed four times (Emulation.setCPUThrottlingRate), as on
-//     a slow phone;
+// it reports, it does not judge; each figure is printed beside its goal).
+//   - first question, cold: from navigation to the first question shown
+//     ("Enter a =" in the reading view's field, or at the terminal's
+//     cursor, the reading view's noted by an observer of the page's
+//     changes), each load in a fresh browser context with the cache off, on a
+//     390x844 phone (the reading view, its default there) with the CPU
+//     slowed four times (Emulation.setCPUThrottlingRate), median of seven;
+//     the same at 1x, and on a desktop (the terminal view);
+//   - bytes before it: every file the page had fetched by then, as gzip -9
+//     would send it, and whether xterm.js was among them (or was fetched at
+//     all while the reading view alone was shown);
 //   - the site's size: every file of the built folder;
-//   - transfer: the bytes the cold load of ?program=rootmod takes over the
-//     network, every response counted as sent (headers included);
-//   - rootmod for p = 576460752340123649 with its trace: from the Enter after
-//     p to the program's end, in the page's own clock; median of five.
+//   - rootmod's longest search (a = 2, p = 548827 * 1097653 * 1646479): the
+//     longest task of the page's main thread while it runs and how often a
+//     10 ms timer ticked, and Ctrl-C (the terminal) or Stop (the reading
+//     view) pressed 300 ms into it: the time until the run has ended;
+//   - the Practice panel's sheet of 100 mulwalk exercises at d = 9: the time
+//     from "Sheet" to its first exercises shown, to all 100 answers' headings,
+//     and the elements of the page and its frame then.
+// SITE names the site (default build-web/site).
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
-import { ROOTMOD_PROMPTS, Tab, launch, site, startServer } from './support.mjs';
+import { PHONE, ROOTMOD_PROMPTS, Tab, launch, site, startServer } from './support.mjs';
 
+const LONG_SEARCH = '991874518536877849';
+const DESKTOP = { width: 1000, height: 760 };
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const gzipped = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 
-async function coldLoad(browser, url, slowdown = 1) {
+// The first question, in whichever view the page shows.
+function firstQuestion() {
+  const field = document.getElementById('ask');
+  const label = document.getElementById('question');
+  if (field && !field.hidden && label && label.textContent === 'Enter a =') return performance.now();
+  const t = window.numtheory && window.numtheory.term;
+  if (!t || !t.buffer) return false;
+  const b = t.buffer.active;
+  const line = b.getLine(b.baseY + b.cursorY);
+  return line && line.translateToString(true).trimEnd() === 'Enter a =' && b.cursorX === 10 && performance.now();
+}
+
+async function coldLoad(browser, url, device, slowdown) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
+    await page.setViewport(device);
     await page.setCacheEnabled(false);
     const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
     if (slowdown > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
-    let bytes = 0;
-    const files = {};
-    const urls = {};
-    cdp.on('Network.responseReceived', (e) => { urls[e.requestId] = e.response.url; });
-    cdp.on('Network.loadingFinished', (e) => {
-      bytes += e.encodedDataLength;
-      files[urls[e.requestId] || e.requestId] = e.encodedDataLength;
+    // The reading view's question noted the moment it is there, by an
+    // observer of the page's changes rather than by polling, which would take
+    // the page's own time (its thread is slowed as much).
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((changes, observer) => {
+        const field = document.getElementById('ask');
+        const label = document.getElementById('question');
+        if (field && !field.hidden && label && label.textContent === 'Enter a =') {
+          window.firstQuestionAt = performance.now();
+          observer.disconnect();
+        }
+      }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     });
     await page.goto(url + '?program=rootmod');
     // performance.now() counts from the navigation's start.
-    const ms = await page.waitForFunction(() => {
-      const t = window.numtheory && window.numtheory.term;
-      if (!t) return false;
-      const b = t.buffer.active;
-      const line = b.getLine(b.baseY + b.cursorY);
-      return line && line.translateToString(true).trimEnd() === 'Enter a =' && b.cursorX === 10 && performance.now();
-    }, { polling: 'raf', timeout: 10000 }).then((h) => h.jsonValue());
-    await new Promise((r) => setTimeout(r, 1500));  // the other program, fetched in the background
-    return { ms, bytes, files };
+    const ms = device === PHONE
+      ? await page.waitForFunction(() => window.firstQuestionAt, { polling: 50, timeout: 20000 }).then((h) => h.jsonValue())
+      : await page.waitForFunction(firstQuestion, { polling: 'raf', timeout: 20000 }).then((h) => h.jsonValue());
+    const fetched = (before) => page.evaluate((t) => performance.getEntriesByType('resource')
+      .filter((e) => e.responseEnd > 0 && e.responseEnd <= t).map((e) => new URL(e.name).pathname.slice(1)), before);
+    // The program's own files, which its worker may fetch out of the page's
+    // list, come before any question.
+    const files = [...new Set(['index.html', ...await fetched(ms), 'rootmod.js', 'rootmod.wasm'])];
+    await new Promise((r) => setTimeout(r, 2000));  // what comes after the first question
+    const later = await fetched(1e9);
+    return { ms, files, later };
   } finally {
     await context.close();
   }
 }
 
-async function bigRoot(browser, url) {
-  const tab = await Tab.open(browser, url, '?program=rootmod');
+// rootmod at its longest search, from the Enter after p: `stopAt` ms into it
+// Ctrl-C (or Stop), or null to let it run. The page's main thread meanwhile:
+// its longest task and the ticks of a 10 ms timer.
+async function longSearch(browser, url, { device = DESKTOP, reading = 'off', stopAt = null } = {}) {
+  const tab = await Tab.open(browser, url, '?program=rootmod&answers=2', { device, reading });
   try {
-    await tab.answer(ROOTMOD_PROMPTS.slice(0, 1), ['2']);
-    await tab.waitingAt(ROOTMOD_PROMPTS[1]);
-    const ms = await tab.page.evaluate(() => new Promise((resolve) => {
-      const { term, state } = window.numtheory;
+    await tab.page.waitForFunction(() => {
+      const { state } = window.numtheory;
+      return state.running && window.numtheory.answers().length === 1;
+    }, { timeout: 20000 });
+    await new Promise((r) => setTimeout(r, 300));  // the question for p shown
+    return await tab.page.evaluate((p, stopAt) => new Promise((resolve) => {
+      const { state } = window.numtheory;
+      const tasks = [];
+      const observer = new PerformanceObserver((list) => tasks.push(...list.getEntries().map((e) => e.duration)));
+      observer.observe({ type: 'longtask' });
+      let ticks = 0;
+      const ticker = setInterval(() => { ticks += 1; }, 10);
       const started = performance.now();
-      term.input('576460752340123649\r');
-      const poll = () => (state.running ? setTimeout(poll, 0) : resolve(state.endedAt - started));
+      let pressed = null;
+      const term = window.numtheory.term;
+      const type = (text) => {
+        if (term && document.getElementById('terminal').offsetParent !== null) {
+          term.input(text);
+        } else if (text === '\x03') {
+          document.getElementById('stop').click();
+        } else {
+          document.getElementById('answer').value = text.replace('\r', '');
+          document.getElementById('submit').click();
+        }
+      };
+      type(p + '\r');
+      if (stopAt !== null) {
+        setTimeout(() => {
+          pressed = performance.now();
+          type('\x03');
+        }, stopAt);
+      }
+      const poll = () => {
+        if (state.running) {
+          setTimeout(poll, 5);
+          return;
+        }
+        clearInterval(ticker);
+        setTimeout(() => {
+          observer.disconnect();
+          const ended = state.endedAt;
+          resolve({ ms: ended - started, longest: Math.max(0, ...tasks), ticks, code: state.exitCode,
+            stop: pressed === null ? null : ended - (started + stopAt), late: pressed === null ? null : pressed - started });
+        }, 100);
+      };
       poll();
+    }), LONG_SEARCH, stopAt);
+  } finally {
+    await tab.close();
+  }
+}
+
+// The Practice panel's sheet: 100 mulwalk exercises at d = 9.
+async function bigSheet(browser, url) {
+  const tab = await Tab.open(browser, url, '', { device: DESKTOP });
+  try {
+    const page = tab.page;
+    await page.waitForFunction(() => window.numtheory && window.numtheory.practice);
+    await page.click('#practice-toggle');
+    await page.select('#practice-program', 'mulwalk');
+    await page.select('#practice-digits', '9');
+    await page.$eval('#practice-seed', (e) => { e.value = '2026'; });
+    await page.$eval('#practice-count', (e) => { e.value = '100'; });
+    return await page.evaluate(() => new Promise((resolve) => {
+      const frame = document.getElementById('practice-frame');
+      const started = performance.now();
+      let first = null;
+      const look = () => {
+        const sheet = frame.contentDocument;
+        const now = performance.now();
+        if (first === null && sheet && sheet.querySelector('ol li')) first = now - started;
+        if (sheet && sheet.querySelectorAll('h3').length >= 100) {
+          const nodes = document.getElementsByTagName('*').length + sheet.getElementsByTagName('*').length;
+          resolve({ first, whole: now - started, nodes });
+          return;
+        }
+        if (now - started > 120000) {
+          resolve({ first, whole: null, nodes: null });
+          return;
+        }
+        setTimeout(look, 10);
+      };
+      document.getElementById('practice-sheet').click();
+      look();
     }));
-    const v = await tab.ended();
-    if (v.state.exitCode !== 0 || !/ ≡ 2 \(mod 576460752340123649\)$/.test(v.all.at(-1))) {
-      throw new Error('rootmod for the large p did not find its root:\n' + v.all.join('\n'));
-    }
-    return ms;
   } finally {
     await tab.close();
   }
@@ -72,25 +179,68 @@ async function bigRoot(browser, url) {
 
 const server = await startServer();
 const browser = await launch();
+const ms = (x) => (x === null ? '-' : x.toFixed(0));
 try {
-  const loads = [];
-  for (let i = 0; i < 5; i++) loads.push(await coldLoad(browser, server.url));
-  const slow = [];
-  for (let i = 0; i < 5; i++) slow.push(await coldLoad(browser, server.url, 4));
-  const roots = [];
-  for (let i = 0; i < 5; i++) roots.push(await bigRoot(browser, server.url));
-  const last = loads.at(-1);
-  console.log('cold load to "Enter a = " (ms, five runs): ' + loads.map((l) => l.ms.toFixed(0)).join(' ') +
-    '; median ' + median(loads.map((l) => l.ms)).toFixed(0) + ' ms (goal: at most 1000)');
-  console.log('the same with the CPU slowed 4x (ms, five runs): ' + slow.map((l) => l.ms.toFixed(0)).join(' ') +
-    '; median ' + median(slow.map((l) => l.ms)).toFixed(0) + ' ms (goal: at most 1000)');
+  const runs = async (device, slowdown, n) => {
+    const loads = [];
+    for (let i = 0; i < n; i++) loads.push(await coldLoad(browser, server.url, device, slowdown));
+    return loads;
+  };
+  const phoneSlow = await runs(PHONE, 4, 7);
+  const phone = await runs(PHONE, 1, 5);
+  const desk = await runs(DESKTOP, 1, 5);
+  const line = (what, loads, goal) => console.log(`first question cold, ${what} (ms): ` +
+    loads.map((l) => ms(l.ms)).join(' ') + '; median ' + ms(median(loads.map((l) => l.ms))) + ' ms' + goal);
+  line('390x844 phone, CPU 4x slower, reading view', phoneSlow, ' (goal: at most 400)');
+  line('390x844 phone, reading view', phone, '');
+  line('desktop, terminal view', desk, '');
+  const before = phoneSlow.at(-1);
+  const bytes = before.files.reduce((n, f) => n + (fs.existsSync(path.join(site, f)) ? gzipped(path.join(site, f)) : 0), 0);
+  console.log(`bytes before the first question on the phone, as gzip -9 sends them: ${bytes} ` +
+    `(${(bytes / 1024).toFixed(0)} KiB; goal: at most 180 KiB)`);
+  for (const f of before.files) {
+    const file = path.join(site, f);
+    if (fs.existsSync(file)) console.log('  ' + String(gzipped(file)).padStart(8) + '  ' + f);
+  }
+  const xterm = (files) => files.some((f) => f.startsWith('xterm'));
+  console.log(`xterm.js before the first question in the reading view: ${xterm(before.files) ? 'yes' : 'no'}; ` +
+    `within 2 s after it: ${xterm(before.later) ? 'yes' : 'no'} (goal: no)`);
+  console.log('fetched within 2 s of the first question: ' + before.later.join(' '));
+
   const files = fs.readdirSync(site);
-  const size = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
-  console.log(`the site: ${files.length} files, ${size} bytes (goal: under 1400000)`);
-  console.log('transferred by a cold load of ?program=rootmod: ' + last.bytes + ' bytes (goal: at most 1048576)');
-  for (const [u, n] of Object.entries(last.files)) console.log('  ' + String(n).padStart(8) + '  ' + u);
-  console.log('rootmod for p = 576460752340123649 (ms, five runs): ' + roots.map((t) => t.toFixed(1)).join(' ') +
-    '; median ' + median(roots).toFixed(1) + ' ms (goal: under 100)');
+  const size = (list) => list.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+  const plain = files.filter((f) => !/\.(gz|br)$/.test(f));
+  console.log(`the site: ${plain.length} files, ${size(plain)} bytes` +
+    (plain.length < files.length ? `; with the precompressed copies ${files.length} files, ${size(files)} bytes` : ''));
+
+  const whole = [];
+  for (let i = 0; i < 3; i++) whole.push(await longSearch(browser, server.url));
+  console.log('rootmod 2 ' + LONG_SEARCH + ', the longest search, desktop: run (ms) ' +
+    whole.map((r) => ms(r.ms)).join(' ') + '; longest task of the page (ms) ' + whole.map((r) => ms(r.longest)).join(' ') +
+    ' (goal: at most 100); 10 ms timer ticks ' + whole.map((r) => r.ticks).join(' '));
+  const slowPhone = { ...PHONE };
+  const stops = [];
+  for (let i = 0; i < 3; i++) stops.push(await longSearch(browser, server.url, { stopAt: 300 }));
+  console.log('Ctrl-C 300 ms into the search (terminal view): ended after (ms) ' + stops.map((r) => ms(r.stop)).join(' ') +
+    ' (goal: at most 200); exit codes ' + stops.map((r) => r.code).join(' '));
+  const hasStop = await (async () => {
+    const tab = await Tab.open(browser, server.url, '', { device: slowPhone, reading: 'on' });
+    try { return await tab.page.evaluate(() => document.getElementById('stop') !== null); } finally { await tab.close(); }
+  })();
+  if (hasStop) {
+    const taps = [];
+    for (let i = 0; i < 3; i++) taps.push(await longSearch(browser, server.url, { device: slowPhone, reading: 'on', stopAt: 300 }));
+    console.log('Stop 300 ms into the search (reading view, phone): ended after (ms) ' + taps.map((r) => ms(r.stop)).join(' ') +
+      ' (goal: at most 200); exit codes ' + taps.map((r) => r.code).join(' '));
+  } else {
+    console.log('Stop in the reading view: none');
+  }
+
+  const sheets = [];
+  for (let i = 0; i < 2; i++) sheets.push(await bigSheet(browser, server.url));
+  console.log('sheet of 100 mulwalk exercises at d = 9: first exercises (ms) ' + sheets.map((s) => ms(s.first)).join(' ') +
+    ' (goal: at most 3000); whole (ms) ' + sheets.map((s) => ms(s.whole)).join(' ') +
+    ' (goal: at most 5000); elements ' + sheets.map((s) => s.nodes).join(' ') + ' (goal: at most 60000)');
 } finally {
   await browser.close();
   server.stop();

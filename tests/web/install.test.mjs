@@ -9,6 +9,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import { ROOTMOD_PROMPTS, Tab, onTab, shareBrowser, printMode, root, site, startServer, textRows } from './support.mjs';
 
@@ -43,10 +44,24 @@ describe('installable and offline', () => {
     const cdp = await tab.page.createCDPSession();
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, [], 'installability errors');
-    const bytes = fs.readdirSync(site).reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+    const all = fs.readdirSync(site);
+    const files = all.filter((f) => !/\.(gz|br)$/.test(f));
+    const bytes = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
     // Each program's module carries print mode and the sheets for the
-    // Practice panel (about 0.5 MB of the two): 1.32 MB in all.
+    // Practice panel (about 0.5 MB of the two): 1.33 MB in all.
     assert.ok(bytes < 1400000, `the site: ${bytes} bytes`);
+    // Beside each file but the icons its gzip and brotli copies, the same bytes.
+    const copied = files.filter((f) => !f.endsWith('.png'));
+    assert.deepEqual(all.filter((f) => /\.(gz|br)$/.test(f)).sort(),
+      copied.flatMap((f) => [f + '.br', f + '.gz']).sort(), 'the precompressed copies');
+    for (const f of copied) {
+      const bytesOf = (name) => fs.readFileSync(path.join(site, name));
+      assert.ok(zlib.gunzipSync(bytesOf(f + '.gz')).equals(bytesOf(f)), f + '.gz');
+      assert.ok(zlib.brotliDecompressSync(bytesOf(f + '.br')).equals(bytesOf(f)), f + '.br');
+    }
+    // The service worker keeps the files themselves, not their copies.
+    const kept = JSON.parse(/const FILES = (\[.*\]);/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]);
+    assert.deepEqual(kept.sort(), ['./', ...files.filter((f) => f !== 'sw.js')].sort(), 'what the service worker keeps');
   }));
 
   test('after one visit: a reload and the home screen with the network off', () => withTab(shared.server.url, '?program=rootmod', async (tab) => {
@@ -54,8 +69,9 @@ describe('installable and offline', () => {
     await tab.waitingAt(ROOTMOD_PROMPTS[0]);
     await controlled(page);
     const fetched = [];
-    page.on('response', (r) => fetched.push({ url: r.url(), worker: r.fromServiceWorker() }));
-    await page.setOfflineMode(true);
+    // The page's own copies (blob: URLs of the programs and the runs' worker) are no fetch.
+    page.on('response', (r) => r.url().startsWith('blob:') || fetched.push({ url: r.url(), worker: r.fromServiceWorker() }));
+    await tab.offline(true);
     try {
       // A reload of a link with the answers.
       await page.goto(shared.server.url + '?program=rootmod&answers=10,13');
@@ -68,7 +84,7 @@ describe('installable and offline', () => {
       await tab.until((w) => w.screen[1] === 'where d =', 'mulwalk offline');
       assert.ok(fetched.length > 0 && fetched.every((f) => f.worker), 'everything from the service worker');
     } finally {
-      await page.setOfflineMode(false);
+      await tab.offline(false);
     }
   }));
 
@@ -94,14 +110,14 @@ describe('installable and offline', () => {
           const names = await caches.keys();
           return names.length === 1 && names[0].endsWith(name);
         }, { timeout: 15000 }, next);
-        await tab.page.setOfflineMode(true);
+        await tab.offline(true);
         try {
           await tab.page.reload();
           await tab.waitingAt(ROOTMOD_PROMPTS[0]);
           const css = await tab.page.evaluate(() => fetch('style.css').then((r) => r.text()));
           assert.match(css, /the next build/, 'the new files, offline');
         } finally {
-          await tab.page.setOfflineMode(false);
+          await tab.offline(false);
         }
       });
     } finally {

@@ -135,6 +135,36 @@ describe('a link with the answers', () => {
     assert.equal(await copied(tab, '#copy-link'), shared.server.url + '?program=rootmod&answers=10,13');
   }));
 
+  test('control characters in a link\'s answers are dropped: the answer is its characters', async () => {
+    for (const first of ['1%1B2', '1%0D2', '%7F1%002', '1%092%0A']) {
+      await withTab(`?program=rootmod&answers=${first},17`, async (tab) => {
+        const v = await tab.ended();
+        assert.equal(v.all[0], 'Enter a = 12', `${first}: the answer typed`);
+        assert.deepEqual(v.all, textRows(printMode('rootmod', ['12', '17']).text), `${first}: the run of 12 and 17`);
+        assert.deepEqual(await tab.page.evaluate(() => window.numtheory.answers()), ['12', '17']);
+      });
+    }
+  });
+
+  test('a run ended by an answer that is no number: its documents titled as print mode titles them', async () => {
+    for (const [program, answers] of [['mulwalk', ['2', '1234', '5678', 'abc']], ['rootmod', ['10', '1x3']]]) {
+      await withTab(`?program=${program}&answers=${answers.join(',')}`, async (tab) => {
+        if (program === 'mulwalk') await throughPauses(tab);
+        const v = await tab.ended();
+        assert.equal(v.state.exitCode, 106);
+        const made = await tab.page.evaluate(() => Promise.all(['html', 'markdown', 'latex'].map(window.numtheory.documentText)));
+        ['html', 'markdown', 'latex'].forEach((format, i) => {
+          const print = printMode(program, answers, format);
+          assert.equal(print.code, 106);
+          assert.match(print.text, new RegExp(`${program} ${answers.join(' ')}`), 'titled by every answer');
+          // The report's address is of the machine code that failed: the page's is WebAssembly.
+          const anywhere = (text) => text.replace(/ at [0-9A-F]{4}:[0-9A-F]{4}\./, ' at ….');
+          assert.equal(anywhere(made[i]), anywhere(print.text), `${program} ${answers.join(' ')} as ${format}`);
+        });
+      });
+    }
+  });
+
   test('answers that are not numbers behave as typed, and no script runs from the link', async () => {
     const hostile = '<img src=x onerror="window.ran=1">';
     const cases = [

@@ -162,6 +162,23 @@ describe('mulwalk', () => {
   });
 });
 
+describe('the longest search', () => {
+  test('Ctrl-C in the middle of it ends the run as a break does', () => withTab('?program=rootmod&answers=2', async (tab) => {
+    await tab.waitingAt(ROOTMOD_PROMPTS[1]);
+    await tab.typeLine('991874518536877849');
+    await tab.page.waitForFunction(() => window.numtheory.answers().length === 2);
+    await tab.press('c', 'Control');
+    const v = await tab.ended();
+    assert.equal(v.state.exitCode, 255);
+    assert.deepEqual(v.all.slice(0, 2), ['Enter a = 2', 'Enter p = 991874518536877849']);
+    assert.match(v.all.at(-1), /\^C$/, 'the terminal shows ^C');
+    assert.doesNotMatch(v.all.join('\n'), /composite/, 'ended before the search did');
+    assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
+    assert.equal(await tab.page.evaluate(() => window.numtheory.sessionText()), v.all.join('\n') + '\n',
+      'the text as the terminal shows it');
+  }));
+});
+
 describe('the page', () => {
   test('choosing a program, the focus, the link to it, and running again', () => withTab('', async (tab) => {
     const page = tab.page;
@@ -212,7 +229,7 @@ describe('the page', () => {
     { timeout: TIMEOUT });
     // Not even the browser's cache: the page keeps what it needs itself.
     await page.setCacheEnabled(false);
-    await page.setOfflineMode(true);
+    await tab.offline(true);
     try {
       let v = await runRootmod(tab, '2', '7');
       assert.deepEqual(v.all, textRows(printMode('rootmod', ['2', '7']).text));
@@ -225,7 +242,7 @@ describe('the page', () => {
       assert.equal(v.state.failure, null);
       assert.equal(v.state.runs, 3);
     } finally {
-      await page.setOfflineMode(false);
+      await tab.offline(false);
     }
   }));
 });

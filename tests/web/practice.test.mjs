@@ -111,7 +111,7 @@ describe('practice', () => {
     assert.equal(await page.evaluate(() => location.search), '?program=rootmod&answers=' + answers.join(','));
   }));
 
-  test('"Sheet": the sheet with its answer key, saved as HTML, copied as LaTeX', () => withTab('', {}, async (tab) => {
+  test('"Sheet": the problems and the key, each solution on demand, saved as HTML whole, copied as LaTeX', () => withTab('', {}, async (tab) => {
     const page = tab.page;
     await tab.allowClipboard(shared.server.url.replace(/\/$/, ''));
     await openPanel(tab);
@@ -123,20 +123,40 @@ describe('practice', () => {
     await page.click('#practice-sheet');
     await page.waitForSelector('#practice-sheet-box:not([hidden])');
     const native = printMode('mulwalk', sheetArgs(4, 4, 31, 'html')).text;
-    assert.equal(await page.$eval('#practice-frame', (f) => f.srcdoc), native);
-    // The frame shows it: four problems with their links, then the answers.
+    // The frame shows it: four problems with their links, then the answers,
+    // each with its worked solution closed and not yet in the page.
     const frame = await (await page.$('#practice-frame')).contentFrame();
     await frame.waitForFunction(() => document.querySelectorAll('h3').length > 0);
-    const sheet = await frame.evaluate(() => ({
+    const shown = () => frame.evaluate(() => ({
       problems: [...document.querySelectorAll('ol > li')].map((li) => li.querySelector('a').getAttribute('href')),
       answers: [...document.querySelectorAll('h2 ~ h3')].map((h) => h.textContent),
       key: [...document.querySelectorAll('h2')].map((h) => h.textContent),
+      solutions: [...document.querySelectorAll('details.solution')].map((d) => d.querySelectorAll('section').length),
+      mathematics: document.querySelectorAll('math').length,
     }));
+    const sheet = await shown();
     assert.equal(sheet.problems.length, 4);
     for (const link of sheet.problems) assert.match(link, /^\?program=mulwalk&answers=4,-?\d+,-?\d+,\d+$/);
     assert.ok(sheet.key.includes('Answers'), 'the answer key');
     assert.deepEqual(sheet.answers, sheet.problems.map((link, i) =>
       `${i + 1}. mulwalk ${link.split('answers=')[1].split(',').join(' ')}`));
+    assert.deepEqual(sheet.solutions, [0, 0, 0, 0], 'the solutions left out until opened');
+    assert.equal(sheet.mathematics, 0);
+    // The third opened: exactly its part of the whole sheet.
+    await frame.click('details.solution[data-solution="2"] summary');
+    await frame.waitForFunction(() => document.querySelector('details.solution[data-solution="2"] section'));
+    // Both as the frame's parser reads them.
+    const own = native.slice(native.indexOf('>Answers</h2>')).split('<h3>')[3];
+    const [third, expected] = await frame.$eval('details.solution[data-solution="2"]', (d, part) => {
+      const shownPart = document.createElement('div');
+      for (const c of d.childNodes) if (c.nodeName !== 'SUMMARY') shownPart.appendChild(c.cloneNode(true));
+      const parsed = document.createElement('div');
+      parsed.innerHTML = part;
+      return [shownPart.innerHTML.trim(), parsed.innerHTML.trim()];
+    }, own.slice(own.indexOf('<section>'), own.lastIndexOf('</section>') + '</section>'.length));
+    assert.ok(expected.includes('<math>'), 'a worked solution');
+    assert.equal(third, expected, 'the third solution');
+    assert.deepEqual((await shown()).solutions.map((n) => n > 0), [false, false, true, false]);
 
     // A link of the sheet starts its worked example on the page's terminal.
     await frame.click('ol > li:nth-child(2) a');
@@ -146,7 +166,7 @@ describe('practice', () => {
     assert.equal(await page.evaluate(() => location.search), '?program=mulwalk&answers=' + second.join(','));
     const v = await stepToEnd(tab);
     assert.deepEqual(v.all, textRows(printMode('mulwalk', second).text));
-    assert.equal(await page.$eval('#practice-frame', (f) => f.srcdoc), native, 'the sheet stays');
+    assert.deepEqual((await shown()).answers, sheet.answers, 'the sheet stays');
 
     const saved = await tab.savedText('#practice-save');
     assert.equal(saved.name, 'mulwalk-sheet-4-4-31.html');
@@ -155,6 +175,52 @@ describe('practice', () => {
     await page.click('#practice-latex');
     await page.waitForFunction(() => document.getElementById('practice-sheet-status').textContent.includes('clipboard'));
     assert.equal(await tab.clipboard(), printMode('mulwalk', sheetArgs(4, 4, 31, 'latex')).text);
+  }));
+
+  test('the size is kept across a change of program where the other program has it', () => withTab('', {}, async (tab) => {
+    const page = tab.page;
+    await openPanel(tab);
+    const choose = async (program, digits) => {
+      await page.select('#practice-program', program);
+      if (digits) await page.select('#practice-digits', digits);
+    };
+    const shown = () => page.$eval('#practice-digits', (s) => [s.value, s.options.length]);
+    const cases = [
+      { from: ['rootmod', '6'], to: 'mulwalk', expected: ['6', 9] },
+      { from: ['mulwalk', '9'], to: 'rootmod', expected: ['9', 18] },
+      { from: ['rootmod', '12'], to: 'mulwalk', expected: ['2', 9] },  // beyond d = 9: mulwalk's own
+      { from: ['mulwalk', '1'], to: 'rootmod', expected: ['1', 18] },
+    ];
+    for (const c of cases) {
+      await choose(...c.from);
+      await choose(c.to);
+      assert.deepEqual(await shown(), c.expected, `${c.from.join(' ')} then ${c.to}`);
+    }
+  }));
+
+  test('a long sheet says how it goes, and Cancel ends it at once', () => withTab('', {}, async (tab) => {
+    const page = tab.page;
+    await openPanel(tab);
+    await page.select('#practice-program', 'mulwalk');
+    await page.select('#practice-digits', '9');
+    await page.type('#practice-seed', '7');
+    await page.$eval('#practice-count', (e) => { e.value = '100'; });
+    await page.click('#practice-sheet');
+    const status = () => page.$eval('#practice-sheet-status', (e) => e.textContent);
+    assert.match(await status(), /^Making the sheet of 100 exercises/);
+    assert.equal(await page.$eval('#practice-sheet', (b) => b.disabled), true);
+    await page.click('#practice-cancel');
+    assert.equal(await status(), 'Cancelled: no sheet made.');
+    assert.deepEqual(await page.evaluate(() => ({
+      sheet: document.getElementById('practice-sheet').disabled,
+      cancel: document.getElementById('practice-cancel').hidden,
+      box: document.getElementById('practice-sheet-box').hidden,
+    })), { sheet: false, cancel: true, box: true });
+    // And the next sheet is made.
+    await page.$eval('#practice-count', (e) => { e.value = '2'; });
+    await page.click('#practice-sheet');
+    await page.waitForSelector('#practice-sheet-box:not([hidden])');
+    assert.match(await status(), /^The sheet of 2 exercises, seed 7/);
   }));
 
   test('axe-core finds no violation with the panel open in both themes; the panel on a phone', async () => {

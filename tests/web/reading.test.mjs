@@ -73,7 +73,7 @@ async function continueToEnd(tab) {
 
 // The three documents the page made, each beside what print mode writes.
 async function assertDocuments(tab, program, answers) {
-  const made = await tab.page.evaluate(() => ['markdown', 'html', 'latex'].map(window.numtheory.documentText));
+  const made = await tab.page.evaluate(() => Promise.all(['markdown', 'html', 'latex'].map(window.numtheory.documentText)));
   ['markdown', 'html', 'latex'].forEach((format, i) => {
     const print = printMode(program, answers, format);
     assert.equal(made[i], print.text, `${program} ${answers.join(' ')} as ${format}`);
@@ -163,10 +163,10 @@ describe('the reading view', () => {
       const saved = await tab.savedText('#save-html');
       assert.equal(saved.name, 'rootmod.html');
       assert.equal(saved.text, printMode('rootmod', answers, 'html').text);
-      // The terminal shows the same run.
+      // The terminal, made now, shows the same run.
       await (await page.$('#to-terminal')).tap();
-      const shown = await tab.view();
-      assert.deepEqual(shown.all, textRows(print.text));
+      const rows = textRows(print.text);
+      await tab.until((v) => JSON.stringify(v.all) === JSON.stringify(rows), 'the run on the terminal');
     });
   });
 
@@ -196,10 +196,11 @@ describe('the reading view', () => {
       const typed = answers.filter((a) => a !== '99999');  // as print mode takes them: no refusal
       assert.equal(await page.evaluate(() => window.numtheory.sessionText()), printMode('mulwalk', typed).text);
       await assertDocuments(tab, 'mulwalk', typed);
-      await (await page.$('#copy-markdown')).tap();
-      assert.equal(await tab.clipboard(), printMode('mulwalk', typed, 'markdown').text);
-      await (await page.$('#copy-latex')).tap();
-      assert.equal(await tab.clipboard(), printMode('mulwalk', typed, 'latex').text);
+      for (const [button, format, what] of [['#copy-markdown', 'markdown', 'Markdown'], ['#copy-latex', 'latex', 'LaTeX']]) {
+        await (await page.$(button)).tap();
+        await page.waitForFunction((w) => document.getElementById('status').textContent.includes(`The ${w} is on`), {}, what);
+        assert.equal(await tab.clipboard(), printMode('mulwalk', typed, format).text);
+      }
 
       const size = () => page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('reading')).fontSize));
       const base = await size();
@@ -211,6 +212,127 @@ describe('the reading view', () => {
       assert.ok(r.scrollWidth <= r.clientWidth, `no sideways scrolling at 200 %: ${r.scrollWidth}`);
     });
   });
+
+  test('the terminal is fetched when its view is first shown, and the program alone before its first question', () =>
+    withTab('?program=rootmod', { device: PHONE_360, reading: null }, async (tab) => {
+      const { page } = tab;
+      await untilReading(tab, (v) => v.asking === 'Enter a =', 'the first question');
+      // What the page fetched, with when it began (the page's clock).
+      const fetched = () => page.evaluate(() => performance.getEntriesByType('resource')
+        .map((e) => ({ file: new URL(e.name).pathname.slice(1), at: e.startTime })));
+      const first = await page.evaluate(() => window.numtheory.state.firstQuestionAt);
+      assert.ok(first !== null, 'the first question noted');
+      // The rest follows the first question: the other program among it.
+      await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => e.name.endsWith('/mulwalk.wasm')));
+      // (The program's own files its worker fetches, out of the page's list.)
+      const before = (await fetched()).filter((e) => e.at < first).map((e) => e.file);
+      const own = ['style.css', 'page.js', 'worker.js', 'rootmod.js', 'rootmod.wasm', 'icon-192.png', 'manifest.json'];
+      assert.deepEqual(before.filter((f) => !own.includes(f)), [], 'nothing of mulwalk or the terminal before it');
+      assert.equal(await page.evaluate(() => window.numtheory.term), null, 'no terminal');
+      assert.deepEqual((await fetched()).filter((e) => e.file.startsWith('xterm')), [], 'xterm.js not fetched at all');
+      // Answered in the reading view, then on to the terminal: made now, it
+      // shows the run from its start, and takes the next answer.
+      await (await page.$('#answer')).tap();
+      await page.keyboard.type('2');
+      await (await page.$('#submit')).tap();
+      await untilReading(tab, (v) => v.asking === 'Enter p =', 'the second question');
+      await (await page.$('#to-terminal')).tap();
+      await tab.waitingAt('Enter p = ');
+      assert.deepEqual((await tab.view()).all, ['Enter a = 2', 'Enter p ='], 'the run on the terminal, from its start');
+      assert.ok((await fetched()).some((e) => e.file === 'xterm.js'));
+      await tab.typeLine('17');
+      const v = await tab.ended();
+      assert.deepEqual(v.all, textRows(printMode('rootmod', ['2', '17']).text));
+      assert.equal(await page.evaluate(() => window.numtheory.sessionText()), printMode('rootmod', ['2', '17']).text);
+    }));
+
+  test('the default follows the width as it changes, until the reader chooses', () =>
+    withTab('?program=rootmod', { device: { ...PHONE_360, width: 640, height: 360 }, reading: null }, async (tab) => {
+      const { page } = tab;
+      const turn = async (width, height) => {
+        await page.setViewport({ ...PHONE_360, width, height });
+        await new Promise((resolve) => setTimeout(resolve, 100));  // the page's next frame
+      };
+      await tab.waitingAt('Enter a = ');
+      assert.equal((await reading(tab)).on, false, 'across, the terminal at 7.6 px or more');
+      for (const [width, height, on] of [[360, 640, true], [640, 360, false], [360, 640, true]]) {
+        await turn(width, height);
+        await untilReading(tab, (r) => r.on === on, `the reading view ${on ? 'on' : 'off'} at ${width}x${height}`);
+      }
+      // Chosen: kept whatever the width.
+      await page.click('#menu');
+      await page.click('#reading-view');
+      assert.equal((await reading(tab)).on, false);
+      await turn(360, 640);
+      await turn(361, 640);
+      assert.equal((await reading(tab)).on, false, 'the reader\'s choice kept');
+    }));
+
+  test('a wide table scrolls in its own box, which shows it, and keeps its first column in view', () =>
+    withTab('?program=rootmod&answers=2,576460752340123649', { device: PHONE_360, reading: null }, async (tab) => {
+      await tab.page.waitForFunction(() => window.numtheory.state.exitCode !== null);
+      const box = () => tab.page.$eval('#document .wide', (w) => {
+        const cell = w.querySelector('tbody td');
+        return { scrolls: w.scrollWidth > w.clientWidth + 1, left: w.getBoundingClientRect().left,
+          cell: cell.getBoundingClientRect().left, shadow: getComputedStyle(w).backgroundImage };
+      });
+      await tab.page.$eval('#document .wide', (w) => w.scrollIntoView());
+      await tab.screenshot('reading-phone-360x640-wide-table');
+      const at = await box();
+      assert.ok(at.scrolls, 'the table is wider than the phone');
+      assert.match(at.shadow, /radial-gradient.*radial-gradient/, 'the shadows at its edges');
+      await tab.page.$eval('#document .wide', (w) => { w.scrollLeft = w.scrollWidth; });
+      const scrolled = await box();
+      assert.ok(Math.abs(scrolled.cell - scrolled.left) < 1, `the first column in view: ${JSON.stringify(scrolled)}`);
+      assert.equal((await reading(tab)).scrollWidth <= (await reading(tab)).clientWidth, true, 'the page itself does not scroll');
+      await tab.screenshot('reading-phone-360x640-wide-table-scrolled');
+    }));
+
+  test('copying a selection of the document gives its text with the exponents kept', () =>
+    withTab('?program=rootmod&answers=2,17', { device: DESKTOP, reading: 'on' }, async (tab) => {
+      await tab.ended();
+      const copied = (selector) => tab.page.evaluate((what) => {
+        const range = document.createRange();
+        range.selectNodeContents(what ? document.querySelector(what) : document.getElementById('document'));
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        const data = new DataTransfer();
+        document.getElementById('document').dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+        return data.getData('text/plain');
+      }, selector);
+      const text = await copied(null);
+      const lines = text.split('\n');
+      for (const line of ['Enter a = 2', 'Enter p = 17', '16 = 2^4⋅1', 'Put r ≡ 2^1 (mod 17)', '6^2 ≡ 2 (mod 17)']) {
+        assert.ok(lines.some((l) => l.replace(/\s+/g, ' ').includes(line)), `"${line}" in:\n${text}`);
+      }
+      assert.ok(lines.every((l) => l.trim().length !== 1), 'no symbol alone on a line:\n' + text);
+      // A row of the table of passes: its cells apart.
+      assert.match(text, /^2\t4\t3\t2\t5\t8$/m);
+      // A part of the document: a paragraph alone.
+      assert.equal((await copied('#document section p:not(.question)')).trim(), '16 = 2^4⋅1');
+      assert.equal((await copied('#document section p.question')).trim(), 'Enter a = 2');
+    }));
+
+  test('Stop ends the longest search as Ctrl-C does', () =>
+    withTab('?program=rootmod&answers=2', { device: PHONE_360, reading: null }, async (tab) => {
+      const { page } = tab;
+      await untilReading(tab, (v) => v.asking === 'Enter p =', 'the second question');
+      assert.equal(await page.$eval('#stop', (b) => b.hidden), false, 'Stop while it runs');
+      await page.type('#answer', '991874518536877849');
+      await (await page.$('#submit')).tap();
+      await page.waitForFunction(() => window.numtheory.answers().length === 2);
+      await (await page.$('#stop')).tap();
+      const v = await tab.ended();
+      assert.equal(v.state.exitCode, 255);
+      assert.match(v.status, /exit code 255 \(stopped with Ctrl-C\)/);
+      const text = await page.evaluate(() => window.numtheory.sessionText());
+      assert.match(text, /\^C\n$/, 'the text ends with ^C');
+      assert.equal(text.split('\n')[1], 'Enter p = 991874518536877849');
+      assert.equal(await page.$eval('#stop', (b) => b.hidden), true, 'no Stop after the end');
+      // Its HTML alone: print mode cannot show a break.
+      assert.deepEqual(await page.evaluate(() => ['copy-markdown', 'copy-latex', 'save-html']
+        .map((id) => document.getElementById(id).disabled)), [true, true, false]);
+    }));
 
   test('printed, the page is the document alone', () => withTab('?program=rootmod&answers=2,17', { device: DESKTOP }, async (tab) => {
     await tab.ended();

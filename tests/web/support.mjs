@@ -186,18 +186,29 @@ export class Tab {
     return this.own ? this.context.close() : this.page.close();
   }
 
+  // The network cut (or back) for the page, as with no network: on the
+  // page's own connection, which the runs' workers (fetching nothing) need not
+  // share (puppeteer's setOfflineMode tries theirs too, which refuse it).
+  async offline(on) {
+    if (!this.cdp) this.cdp = await this.page.createCDPSession();
+    await this.cdp.send('Network.emulateNetworkConditions',
+      { offline: on, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  }
+
   // Scrollback and screen, trailing blanks and empty rows at the end removed;
   // the 25 screen rows; the cursor (1-based); the page's state.
   view() {
     return this.page.evaluate(() => {
       const { term, state } = window.numtheory;
+      const status = document.getElementById('status').textContent;
+      // The terminal is made when its view is first shown.
+      if (!term) return { all: [], screen: Array(25).fill(''), column: 0, row: 0, state: { ...state }, status };
       const b = term.buffer.active;
       const all = [];
       for (let i = 0; i < b.length; i++) all.push(b.getLine(i).translateToString(true).trimEnd());
       const screen = all.slice(b.baseY, b.baseY + term.rows);
       while (screen.length < term.rows) screen.push('');
-      return { all, screen, column: b.cursorX + 1, row: b.cursorY + 1, state: { ...state },
-        status: document.getElementById('status').textContent };
+      return { all, screen, column: b.cursorX + 1, row: b.cursorY + 1, state: { ...state }, status };
     }).then((v) => ({ ...v, all: trimEnd(v.all) }));
   }
 

@@ -3,6 +3,11 @@
 // only, as on POSIX; the escape sequences, the key decoding and the Esc
 // deadline stay the terminal display's. The one blocking call, a read that
 // waits, suspends the program with asyncify until a key or the deadline.
+// The program runs in a worker of its own (web/worker.js), whose keys come
+// as messages, which it sees only between its tasks: a look for keys
+// without waiting (the break check of a long computation) lets the worker
+// take its messages first once 40 ms have passed since it last did, so
+// that a Ctrl-C ends even the longest search at once.
 //
 // The host: write(bytes); read(capacity, timeout_ms) -> Promise of bytes;
 // take(capacity) -> bytes already there; columns, rows.
@@ -43,6 +48,17 @@ EM_JS(int, host_size, (int* columns, int* rows), {
 
 bool opened = false;
 
+// Lets the worker take the messages that have come (keys) when it has not
+// for a while: the program is suspended for one turn of its event loop.
+void take_messages() {
+    constexpr double every_ms = 40;
+    static double last = 0;
+    const double now = emscripten_get_now();
+    if (now - last < every_ms) return;
+    emscripten_sleep(0);
+    last = emscripten_get_now();
+}
+
 }  // namespace
 
 namespace tty {
@@ -66,6 +82,7 @@ bool write(std::string_view bytes) {
 
 std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
     if (!opened || capacity == 0) return 0;
+    if (timeout_ms == 0) take_messages();
     int n = timeout_ms == 0 ? host_take(buffer, static_cast<int>(capacity))
                             : host_read(buffer, static_cast<int>(capacity), timeout_ms);
     return static_cast<std::size_t>(n);
