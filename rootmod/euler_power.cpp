@@ -108,23 +108,28 @@ auto& entry(Table& table, std::size_t i) {
     return table[i];
 }
 
-// The modulus and exponent whose powers are kept; prime_power[i] is the power
-// of the i-th prime, or `unknown` until it is needed. Only the entries of the
-// primes found so far are ever read (reset when each is found, and again
-// for every new modulus or exponent).
-constexpr std::int64_t unknown = -1;
+// The modulus and exponent whose powers are kept, and the number of the
+// search that keeps them: prime_power[i] is the power of the i-th prime when
+// computed_in[i] is that number, unknown otherwise, so that a new search
+// forgets every kept power at once.
 Whole kept_p = 0;  // none yet
 Whole kept_h = 0;
+std::uint32_t search_number = 0;
 std::array<Whole, kept_primes> prime_power;
+std::array<std::uint32_t, kept_primes> computed_in{};
+
+bool known(std::size_t i) { return entry(computed_in, i) == search_number; }
+void keep(std::size_t i, Whole w) {
+    entry(prime_power, i) = w;
+    computed_in[i] = search_number;
+}
 
 // Bit i of odd_prime_bits[j] is set when 128j + 2i + 1 is prime;
 // odd_primes_before[j] counts the odd primes below 128j. Both are filled
-// below primes_known, as the segments are sieved; primes_found counts the
-// primes below primes_known, 2 included.
+// below primes_known, as the segments are sieved.
 std::array<std::uint64_t, kept_bound / 128> odd_prime_bits;
 std::array<std::uint32_t, kept_bound / 128> odd_primes_before;
 std::uint32_t primes_known = 0;
-std::size_t primes_found = 0;
 
 // The segment from segment_start (sieved when listed is true): for each of
 // its numbers the count of its small prime factors, then their indices in
@@ -174,9 +179,6 @@ void sieve_segment(std::uint32_t start) {
     const std::size_t found =
         1 + odd_primes_before[last_word] + static_cast<std::size_t>(std::popcount(odd_prime_bits[last_word]));
     if (found > kept_primes) outside_the_tables();
-    std::fill(prime_power.begin() + static_cast<std::ptrdiff_t>(primes_found),
-              prime_power.begin() + static_cast<std::ptrdiff_t>(found), Whole(unknown));
-    primes_found = found;
     primes_known = start + segment_size;
 }
 
@@ -213,20 +215,20 @@ Whole factored_power(std::uint32_t n) {
             rest /= q;
             ++times[count];
         } while (rest % q == 0);
-        if (entry(prime_power, j) == unknown) ++unknown_powers;
+        if (!known(j)) ++unknown_powers;
         ++count;
     }
     if (rest == n) {
         // A prime: its power is computed here, as the plain search would.
         const Whole w = power(n);
-        if (n < kept_bound) entry(prime_power, prime_index(n)) = w;
+        if (n < kept_bound) keep(prime_index(n), w);
         return w;
     }
     // What is left is 1 or a prime at most n/2, below kept_bound.
     if (rest > 1) {
         index[count] = prime_index(rest);
         times[count] = 1;
-        if (entry(prime_power, index[count]) == unknown) ++unknown_powers;
+        if (!known(index[count])) ++unknown_powers;
         ++count;
     }
     // The budget: the powers made so far and these within a tenth more
@@ -235,8 +237,8 @@ Whole factored_power(std::uint32_t n) {
     Whole w = 1;
     bool first = true;
     for (std::size_t f = 0; f < count; ++f) {
-        Whole& w_q = entry(prime_power, index[f]);
-        if (w_q == unknown) w_q = power(f < list[0] ? small_primes[index[f]] : rest);
+        if (!known(index[f])) keep(index[f], power(f < list[0] ? small_primes[index[f]] : rest));
+        const Whole w_q = prime_power[index[f]];
         for (int t = 0; t < times[f]; ++t) {
             w = first ? w_q : mul_mod(w, w_q, kept_p);
             first = false;
@@ -245,13 +247,15 @@ Whole factored_power(std::uint32_t n) {
     return w;
 }
 
-// For modulus p and exponent h from now on: no power kept.
+// A new search, for modulus p and exponent h: no power kept.
 void start_over(Whole h, Whole p) {
     kept_p = p;
     kept_h = h;
     powers_made = candidates_met = 0;
-    std::fill(prime_power.begin(), prime_power.begin() + static_cast<std::ptrdiff_t>(primes_found),
-              Whole(unknown));
+    if (++search_number == 0) {  // after 2^32 searches: the numbers anew
+        computed_in.fill(0);
+        search_number = 1;
+    }
 }
 
 }  // namespace
@@ -261,9 +265,11 @@ Whole euler_power(Whole z, Whole h, Whole p) {
     if (!powers_from_factors) return residue_working::pow_mod(z, h, p);
     const bool exact_here = p >= 3 && p <= 1000000000000000000LL && h >= 1;
     if (!exact_here || n < first_factored || n >= factored_bound) return pow_mod(z, h, p);
-    if (kept_p != p || kept_h != h) start_over(h, p);
+    // A search from its start keeps nothing of one before, even for the
+    // same p: each costs what it would cost alone.
+    if (kept_p != p || kept_h != h || n == first_factored) start_over(h, p);
     if (n == first_factored) {
-        // A search from its start: the candidates before were one power each.
+        // The candidates before were one power each.
         powers_made = candidates_met = n - 10001;
     }
     ++candidates_met;
