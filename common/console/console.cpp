@@ -120,6 +120,13 @@ void take(std::string& line, unsigned char code) {
 
 void put_text(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
+        // ASCII, most of every text, without the decoder's call.
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            put_code(byte);
+            ++at;
+            continue;
+        }
         char32_t c = next_utf8(text, at);
         if (c < 0x80) {
             put_code(static_cast<unsigned char>(c));
