@@ -80,6 +80,19 @@ TEST_F(EulerPower, EveryCandidateTheSieveHandlesForTheLongestSearch) {
     EXPECT_EQ(mismatches(p, (p - 1) / 2, 10001, (std::int64_t{1} << 21) + 1000), 0);
 }
 
+TEST_F(EulerPower, TheLongestSearchUpTo10To18) {
+    // 816649 * 933313 * 1049977: each factor less one divides (p-1)/2, so
+    // every candidate below the smallest factor gives 1, and the search ends
+    // at 816649, later than for any other p up to 10^18.
+    const std::int64_t p = 816649LL * 933313 * 1049977;
+    const std::int64_t h = (p - 1) / 2;
+    ASSERT_EQ(p, 800281054193902849LL);
+    EXPECT_EQ(mismatches(p, h, 10001, 816649 + 1000), 0);
+    std::int64_t first_not_one = 10001;
+    while (exact::power(first_not_one, h, p) == 1) ++first_not_one;
+    EXPECT_EQ(first_not_one, 816649);
+}
+
 TEST_F(EulerPower, ModuliOfEachRegimePrimeCompositeAndPrimePower) {
     const std::int64_t moduli[] = {
         next_prime(ten_18 - 1000),    // a prime of 18 digits: powers of 1 and p - 1

@@ -117,8 +117,12 @@ class PrintMode(ProgramTest):
             expect(r.code == 0 and ("\u2261" in r.out) == (codeset == "UTF-8"),
                    "under %r setlocale gives %s" % (names, codeset), r)
             if trace:
+                # LeakSanitizer, in the sanitizers' build, cannot run under a tracer.
+                leaks = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
                 with tempfile.NamedTemporaryFile(mode="r", suffix=".trace") as log:
-                    r = run([trace, "-f", "-e", "trace=open,openat", "-o", log.name, rootmod, "2", "17"], env=env)
+                    r = run([trace, "-f", "-e", "trace=open,openat", "-o", log.name, rootmod, "2", "17"],
+                            env=dict(env, ASAN_OPTIONS=leaks))
                     opened = log.read()
-                expect(r.code == 0 and "locale" not in opened and "gconv" not in opened,
+                expect(r.code == 0, "rootmod 2 17 under strace", r)
+                expect("locale" not in opened and "gconv" not in opened,
                        "no locale file opened under %r:\n%s" % (names, opened), r)
