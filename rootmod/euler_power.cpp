@@ -20,13 +20,23 @@
  *  mul_mod per composite, against one pow_mod per candidate. The longest
  *  search up to 10^18 runs to z = 816649, the smallest factor of
  *  p = 816649 * 933313 * 1049977 = 800281054193902849, whose three factors
- *  less one each divide (p - 1)/2: 66 000 powers instead of 806 649. Memory about 0.9 MB, touched only by
- * searches that run past the first candidates. Status: residue_test holds the powers and products the search
- * forms (candidates to the exponent (p-1)/2, products of two powers, the power of a product) against 128-bit
- * arithmetic for odd moduli of every size; euler_power_test holds euler_power against 128-bit powers for
- * every z from 10001 to 2^21 + 1000 modulo a long search's p, and to 80000 modulo primes, prime powers and
- * composites of each regime; sqrt_mod's screens are compared with and without it on a table of composites
- *  (euler_power_test) and on every case of sqrt_mod_test.
+ *  less one each divide (p - 1)/2: 65 422 powers instead of 806 649. (A
+ *  search that runs to a factor that large needs such a p, of three
+ *  factors; of the three-factor Carmichael numbers up to 10^18, which
+ *  Pinch's parametrisation lists, none with a larger smallest factor is
+ *  one. A search that ends elsewhere ends at a small number outside a
+ *  subgroup of the residues, far sooner.)
+ *  Memory about 1.2 MB, touched only by searches that run past the first
+ *  candidates.
+ * Status: residue_test holds the powers and products the search forms
+ *  (candidates to the exponent (p-1)/2, products of two powers, the power
+ *  of a product) against 128-bit arithmetic for odd moduli of every size;
+ *  euler_power_test holds euler_power against 128-bit powers for every z
+ *  from 10001 to 2^21 + 1000 modulo a long search's p, to 817649 modulo
+ *  the longest search's, and to 80000 modulo primes, prime powers and
+ *  composites of each regime; sqrt_mod's screens are compared with and
+ *  without it on a table of composites (euler_power_test) and on every case
+ *  of sqrt_mod_test.
  */
 #include "rootmod/euler_power.hpp"
 
