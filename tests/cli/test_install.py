@@ -187,8 +187,9 @@ class Install(ProgramTest):
         for name in ("mulwalk", "rootmod"):
             symbols = set(re.findall(r" (\w+)$", readelf(["-s"], os.path.join(BUILD, name)), re.M))
             expect("__stack_chk_fail" in symbols, "%s is stack protected" % name)
-            # The C library's string functions come with checked forms of
-            # their own; any other checked form is there for a fortified call.
-            fortified = [s for s in symbols if re.fullmatch(r"__\w+_chk", s) and not re.match(r"__(w?mem|stack_)", s)]
+            # A checked form (__memcpy_chk, __snprintf_chk, ...) is linked in
+            # only for a fortified call; the C library's own variants of them
+            # bear suffixes after _chk.
+            fortified = [s for s in symbols if re.fullmatch(r"__\w+_chk", s)]
             expect(fortified != [], "%s calls fortified functions" % name)
 
