@@ -127,14 +127,10 @@ void put_text(std::string_view text) {
             ++at;
             continue;
         }
-        char32_t c = next_utf8(text, at);
-        if (c < 0x80) {
-            put_code(static_cast<unsigned char>(c));
-        } else {
-            // A glyph is drawn even where its code doubles as a control (◙ is 10).
-            int code = unicode_to_cp437(c);
-            draw(code < 0 ? '?' : static_cast<unsigned char>(code));
-        }
+        // A glyph is drawn even where its code doubles as a control (◙ is
+        // 10); a malformed sequence, which is no character, as '?'.
+        const int code = unicode_to_cp437(next_utf8(text, at));
+        draw(code < 0 ? '?' : static_cast<unsigned char>(code));
     }
 }
 
