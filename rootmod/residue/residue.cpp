@@ -176,7 +176,8 @@ std::uint64_t product_mod(std::uint64_t x, std::uint64_t y, std::uint64_t m) {
  *  needs no division. For t = x*y < m*R the result is below 2m, so one
  *  subtraction brings it into 0 .. m-1; 2m < 2^61 leaves room for the sum.
  * Time: three multiplications a product, against a division for
- *  product_mod: about half the time of a power on x86-64.
+ *  product_mod: a power takes about half the time it takes with
+ *  product_mod on x86-64 (245 against 480 ns for a 60-bit one).
  * Status: residue_test, as product_mod.
  */
 class Montgomery {
