@@ -150,27 +150,49 @@ bool agree(const Operands& ops, std::int64_t (*measured)(const Operands&, std::s
     return wrong == 0;
 }
 
-// The composite search at its longest: p = (6k+1)(12k+1)(18k+1) with k odd
-// and all three factors prime, the largest such p up to 10^18. Each factor
-// less one divides (p-1)/2, so every z coprime to p gives z^((p-1)/2) = 1 and
-// the search runs from 10001 up to the smallest factor, 6k+1, which ends it
-// with the composite stop: for k = 91471, 538827 candidates.
-struct Chernick {
+// The composite searches, modulo absolute Euler pseudoprimes: p = qrs with
+// each factor less one dividing (p-1)/2, so that every z prime to p gives
+// z^((p-1)/2) = 1 and the search runs from 10001 up to the smallest factor q,
+// which ends it with the composite stop. A family of them whose searches end
+// among the first candidates, through the band where the kept powers begin
+// (10257 to 20000, found by Pinch's parametrisation of the Carmichael
+// numbers with three factors), and on to the longest: Chernick's
+// (6k+1)(12k+1)(18k+1) for odd k, the largest of them up to 10^18 (k =
+// 91471), and the longest search up to 10^18 of all, modulo
+// 816649 * 933313 * 1049977. The table is checked before anything is timed:
+// both searches must end at q.
+struct Composite {
     std::int64_t p, factor;
 };
-Chernick largest_chernick_number() {
+bool prime(std::int64_t n) { return exact::is_prime(static_cast<std::uint64_t>(n)); }
+Composite chernick_from(std::int64_t factor) {
+    for (std::int64_t k = (factor - 1) / 6 | 1;; k += 2) {
+        if (prime(6 * k + 1) && prime(12 * k + 1) && prime(18 * k + 1))
+            return {(6 * k + 1) * (12 * k + 1) * (18 * k + 1), 6 * k + 1};
+    }
+}
+Composite largest_chernick_number() {
     for (std::int64_t k = 92593;; k -= 2) {  // 1296 k^3 > 10^18 above
         const std::int64_t q = 6 * k + 1, r = 12 * k + 1, s = 18 * k + 1;
         const __int128 p = static_cast<__int128>(q) * r * s;
         if (p > ten_18) continue;
-        const auto prime = [](std::int64_t n) { return exact::is_prime(static_cast<std::uint64_t>(n)); };
         if (prime(q) && prime(r) && prime(s)) return {static_cast<std::int64_t>(p), q};
     }
 }
-const Chernick longest_search = largest_chernick_number();
-const std::int64_t composite_p = longest_search.p;
+const std::vector<Composite> composites = [] {
+    std::vector<Composite> family = {
+        {1263159733610881, 10009}, {10112248204082641, 10099},  {562527932871169, 10253},
+        {1201130758335241, 10267}, {2688435077496001, 10301},   {20413292344704001, 10501},
+        {402179068083601, 11027},  {81360409748536801, 12007},  {15848930178025561, 13003},
+        {4242746585381041, 15013}, {155987880645969793, 17509}, {709319675528703361, 19919},
+    };
+    for (std::int64_t factor : {40000, 100000, 250000}) family.push_back(chernick_from(factor));
+    family.push_back(largest_chernick_number());
+    family.push_back({816649LL * 933313 * 1049977, 816649});
+    return family;
+}();
+const std::int64_t composite_p = composites[composites.size() - 2].p;
 constexpr std::int64_t composite_a = 2;  // a^m is not 1, so the search is reached
-const std::int64_t composite_factor = longest_search.factor;
 
 // The same search in 128-bit integers: the first z >= 10001 whose power is
 // neither 0 nor 1.
@@ -180,6 +202,25 @@ std::int64_t int128_composite_search(std::int64_t p) {
         std::int64_t w = exact::power(z, (p - 1) / 2, p);
         if (w != 0 && w != 1) return z;
     }
+}
+
+// The program's search, as sqrt_mod makes it: euler_power for each
+// candidate in turn, up to one whose power is -1 or not +-1.
+std::int64_t program_search(std::int64_t p) {
+    const Whole h = (p - 1) / 2, last = p - 1;
+    for (std::int64_t z = 10001;; ++z) {
+        poll_break();
+        const Whole w = rootmod::euler_power(z, h, p);
+        if ((w > 1 && w < last) || w == last) return z;
+    }
+}
+
+void program_search_bench(benchmark::State& state, std::int64_t p) {
+    for (auto _ : state) benchmark::DoNotOptimize(program_search(p));
+}
+
+void int128_search_bench(benchmark::State& state, std::int64_t p) {
+    for (auto _ : state) benchmark::DoNotOptimize(int128_composite_search(p));
 }
 
 // sqrt_mod through its search to the stop, which ends the program: caught here.
@@ -199,8 +240,8 @@ void composite_search_bench(benchmark::State& state) {
     }
 }
 
-// The same search with every power from pow_mod, as before the powers were
-// kept per prime factor.
+// The same search with every power from the working values' pow_mod, as it
+// was first written.
 void plain_composite_search_bench(benchmark::State& state) {
     rootmod::powers_from_factors = false;
     for (auto _ : state) {
@@ -318,16 +359,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The composite stop, with the factor that ends the search.
-    if (int128_composite_search(composite_p) != composite_factor || !composite_search_stops() ||
-        recorded::transcript().empty()) {
-        std::fprintf(stderr, "the composite search does not end at %lld\n",
-                     static_cast<long long>(composite_factor));
+    // Each search ends at its smallest factor, both ways; sqrt_mod stops there.
+    for (const Composite& c : composites) {
+        if (int128_composite_search(c.p) != c.factor || program_search(c.p) != c.factor) {
+            std::fprintf(stderr, "the search modulo %lld does not end at %lld\n", static_cast<long long>(c.p),
+                         static_cast<long long>(c.factor));
+            return 1;
+        }
+    }
+    if (!composite_search_stops() || recorded::transcript().empty()) {
+        std::fprintf(stderr, "sqrt_mod does not stop modulo %lld\n", static_cast<long long>(composite_p));
         return 1;
     }
 
     std::printf("composite search modulo p = %lld, up to %lld\n", static_cast<long long>(composite_p),
-                static_cast<long long>(composite_factor));
+                static_cast<long long>(composites[composites.size() - 2].factor));
     std::vector<Pair> pairs;
     auto add = [&pairs](const std::string& label, void (*measured)(benchmark::State&, const Operands*),
                         void (*baseline)(benchmark::State&, const Operands*), const Operands* ops) {
@@ -353,6 +399,20 @@ int main(int argc, char** argv) {
         ->Iterations(1);
     pairs.push_back({"composite_search", "residue/composite_search", "int128/composite_search"});
     pairs.push_back({"plain_search", "plain/composite_search", "int128/composite_search"});
+    // The family, each search alone as sqrt_mod makes it, named by where it ends.
+    for (const Composite& c : composites) {
+        const std::string label = "search_to_" + std::to_string(c.factor);
+        const std::int64_t p = c.p;
+        auto* measured = benchmark::RegisterBenchmark(
+            ("residue/" + label).c_str(), [p](benchmark::State& state) { program_search_bench(state, p); });
+        auto* baseline = benchmark::RegisterBenchmark(
+            ("int128/" + label).c_str(), [p](benchmark::State& state) { int128_search_bench(state, p); });
+        for (auto* b : {measured, baseline}) {
+            b->Unit(benchmark::kMicrosecond);
+            if (c.factor > 100000) b->Iterations(3);
+        }
+        pairs.push_back({label, "residue/" + label, "int128/" + label});
+    }
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

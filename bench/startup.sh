@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The time of a whole run, beside a static C program's start, in one run:
 # `rootmod 2 576460752340123649` and `mulwalk 9 ...` in print mode, each linked
-# two ways (the C++ runtime linked in, as scripts/run.sh and the README's
-# install build do; the shared one, as the Debian package does), against
-# bench/startup/empty.c linked with -static. ROUNDS rounds (default 5) of
+# two ways (the runtime linked in, static PIEs on Linux, as scripts/run.sh
+# and the README's install build do; the shared one, as the Debian package
+# does), against bench/startup/empty.c linked with -static. ROUNDS rounds (default 5) of
 # RUNS starts each (default 2000), taken in turn so that the machine's load
 # falls on all alike; prints each round's medians and the median of the
 # rounds, with its ratio to the static C program.

@@ -6,23 +6,43 @@
 set(PACKAGE_MAINTAINER "numtheory-console maintainers <maintainers@localhost>" CACHE STRING
     "The Maintainer of the Debian package and of its changelog entry: a packager's name and address")
 
-# The C++ runtime: linked into the programs, a short run takes about 40 %
-# less time, the dynamic loader's work on libstdc++ gone (bench/startup.sh).
-# Debian's policy asks a package to use the archive's shared libstdc++
-# instead, so that its fixes reach the programs: scripts/release.sh packs with
-# this OFF. (All static, as a static PIE, would lose the run-time error's
-# location, which dladdr finds, and hardening-check's view of the programs.)
+# The runtime: for the install build the programs link everything in, the
+# C++ runtime and the C library, as static PIEs on Linux: a short run then
+# spends no time in the dynamic loader (bench/startup.sh), and packed
+# relative relocations keep what the start has to apply small. (The offset
+# of a run-time error comes from dl_iterate_phdr, which knows a static
+# program too.) Elsewhere the C++ runtime alone is linked in. Debian's
+# policy asks a package to use the archive's shared libraries instead, so
+# that their fixes reach the programs: scripts/release.sh packs with this OFF.
 if(EMSCRIPTEN OR SANITIZE OR BUILD_FUZZERS)
   set(static_runtime_default OFF)
 else()
   set(static_runtime_default ON)
 endif()
-option(STATIC_CXX_RUNTIME "Link libstdc++ and libgcc into the programs (-static-libstdc++ -static-libgcc)"
+option(STATIC_CXX_RUNTIME "Link the runtime into the programs: all of it as a static PIE on Linux, else libstdc++ and libgcc"
        ${static_runtime_default})
-if(STATIC_CXX_RUNTIME)
-  target_link_options(mulwalk PRIVATE -static-libstdc++ -static-libgcc)
-  target_link_options(rootmod PRIVATE -static-libstdc++ -static-libgcc)
+include(CheckLinkerFlag)
+check_linker_flag(CXX -Wl,-z,pack-relative-relocs PACK_RELATIVE_RELOCS_AVAILABLE)
+set(static_pie OFF)
+if(STATIC_CXX_RUNTIME AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_POSITION_INDEPENDENT_CODE)
+  set(static_pie ON)
 endif()
+foreach(program IN ITEMS mulwalk rootmod)
+  if(static_pie)
+    # -static-pie in place of the -pie that the position-independent build
+    # would add after it (and so win), and the relocations as DT_RELR, which
+    # the static start applies (glibc 2.36 on). The libraries are compiled
+    # position-independent already.
+    set_property(TARGET ${program} PROPERTY POSITION_INDEPENDENT_CODE)
+    target_compile_options(${program} PRIVATE -fPIE)
+    target_link_options(${program} PRIVATE -static-pie)
+    if(PACK_RELATIVE_RELOCS_AVAILABLE)
+      target_link_options(${program} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
+  elseif(STATIC_CXX_RUNTIME)
+    target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endforeach()
 
 set(package_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/numtheory-console)
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
@@ -95,12 +115,14 @@ set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps reads the dependencies off the programs, but only for the
 # build machine's own architecture; a cross build computes them the same way
 # at packing time, from the programs and the packages' symbols
-# (cmake/shlibdeps.cmake).
+# (cmake/shlibdeps.cmake). Static PIEs need nothing from the archive.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
-if(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
+if(static_pie)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+elseif(DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   set(CPACK_PROJECT_CONFIG_FILE ${packaging_dir}/depends.cmake)

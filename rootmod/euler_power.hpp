@@ -7,8 +7,9 @@
 namespace rootmod {
 
 // Whether euler_power may build its powers from those of the prime factors
-// (the default); off, every power comes from pow_mod. The values are the
-// same either way: the tests compare the two.
+// (the default); off, every power comes from the working values' pow_mod,
+// as the search was first written. The values are the same either way: the
+// tests compare the two.
 extern bool powers_from_factors;
 
 // pow_mod (z, h, p), for the search's candidates z.

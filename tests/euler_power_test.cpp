@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "common/console/console.hpp"
+#include "common/console/display.hpp"
+#include "common/ends/program_end.hpp"
 #include "common/numbers/whole.hpp"
+#include "common/program/runner.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/scripted.hpp"
@@ -75,6 +78,19 @@ TEST_F(EulerPower, EveryCandidateTheSieveHandlesForTheLongestSearch) {
     // From the first candidate through the sieve's bound (2^21) and past it.
     const std::int64_t p = largest_chernick_number();
     EXPECT_EQ(mismatches(p, (p - 1) / 2, 10001, (std::int64_t{1} << 21) + 1000), 0);
+}
+
+TEST_F(EulerPower, TheLongestSearchUpTo10To18) {
+    // 816649 * 933313 * 1049977: each factor less one divides (p-1)/2, so
+    // every candidate below the smallest factor gives 1, and the search ends
+    // at 816649, later than for any other p up to 10^18.
+    const std::int64_t p = 816649LL * 933313 * 1049977;
+    const std::int64_t h = (p - 1) / 2;
+    ASSERT_EQ(p, 800281054193902849LL);
+    EXPECT_EQ(mismatches(p, h, 10001, 816649 + 1000), 0);
+    std::int64_t first_not_one = 10001;
+    while (exact::power(first_not_one, h, p) == 1) ++first_not_one;
+    EXPECT_EQ(first_not_one, 816649);
 }
 
 TEST_F(EulerPower, ModuliOfEachRegimePrimeCompositeAndPrimePower) {
@@ -218,6 +234,63 @@ TEST(EulerPowerScreens, CarmichaelNumbersPseudoprimesAndProductsOfPrimes) {
     for (std::int64_t p : moduli) {
         for (std::int64_t a : {2LL, 3LL, 10LL}) expect_same_screens(a, p);
         if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// ---- Ctrl-Break in the search from the factors, which is through too soon
+// for a real terminal to meet it: a display that takes a Ctrl-Break at the
+// first look for one once the search has begun (after the "Then" line,
+// which is the last thing written before it).
+
+class BreakInTheSearch final : public Display {
+public:
+    void row_changed(int, int, int, const unsigned char*, bool) override {}
+    void scrolled() override {}
+    void cleared() override {}
+    void bell() override {}
+    void cursor(int, int) override {}
+    int read_key(KeyFor, int) override { throw ProgramEnd{-1, {}, "no keys"}; }
+    bool break_typed() override {
+        if (searching_) ++looks_in_search_;
+        return searching_;
+    }
+    void marked(const Mark& mark) override {
+        if (mark.kind == Mark::Kind::text) {
+            text_ += mark.text;
+            then_row_ = then_row_ || mark.text.rfind("Then ", 0) == 0;
+        }
+        if (mark.kind == Mark::Kind::line_end) {
+            text_ += '\n';
+            searching_ = then_row_;
+        }
+    }
+    void close(const std::string&) override {}
+
+    int looks_in_search() const { return looks_in_search_; }
+    const std::string& text() const { return text_; }
+
+private:
+    bool then_row_ = false, searching_ = false;
+    int looks_in_search_ = 0;
+    std::string text_;
+};
+
+TEST(EulerPowerBreak, CtrlBreakEndsTheSearchFromTheFactorsWhereItStands) {
+    // The largest Chernick number up to 10^18, whose search runs to 548827.
+    static const std::int64_t p = largest_chernick_number();
+    for (std::int64_t a : {4, 7}) {
+        static std::int64_t run_a_now;
+        run_a_now = a;
+        BreakInTheSearch display;
+        const ProgramEnd end = run_on(display, [] {
+            rootmod::show_work = true;
+            rootmod::sqrt_mod(run_a_now, p);
+        });
+        EXPECT_EQ(end.code, 255) << display.text();
+        EXPECT_EQ(display.looks_in_search(), 1);
+        // Ended in the search: no stop, no non-residue.
+        EXPECT_EQ(display.text().find("composite"), std::string::npos) << display.text();
+        EXPECT_EQ(display.text().find("nonresidue"), std::string::npos) << display.text();
     }
 }
 

@@ -1,11 +1,15 @@
 // Residue products and powers against exact 128-bit integer arithmetic, in
 // each of the three ways of multiplying and at the moduli where they meet,
-// and the two stops.
+// and the two stops. Every case runs on both paths: mul_mod and pow_mod as
+// the programs call them (the exact integer path for moduli from 1 to
+// 10^18), and the working values' way alone (residue_working), so that the
+// two are held to the same values.
 #include "rootmod/residue/residue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,23 +27,41 @@ constexpr std::int64_t ten_9 = 1000000000LL;
 constexpr std::int64_t ten_12 = 1000000000000LL;
 constexpr std::int64_t ten_18 = 1000000000000000000LL;
 
-// The evaluation settings a program runs under, for the calls made outside
-// run_scripted.
-class Residue : public ::testing::Test {
-protected:
-    void SetUp() override { establish_evaluation_settings(); }
+struct Path {
+    const char* name;
+    Whole (*mul_mod)(Whole, Whole, Whole);
+    Whole (*pow_mod)(Whole, Whole, Whole);
 };
+void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
+const Path programs_path{"exact", ::mul_mod, ::pow_mod};
+const Path working_path{"working", residue_working::mul_mod, residue_working::pow_mod};
 
-using exact::residue;
+// The path under test, and the evaluation settings a program runs under,
+// for the calls made outside run_scripted.
+class Residue : public ::testing::TestWithParam<Path> {
+public:
+    static Path path;
 
-std::int64_t mul(std::int64_t a, std::int64_t b, std::int64_t m) { return mul_mod(a, b, m).value(); }
-std::int64_t power(std::int64_t a, std::int64_t e, std::int64_t m) { return pow_mod(a, e, m).value(); }
+protected:
+    void SetUp() override {
+        establish_evaluation_settings();
+        path = GetParam();
+    }
+};
+Path Residue::path = programs_path;
+
+std::int64_t mul(std::int64_t a, std::int64_t b, std::int64_t m) {
+    return Residue::path.mul_mod(a, b, m).value();
+}
+std::int64_t power(std::int64_t a, std::int64_t e, std::int64_t m) {
+    return Residue::path.pow_mod(a, e, m).value();
+}
 
 struct Case {
     std::int64_t a, b, m, expected;
 };
 
-TEST_F(Residue, ProductsAtTheEdgesOfEachWayOfMultiplying) {
+TEST_P(Residue, ProductsAtTheEdgesOfEachWayOfMultiplying) {
     const Case cases[] = {
         {123456789, -987654321, 1, 0},
         {INT64_MIN, INT64_MAX, 1, 0},
@@ -69,7 +91,7 @@ struct PowerCase {
     std::int64_t a, e, m, expected;
 };
 
-TEST_F(Residue, PowersAtTheEdges) {
+TEST_P(Residue, PowersAtTheEdges) {
     const PowerCase cases[] = {
         {5, 0, 1, 1},  // e = 0 gives 1 unreduced
         {7, 0, 2 * ten_18, 1}, {INT64_MIN, 0, 2, 1},
@@ -139,7 +161,7 @@ std::string product_text(std::int64_t a, std::int64_t b, std::int64_t m) {
     return std::to_string(a) + " * " + std::to_string(b) + " mod " + std::to_string(m);
 }
 
-TEST_F(Residue, ProductsAtTheHandOverModuliMatchExactArithmetic) {
+TEST_P(Residue, ProductsAtTheHandOverModuliMatchExactArithmetic) {
     std::mt19937_64 rng(20261222);
     Mismatches wrong;
     for (std::int64_t m : edge_moduli()) {
@@ -152,7 +174,7 @@ TEST_F(Residue, ProductsAtTheHandOverModuliMatchExactArithmetic) {
     EXPECT_EQ(wrong.count, 0);
 }
 
-TEST_F(Residue, ProductsForModuliOfEverySizeMatchExactArithmetic) {
+TEST_P(Residue, ProductsForModuliOfEverySizeMatchExactArithmetic) {
     std::mt19937_64 rng(1123581321);
     Mismatches wrong;
     for (int j = 0; j < 40000; ++j) {
@@ -166,7 +188,7 @@ TEST_F(Residue, ProductsForModuliOfEverySizeMatchExactArithmetic) {
     EXPECT_EQ(wrong.count, 0);
 }
 
-TEST_F(Residue, ProductDoesNotDependOnTheOrderOfTheFactors) {
+TEST_P(Residue, ProductDoesNotDependOnTheOrderOfTheFactors) {
     std::mt19937_64 rng(31415926);
     Mismatches wrong;
     for (int i = 0; i < 100000; ++i) {
@@ -178,7 +200,7 @@ TEST_F(Residue, ProductDoesNotDependOnTheOrderOfTheFactors) {
     EXPECT_EQ(wrong.count, 0);
 }
 
-TEST_F(Residue, PowersMatchExactArithmetic) {
+TEST_P(Residue, PowersMatchExactArithmetic) {
     std::mt19937_64 rng(271828);
     std::vector<std::int64_t> moduli = edge_moduli();
     for (int j = 0; j < 200; ++j) moduli.push_back(random_modulus(rng));
@@ -205,7 +227,7 @@ TEST_F(Residue, PowersMatchExactArithmetic) {
 // 2^21) to the exponent (p - 1)/2, and products of two such powers, for odd
 // moduli of every size up to 10^18 and at the regimes' edges; the power of a
 // product is the product of the powers.
-TEST_F(Residue, PowersAndProductsAsTheSearchFormsThemMatchExactArithmetic) {
+TEST_P(Residue, PowersAndProductsAsTheSearchFormsThemMatchExactArithmetic) {
     std::mt19937_64 rng(10001);
     std::vector<std::int64_t> moduli;
     for (std::int64_t m : edge_moduli()) {
@@ -231,6 +253,11 @@ TEST_F(Residue, PowersAndProductsAsTheSearchFormsThemMatchExactArithmetic) {
     }
     EXPECT_EQ(wrong.count, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, Residue, ::testing::Values(programs_path, working_path),
+                         [](const ::testing::TestParamInfo<Path>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The two stops write their lines at the cursor and end with exit code 0.
 struct Stop {

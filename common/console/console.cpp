@@ -120,14 +120,17 @@ void take(std::string& line, unsigned char code) {
 
 void put_text(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        char32_t c = next_utf8(text, at);
-        if (c < 0x80) {
-            put_code(static_cast<unsigned char>(c));
-        } else {
-            // A glyph is drawn even where its code doubles as a control (◙ is 10).
-            int code = unicode_to_cp437(c);
-            draw(code < 0 ? '?' : static_cast<unsigned char>(code));
+        // ASCII, most of every text, without the decoder's call.
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            put_code(byte);
+            ++at;
+            continue;
         }
+        // A glyph is drawn even where its code doubles as a control (◙ is
+        // 10); a malformed sequence, which is no character, as '?'.
+        const int code = unicode_to_cp437(next_utf8(text, at));
+        draw(code < 0 ? '?' : static_cast<unsigned char>(code));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "common/console/cp437.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -36,16 +37,38 @@ constexpr char32_t unicode_of[256] = {
 };
 // clang-format on
 
+// The glyphs outside ASCII and their codes, in the order of the characters,
+// for a binary search. Where a character stands twice (the blank of 0 and
+// 32), the lower code is the one wanted, as ASCII maps to itself anyway.
+struct Glyph {
+    char32_t unicode;
+    unsigned char code;
+};
+constexpr std::size_t glyph_count = [] {
+    std::size_t count = 0;
+    for (char32_t c : unicode_of) count += c >= 0x80 ? 1 : 0;
+    return count;
+}();
+constexpr std::array<Glyph, glyph_count> glyphs = [] {
+    std::array<Glyph, glyph_count> sorted{};
+    std::size_t count = 0;
+    for (int code = 1; code < 256; ++code)
+        if (unicode_of[code] >= 0x80) sorted[count++] = {unicode_of[code], static_cast<unsigned char>(code)};
+    std::sort(sorted.begin(), sorted.end(), [](Glyph x, Glyph y) { return x.unicode < y.unicode; });
+    return sorted;
+}();
+static_assert(std::adjacent_find(glyphs.begin(), glyphs.end(),
+                                 [](Glyph x, Glyph y) { return x.unicode == y.unicode; }) == glyphs.end());
+
 }  // namespace
 
 char32_t cp437_to_unicode(unsigned char code) { return unicode_of[code]; }
 
 int unicode_to_cp437(char32_t c) {
     if (c < 0x80) return static_cast<int>(c);
-    // A plain search: the texts are short and the table is small.
-    for (int code = 1; code < 256; ++code)
-        if (unicode_of[code] == c) return code;
-    return -1;
+    const Glyph* found = std::lower_bound(glyphs.begin(), glyphs.end(), c,
+                                          [](Glyph g, char32_t wanted) { return g.unicode < wanted; });
+    return found != glyphs.end() && found->unicode == c ? found->code : -1;
 }
 
 char32_t next_utf8(std::string_view text, std::size_t& at) {

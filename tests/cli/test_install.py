@@ -3,7 +3,11 @@ both manual pages (compressed), the copyright file and the changelog where
 GNUInstallDirs and Debian's policy say, and the installed programs run;
 `cpack -G DEB` builds a package holding the same files, whose programs run
 once unpacked, on which lintian reports no error or warning, and whose
-programs hardening-check passes."""
+programs hardening-check passes. The Debian package links the shared
+runtime (STATIC_CXX_RUNTIME=OFF); in the install build, whose programs are
+static PIEs, hardening-check and lintian take a program without a dynamic
+loader for a shared library, so there the same features are read off the
+programs' headers and symbols instead."""
 
 import gzip
 import os
@@ -68,9 +72,20 @@ def dpkg_shlibdeps(programs):
             f.write("Source: x\n\nPackage: x\nArchitecture: any\n")
         result = subprocess.run(["dpkg-shlibdeps", "-O"] + programs, cwd=scratch, capture_output=True, text=True)
         expect(result.returncode == 0, "dpkg-shlibdeps: %s" % result.stderr)
-        return result.stdout.strip().split("=", 1)[1]
+        # Nothing at all for static programs, which need no library.
+        out = result.stdout.strip()
+        return out.split("=", 1)[1] if "=" in out else ""
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def readelf(args, program):
+    return check(["readelf", "-W"] + args + [program], "readelf")
+
+
+def static_program(program):
+    """Whether the program is linked statically: no dynamic loader named."""
+    return "INTERP" not in readelf(["-l"], program)
 
 
 def cache_value(name):
@@ -164,13 +179,16 @@ class Install(ProgramTest):
             listing = check(["dpkg-deb", "-c", package], "dpkg-deb -c")
             files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
             expect(files == sorted("./usr/" + f for f in FILES), "package files: %r" % files)
+            static = static_program(os.path.join(BUILD, "rootmod"))
             fields = check(["dpkg-deb", "-f", package, "Package", "Version", "Depends"], "dpkg-deb -f")
-            expect("Version: %s" % VERSION in fields and "libc6" in fields, "package fields:\n" + fields)
+            expect("Version: %s" % VERSION in fields and ("libc6" in fields) != static,
+                   "package fields (static programs need nothing): \n" + fields)
             # The Depends are the programs' own needs, computed: by
-            # dpkg-shlibdeps, or for a cross build as it computes them.
+            # dpkg-shlibdeps, or for a cross build as it computes them; none
+            # for static programs.
             depends = check(["dpkg-deb", "-f", package, "Depends"], "dpkg-deb -f").strip()
-            expect(depends == shlibdeps([os.path.join(BUILD, name) for name in ("mulwalk", "rootmod")]),
-                   "the Depends: %r" % depends)
+            wanted = "" if static else shlibdeps([os.path.join(BUILD, name) for name in ("mulwalk", "rootmod")])
+            expect(depends == wanted, "the Depends: %r" % depends)
             # The description is the source package's.
             description = check(["dpkg-deb", "-f", package, "Description"], "dpkg-deb -f")
             with open(os.path.join(SOURCE, "debian", "control"), encoding="utf-8") as f:
@@ -179,23 +197,31 @@ class Install(ProgramTest):
             if EMULATOR:
                 architecture = check(["dpkg-deb", "-f", package, "Architecture"], "dpkg-deb -f").strip()
                 expect(architecture == "arm64", "a cross build packs for arm64, not %r" % architecture)
-                expect(":arm64" not in depends and "(>=" in depends, "the Depends of arm64: %r" % depends)
+                expect(":arm64" not in depends and ("(>=" in depends) != static, "the Depends of arm64: %r" % depends)
             root = os.path.join(scratch, "root")
             check(["dpkg-deb", "-x", package, root], "dpkg-deb -x")
             expect_programs_run(os.path.join(root, "usr", "bin"))
             expect_documents(os.path.join(root, "usr"))
-            self.expect_lintian_clean(package)
-            self.expect_hardened([os.path.join(root, "usr", "bin", name) for name in ("mulwalk", "rootmod")])
+            packed = [os.path.join(root, "usr", "bin", name) for name in ("mulwalk", "rootmod")]
+            self.expect_lintian_clean(package, static)
+            if static:
+                self.expect_static_hardened(packed)
+            else:
+                self.expect_hardened(packed)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
-    def expect_lintian_clean(self, package):
+    def expect_lintian_clean(self, package, static):
         if not shutil.which("lintian"):
             return
         maintainer = check(["dpkg-deb", "-f", package, "Maintainer"], "dpkg-deb -f").strip()
-        suppress = []
+        tags = []
         if maintainer.endswith(PLACEHOLDER_HOST):
-            suppress = ["--suppress-tags", "bogus-mail-host,bogus-mail-host-in-debian-changelog"]
+            tags += ["bogus-mail-host", "bogus-mail-host-in-debian-changelog"]
+        if static:
+            # A static PIE is a shared object without a loader to lintian.
+            tags += ["shared-library-lacks-prerequisites"]
+        suppress = ["--suppress-tags", ",".join(tags)] if tags else []
         # Errors and warnings only; --fail-on makes either fail the run.
         report = check(["lintian", "--no-cfg", "--fail-on", "error,warning", "--display-level", ">=warning",
                         "--allow-root"] + suppress + [package], "lintian")
@@ -224,4 +250,27 @@ class Install(ProgramTest):
             found = re.findall(r"^ %s: (\w+)" % feature, report, re.M)
             expect(found == ["yes"] * len(programs), "hardening-check: %s\n%s" % (feature, report))
         expect(": no" not in report.replace("Control flow integrity: no", ""), "hardening-check:\n" + report)
+
+    def expect_static_hardened(self, programs):
+        """What hardening-check asks of a program, for static PIEs: position
+        independent, read-only relocations bound at once (off the packed
+        programs' headers), and the stack protector and fortified functions
+        called (off the symbols of the build's own, which are not stripped)."""
+        if cache_value("HARDENING") != "ON":
+            return
+        for program in programs:
+            expect(readelf(["-h"], program).count("DYN (Position-Independent Executable file)") == 1,
+                   "%s is a PIE" % program)
+            dynamic = readelf(["-d"], program)
+            expect("GNU_RELRO" in readelf(["-l"], program), "%s has read-only relocations" % program)
+            expect(re.search(r"\(FLAGS_1\).*\bNOW\b.*\bPIE\b", dynamic) is not None,
+                   "%s is bound at once and position independent:\n%s" % (program, dynamic))
+        for name in ("mulwalk", "rootmod"):
+            symbols = set(re.findall(r" (\w+)$", readelf(["-s"], os.path.join(BUILD, name)), re.M))
+            expect("__stack_chk_fail" in symbols, "%s is stack protected" % name)
+            # A checked form (__memcpy_chk, __snprintf_chk, ...) is linked in
+            # only for a fortified call; the C library's own variants of them
+            # bear suffixes after _chk.
+            fortified = [s for s in symbols if re.fullmatch(r"__\w+_chk", s)]
+            expect(fortified != [], "%s calls fortified functions" % name)
 

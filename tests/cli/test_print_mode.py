@@ -3,7 +3,13 @@ keyboard, and a run that cannot go on (an answer refused or missing) writes
 one line on stderr, nothing on stdout, and exits with status 2. (The pages
 themselves are held against a real terminal in tests/tty/test_print_mode.py.)"""
 
-from cli import ProgramTest, expect, run
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from cli import EMULATOR, ProgramTest, expect, run
 
 
 def lines(r):
@@ -84,3 +90,39 @@ class PrintMode(ProgramTest):
                 r = run([self.programs[name]] + args, env={"LC_ALL": locale})
                 expect(r.out == like.out, "%s under LC_ALL=%s" % (name, locale), r)
 
+
+    def test_the_locale_is_taken_as_setlocale_takes_it(self):
+        """The first of LC_ALL, LC_CTYPE and LANG that is set and not empty
+        names the locale, and for every name that says UTF-8, C or POSIX the
+        glyphs follow the character set that setlocale and nl_langinfo give
+        for it, which the programs read off the name without asking them:
+        no locale file is opened (where strace can tell)."""
+        rootmod = self.programs["rootmod"]
+        unset = {"LC_ALL": "", "LC_CTYPE": "", "LANG": ""}
+        environments = [
+            {}, {"LANG": "C.UTF-8"}, {"LANG": "C.utf8"}, {"LC_ALL": "C"}, {"LC_ALL": "POSIX"}, {"LANG": "POSIX"},
+            {"LC_CTYPE": "C", "LANG": "C.UTF-8"}, {"LC_CTYPE": "C.UTF-8", "LANG": "C"},
+            {"LC_ALL": "C", "LC_CTYPE": "C.UTF-8", "LANG": "C.UTF-8"},
+            {"LC_ALL": "C.UTF-8", "LC_CTYPE": "C", "LANG": "POSIX"},
+        ]
+        codeset_of = "import locale; locale.setlocale(locale.LC_CTYPE, ''); print(locale.nl_langinfo(locale.CODESET))"
+        trace = shutil.which("strace") if not EMULATOR else None
+        for names in environments:
+            env = dict(unset, **names)
+            # Python's own coercion of the C locale would change the answer.
+            python_env = dict(os.environ, PYTHONCOERCECLOCALE="0", PYTHONUTF8="0", **env)
+            codeset = subprocess.run([sys.executable, "-c", codeset_of], env=python_env, capture_output=True,
+                                     text=True, check=True).stdout.strip()
+            r = run([rootmod, "2", "17"], env=env)
+            expect(r.code == 0 and ("\u2261" in r.out) == (codeset == "UTF-8"),
+                   "under %r setlocale gives %s" % (names, codeset), r)
+            if trace:
+                # LeakSanitizer, in the sanitizers' build, cannot run under a tracer.
+                leaks = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+                with tempfile.NamedTemporaryFile(mode="r", suffix=".trace") as log:
+                    r = run([trace, "-f", "-e", "trace=open,openat", "-o", log.name, rootmod, "2", "17"],
+                            env=dict(env, ASAN_OPTIONS=leaks))
+                    opened = log.read()
+                expect(r.code == 0, "rootmod 2 17 under strace", r)
+                expect("locale" not in opened and "gconv" not in opened,
+                       "no locale file opened under %r:\n%s" % (names, opened), r)

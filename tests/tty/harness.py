@@ -40,11 +40,12 @@ TIMEOUT = 15.0  # seconds; generous, as ctest runs several scripts at once
 # rootmod's long search: 548827 * 1097653 * 1646479, the largest product
 # (6k+1)(12k+1)(18k+1) of three primes up to 10^18 (k = 91471, odd), which
 # makes a^((p-1)/2) = 1 for every a prime to p, so that the search for a
-# non-residue runs from 10001 up to the smallest factor: the program's
-# longest computation. rootmod keeps the powers of the prime factors and is
-# through in about 0.3 s; the tests that act during the search run it in
-# rootmod_plain_search, the same program with a pow_mod for every candidate:
-# about 3 s.
+# non-residue runs from 10001 up to the smallest factor: one of the
+# program's longest computations. rootmod keeps the powers of the prime
+# factors and takes exact powers, and is through in a few hundredths of a
+# second; the tests that act during the search run it in
+# rootmod_plain_search, the same program with the working values' pow_mod
+# for every candidate, as the search was first written: about 3 s.
 LONG_SEARCH = "991874518536877849"
 
 # ---- what the programs show, shared by the tests --------------------------

@@ -1,10 +1,14 @@
 """Ctrl-C in the middle of rootmod's longest computation: the search for a
 non-residue modulo a composite whose three prime factors are all above half a
 million and which gives 1 for every base prime to it, so that the search goes
-on for seconds, up to the smallest factor. The program must end at once, with
-"^C" and exit code 255, wherever the search stands; the time from the key to
-the end of the process is measured over several tries and printed. The
-window made too small during the search shows the notice meanwhile."""
+on for seconds (in rootmod_plain_search, the search as first written), up to
+the smallest factor. The program must end at once, with "^C" and exit code
+255, wherever the search stands; the time from the key to the end of the
+process is measured over several tries and printed. The window made too
+small during the search shows the notice meanwhile. rootmod's own search,
+from the kept powers of the factors, is through in a few hundredths of a
+second, too soon for a terminal to meet it: euler_power_test holds a
+Ctrl-Break in it."""
 
 import random
 import statistics
@@ -59,40 +63,6 @@ def interrupt_the_search(pane, delay):
     return latency
 
 
-def interrupt_the_factored_search(pane):
-    """rootmod itself, whose search keeps the powers of the prime factors and
-    is through in about 0.3 s: Ctrl-C as soon as the search shows. Gives the
-    seconds from the key to the end, or None when the search ended first."""
-    pane.start("./rootmod")
-    pane.wait_for("Enter a = ")
-    pane.type_line("4")
-    pane.wait_for("Enter p = ")
-    pane.type_line(LONG_SEARCH)
-
-    def searching(p):
-        # The "Then" row of this run, not one left by the try before.
-        rows = p.screen_rows()
-        asked = max(i for i, row in enumerate(rows) if row.startswith("Enter p = "))
-        return any(row.startswith("Then ") for row in rows[asked:])
-    pane.wait_for(searching, "the search to start")
-    pid = pane.pid()
-    pressed = time.monotonic()
-    pane.send_key("C-c")
-    while not process_gone(pid):
-        if time.monotonic() > pressed + 30:
-            raise Failure("the program goes on after Ctrl-C\n" + pane.dump())
-        time.sleep(0.001)
-    latency = time.monotonic() - pressed
-    code = pane.wait_exit()
-    pane.expect_restored()
-    rows = pane.all_rows()
-    if code == 0 and any(str(SMALLEST_FACTOR) in row for row in rows):
-        return None
-    expect_equal(255, code, "exit code after Ctrl-C in the search")
-    expect_rows(["^C", "$"], rows[-2:], "the last rows")
-    return latency
-
-
 def notice_under_the_command(pane):
     rows = [row for row in pane.screen_rows() if row]
     return len(rows) == 2 and rows[0] == "$ ./r ./rootmod" and rows[1].startswith("rootmod: the window is 80x20")
@@ -110,21 +80,6 @@ class InterruptingTheSearch(TerminalTest):
         print("Ctrl-C latency in the search, %d tries: median %.1f ms, max %.1f ms (%s)" % (
             len(latencies), 1000 * statistics.median(latencies), 1000 * max(latencies),
             ", ".join("%.1f" % (1000 * x) for x in latencies)))
-        if max(latencies) > BOUND:
-            raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
-
-    def test_ctrl_c_in_the_search_from_the_factors(self):
-        # The search rootmod itself makes: most tries must land in it.
-        latencies = []
-        with Pane(80, 25, self.programs) as pane:
-            for _ in range(TRIES):
-                latency = interrupt_the_factored_search(pane)
-                if latency is not None:
-                    latencies.append(latency)
-        print("Ctrl-C latency in the search from the factors: %d of %d tries in the search, max %s ms" % (
-            len(latencies), TRIES, "%.1f" % (1000 * max(latencies)) if latencies else "-"))
-        if len(latencies) < TRIES // 2:
-            raise Failure("only %d of %d tries met the search" % (len(latencies), TRIES))
         if max(latencies) > BOUND:
             raise Failure("Ctrl-C took %.2f s to end the program" % max(latencies))
 

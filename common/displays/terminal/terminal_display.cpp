@@ -248,15 +248,27 @@ void TerminalDisplay::bell() { s_->out += '\a'; }
 
 void TerminalDisplay::cursor(int column, int row) { s_->model_column = column, s_->model_row = row; }
 
-bool TerminalDisplay::break_typed() {
-    State& t = *s_;
+namespace terminal {
+namespace {
+
+// Nothing has come that the display must act on before the next key: no
+// resize, interrupt, stop or continue, and no end.
+bool nothing_due(const State& t) {
+    return !t.resized && !t.interrupted && !t.stop_asked && !t.stop_typed && !t.resumed &&
+           tty::end_code() == 0;
+}
+
+// break_typed's look at the terminal, for every case but keys being taken
+// from a paste with nothing else due.
+[[gnu::noinline]] void look_at_terminal(State& t, bool taking_keys) {
     check_end(t);
-    // While keys wait to be taken (a long paste), a look at the terminal
-    // before each would be a system call a key: one a millisecond sees a
-    // Ctrl-C as soon.
-    if (!t.keys.has_key() || std::chrono::steady_clock::now() - t.read_at >= std::chrono::milliseconds(1))
+    if (!t.keys.has_key() ||
+        (taking_keys ? ++t.keys_since_look >= State::keys_between_looks
+                     : std::chrono::steady_clock::now() - t.read_at >= std::chrono::milliseconds(1))) {
         read_input(t, 0);
-    check_end(t);
+        t.keys_since_look = 0;
+        check_end(t);
+    }
     // Text written before a long computation shows while it runs, and the
     // window's changes are answered meanwhile.
     if (t.resized ||
@@ -264,17 +276,35 @@ bool TerminalDisplay::break_typed() {
         flush(t);
     else
         take_stops(t);
-    if (break_pending(t)) {
-        discard_keys(t);
-        return true;
-    }
-    return false;
 }
 
-int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
+// The next key decoded, taken; `came`: when it came, from which what follows
+// it is timed.
+int take_key(State& t, std::chrono::steady_clock::time_point came) {
+    int code = t.keys.next_key();
+    if (code == key::ctrl_break) t.broken_off = true;
+    t.key_taken = true;
+    // What follows the key comes out in one batch unless it takes long.
+    t.written = came;
+    // Where nothing can stop the program (the page), Ctrl-Z is the key it
+    // always was; elsewhere read_input() took it out.
+    return code == KeyDecoder::suspend ? key::ctrl_z : code;
+}
+
+// Whether a flush would write nothing: no output gathered, and the
+// terminal's cursor already at the model's.
+bool shown_already(const State& t) {
+    if (!t.out.empty()) return false;
+    const int r = t.model_row + t.off;
+    return t.too_small || (t.at_column == t.model_column && t.at_row == r && r >= 1 && r <= t.height);
+}
+
+// read_key's way when a key cannot be given at once: the screen brought up
+// to date, what is due taken in, and a wait for the terminal if need be.
+[[gnu::noinline]] int wait_for_key(State& t, int timeout_ms) {
     using clock = std::chrono::steady_clock;
-    State& t = *s_;
-    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline =
+        timeout_ms >= 0 ? clock::now() + std::chrono::milliseconds(timeout_ms) : clock::time_point{};
     for (;;) {
         flush(t);
         check_end(t);
@@ -282,19 +312,11 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
             discard_keys(t);
             return key::ctrl_break;
         }
-        if (t.keys.has_key()) {
-            int code = t.keys.next_key();
-            if (code == key::ctrl_break) t.broken_off = true;
-            // What follows the key comes out in one batch unless it takes long.
-            t.written = clock::now();
-            // Where nothing can stop the program (the page), Ctrl-Z is the
-            // key it always was; elsewhere read_input() took it out.
-            return code == KeyDecoder::suspend ? key::ctrl_z : code;
-        }
+        if (t.keys.has_key()) return take_key(t, clock::now());
         int wait = -1;
         if (timeout_ms >= 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-            if (left.count() <= 0) return no_key;
+            if (left.count() <= 0) return Display::no_key;
             wait = static_cast<int>(left.count());
         }
         // Bytes that may start a longer sequence: wait for the rest only so long.
@@ -304,7 +326,42 @@ int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
             wait = wait < 0 ? until : std::min(wait, until);
         }
         read_input(t, wait);
+        t.keys_since_look = 0;
     }
+}
+
+}  // namespace
+}  // namespace terminal
+
+bool TerminalDisplay::break_typed() {
+    State& t = *s_;
+    // While keys wait to be taken (a long paste), a look at the terminal
+    // before each would be a system call a key: it is looked at again once
+    // keys_between_looks keys have been taken since the last look, and
+    // while none is being taken (a computation) a millisecond after it, which
+    // sees a Ctrl-C as soon; keys being taken need no clock read for that,
+    // and with nothing else due and nothing to write, nothing more is done.
+    const bool taking_keys = t.key_taken;
+    t.key_taken = false;
+    if (taking_keys && t.keys.has_key() && t.keys_since_look + 1 < State::keys_between_looks &&
+        t.out.empty() && nothing_due(t))
+        ++t.keys_since_look;
+    else
+        look_at_terminal(t, taking_keys);
+    if (break_pending(t)) {
+        discard_keys(t);
+        return true;
+    }
+    return false;
+}
+
+int TerminalDisplay::read_key(KeyFor, int timeout_ms) {
+    State& t = *s_;
+    // A key decoded already (the rest of a paste) whose way here left
+    // nothing to show is given at once: the flush, the looks at the end and
+    // the clock would be most of the key's cost.
+    if (t.keys.has_key() && shown_already(t) && nothing_due(t)) return take_key(t, t.read_at);
+    return wait_for_key(t, timeout_ms);
 }
 
 void TerminalDisplay::close(const std::string& report) {

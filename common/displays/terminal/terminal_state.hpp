@@ -40,6 +40,12 @@ struct TerminalDisplay::State {
     std::chrono::milliseconds round_trip{0};
     // When read_input() last looked at the terminal.
     std::chrono::steady_clock::time_point read_at;
+    // Keys taken since: while a paste waits decoded, the terminal is looked
+    // at again every keys_between_looks keys (break_typed), as many as one
+    // read takes in; key_taken says a key was taken since the last break_typed.
+    static constexpr int keys_between_looks = 4096;
+    int keys_since_look = 0;
+    bool key_taken = false;
     bool resized = false;      // a resize to take in before the next drawing
     bool interrupted = false;  // an interrupt signal: a Ctrl-Break
     bool broken_off = false;   // a Ctrl-Break was taken: the program is ending by it

@@ -251,7 +251,8 @@ void suspend(State& t) {
 }  // namespace
 
 bool read_input(State& t, int timeout_ms) {
-    char buffer[256];
+    // A page at a time: a paste comes in few reads.
+    char buffer[State::keys_between_looks];
     std::size_t n = tty::read(buffer, sizeof buffer, timeout_ms);
     t.read_at = std::chrono::steady_clock::now();
     unsigned events = tty::take_events();

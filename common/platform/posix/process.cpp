@@ -2,7 +2,11 @@
 // where its code lies, standard output and standard error.
 #include "common/platform/process.hpp"
 
+#if defined(__APPLE__)
 #include <dlfcn.h>
+#else
+#include <link.h>
+#endif
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "common/platform/posix/default_action.hpp"
 
@@ -27,9 +32,30 @@ bool names_utf8(const char* name) {
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+// The name setlocale would take the character set's locale from: the first
+// of LC_ALL, LC_CTYPE and LANG that is set and not empty; "" for none, which
+// is the C locale.
+const char* locale_name() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+bool names_c_locale(std::string_view name) { return name.empty() || name == "C" || name == "POSIX"; }
+
 }  // namespace
 
 bool locale_is_utf8() {
+    // Most environments name a UTF-8 locale or the C locale outright, and
+    // the answer is then in the name, as setlocale and nl_langinfo would
+    // give it (UTF-8 for every name that says so, installed or not, C.UTF-8
+    // included; ASCII for C and POSIX): a short run is spared their round
+    // trip through the locale archive and the converters' cache.
+    const char* name = locale_name();
+    if (names_utf8(name)) return true;
+    if (names_c_locale(name)) return false;
     // Only asked, not kept: the programs run in the "C" locale throughout.
     const char* was = std::setlocale(LC_CTYPE, nullptr);
     std::string before = was ? was : "C";
@@ -39,13 +65,7 @@ bool locale_is_utf8() {
         utf8 = set != nullptr && names_utf8(set);
     } else {
         // Named but not installed (common in containers): judged by its name.
-        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = std::getenv(variable);
-            if (value != nullptr && *value != '\0') {
-                utf8 = names_utf8(value);
-                break;
-            }
-        }
+        utf8 = names_utf8(name);
     }
     std::setlocale(LC_CTYPE, before.c_str());
     return utf8;
@@ -60,15 +80,50 @@ std::string program_name() { return getprogname(); }
 
 namespace {
 
-// Where the executable's image starts in memory. dladdr gives the base the
-// loader chose on ELF and Mach-O alike; without it, the start of this
-// function stands in, a fixed anchor within the program's code.
+#if defined(__APPLE__)
+// Where the executable's image starts in memory: the base dladdr gives, as
+// atos takes it. Without it, the start of this function stands in, a fixed
+// anchor within the program's code.
 std::uintptr_t image_base(const void* where) {
     Dl_info info{};
     if (dladdr(where, &info) != 0 && info.dli_fbase != nullptr)
         return reinterpret_cast<std::uintptr_t>(info.dli_fbase);
     return reinterpret_cast<std::uintptr_t>(&image_base);
 }
+#else
+// Where the executable's image stands in memory: the load bias of the ELF
+// object one of whose segments holds `where`, which addr2line's addresses
+// are relative to (0 for an executable linked at a fixed address). Found by
+// dl_iterate_phdr, which knows the program also when it is linked
+// statically, as a static PIE, where dladdr knows no object. Without it, the
+// start of this function stands in, a fixed anchor within the program's code.
+struct ObjectSearch {
+    std::uintptr_t address;
+    std::uintptr_t bias;
+    bool found;
+};
+
+int holds_address(dl_phdr_info* info, std::size_t, void* data) {
+    auto& search = *static_cast<ObjectSearch*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (search.address >= start && search.address - start < segment.p_memsz) {
+            search.bias = info->dlpi_addr;
+            search.found = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::uintptr_t image_base(const void* where) {
+    ObjectSearch search{reinterpret_cast<std::uintptr_t>(where), 0, false};
+    dl_iterate_phdr(holds_address, &search);
+    return search.found ? search.bias : reinterpret_cast<std::uintptr_t>(&image_base);
+}
+#endif
 
 }  // namespace
 
