@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,11 +9,12 @@
 
 #include "common/console/console.hpp"
 #include "common/displays/both_displays.hpp"
-#include "common/displays/document/document_display.hpp"
 #include "common/displays/plain_display.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
+#include "common/document/builder.hpp"
+#include "common/document/formats.hpp"
+#include "common/document/html.hpp"
 #include "common/program/runner.hpp"
-#include "common/program/worked_example.hpp"
 
 namespace {
 
@@ -40,16 +40,56 @@ EM_JS(void, host_documents, (const char* markdown, const char* html, const char*
       { Module.tty.documents(UTF8ToString(markdown), UTF8ToString(html), UTF8ToString(latex)); });
 // NOLINTEND
 
+// The run's marks: its document, built as it goes, whose HTML blocks go to
+// the page as they are completed (its reading view) and whose documents it
+// offers at the end; and each line read (for the link to this run).
+class PageMarks final : public MarkSink {
+public:
+    explicit PageMarks(std::string_view program) : builder_(program) {}
+
+    void mark(const Mark& mark) override {
+        builder_.mark(mark);
+        if (mark.kind == Mark::Kind::line_read) host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
+    }
+    void ended(const ProgramEnd& end) override {
+        builder_.ended(end);
+        send_fragments();
+    }
+
+    const document::Builder& builder() const { return builder_; }
+    void send_fragments() {
+        const document::Document& doc = builder_.document();
+        if (const document::Paragraph* problem = builder_.take_new_problem()) {
+            const std::string html = document::html_problem(*problem);
+            host_fragment(static_cast<int>(doc.sections.size() - 1), html.data(), static_cast<int>(html.size()));
+        }
+        for (auto [section, block] : builder_.take_new_blocks()) {
+            const std::string html = document::html_block(doc.sections[section].blocks[block]);
+            host_fragment(static_cast<int>(section), html.data(), static_cast<int>(html.size()));
+        }
+    }
+    // The documents as print mode writes them for the same answers (those
+    // taken: print mode ends at a refused one).
+    void send_documents() const {
+        std::string made[3];
+        const std::string_view names[3] = {"markdown", "html", "latex"};
+        for (int i = 0; i < 3; ++i)
+            made[i] = document::render(*document::format_named(names[i]), builder_.document(), {});
+        host_documents(made[0].c_str(), made[1].c_str(), made[2].c_str());
+    }
+
+private:
+    document::Builder builder_;
+};
+
 // The display the program runs on: the real terminal and the plain text
-// together, and beside them the run as a document in each format, whose
-// HTML blocks go to the page as they are completed (its reading view) and
-// whose three documents it offers at the end. The page also learns what the
-// program waits for (its touch keys and reading view offer Continue at a
-// pause and an input at a question; a link types its answers into a line)
-// and each line it read (for the link to this run).
+// together. The page also learns what the program waits for (its touch keys
+// and reading view offer Continue at a pause and an input at a question; a
+// link types its answers into a line), and takes the blocks completed
+// before each wait.
 class PageDisplay final : public Display {
 public:
-    explicit PageDisplay(Display& inner) : inner_(inner) {}
+    PageDisplay(Display& inner, PageMarks& marks) : inner_(inner), marks_(marks) {}
 
     void row_changed(int row, int from, int to, const unsigned char* cells, bool erased) override {
         inner_.row_changed(row, from, to, cells, erased);
@@ -59,8 +99,8 @@ public:
     void bell() override { inner_.bell(); }
     void cursor(int column, int row) override { inner_.cursor(column, row); }
     int read_key(KeyFor purpose, int timeout_ms) override {
-        send_fragments();
-        const DocumentDisplay::Waiting waiting = html().waiting();
+        marks_.send_fragments();
+        const document::Builder::Waiting waiting = marks_.builder().waiting();
         host_waiting(purpose == KeyFor::line ? 1 : 2, waiting.prompt.c_str(), waiting.hint.c_str());
         int key = inner_.read_key(purpose, timeout_ms);
         host_waiting(0, "", "");
@@ -69,58 +109,11 @@ public:
     bool break_typed() override { return inner_.break_typed(); }
     bool report_on_screen() const override { return inner_.report_on_screen(); }
     bool asks_again() const override { return inner_.asks_again(); }
-    void marked(const Mark& mark) override {
-        inner_.marked(mark);
-        for (DocumentDisplay& document : documents_) document.marked(mark);
-        switch (mark.kind) {
-        case Mark::Kind::line_read:
-            last_line_ = mark.text;
-            answered_ = html().waiting().what == DocumentDisplay::Waiting::For::question;
-            host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
-            break;
-        case Mark::Kind::question_begin: answered_ = false; break;
-        case Mark::Kind::question_end:
-            answers_.push_back(last_line_);
-            answered_ = false;
-            break;
-        default: break;
-        }
-    }
-    void close(const std::string& report) override {
-        if (answered_) answers_.push_back(last_line_);  // the answer that ended the run
-        answered_ = false;
-        inner_.close(report);
-        for (DocumentDisplay& document : documents_) document.close(report);
-        send_fragments();
-    }
-
-    // The documents as print mode writes them for the same answers (those
-    // taken: print mode ends at a refused one).
-    void send_documents(std::string_view program) const {
-        ProgramInfo info{};
-        info.name = program;
-        const std::vector<std::string_view> answers(answers_.begin(), answers_.end());
-        const std::string title = worked_example_title(info, answers);
-        const std::string markdown = documents_[0].document(title);
-        const std::string html = documents_[1].document(title);
-        const std::string latex = documents_[2].document(title);
-        host_documents(markdown.c_str(), html.c_str(), latex.c_str());
-    }
+    void close(const std::string& report) override { inner_.close(report); }
 
 private:
-    DocumentDisplay& html() { return documents_[1]; }
-    void send_fragments() {
-        for (const DocumentDisplay::Fragment& fragment : html().take_fragments())
-            host_fragment(fragment.section, fragment.text.data(), static_cast<int>(fragment.text.size()));
-    }
-
     Display& inner_;
-    std::array<DocumentDisplay, 3> documents_{DocumentDisplay(DocumentFormat::markdown),
-                                              DocumentDisplay(DocumentFormat::html),
-                                              DocumentDisplay(DocumentFormat::latex)};
-    std::string last_line_;             // the last line read
-    bool answered_ = false;             // it answers the question still open
-    std::vector<std::string> answers_;  // the answers taken
+    PageMarks& marks_;
 };
 
 }  // namespace
@@ -137,10 +130,11 @@ int run_in_browser(std::string_view program, void (*body)()) {
     std::string text;
     plain.write_to(&text);
     BothDisplays both(terminal, plain);
-    PageDisplay page(both);
-    ProgramEnd end = run_on(page, body, terminal.start_column(), terminal.start_row());
+    PageMarks marks(program);
+    PageDisplay page(both, marks);
+    ProgramEnd end = run_on(page, marks, body, terminal.start_column(), terminal.start_row());
     host_transcript(text.data(), static_cast<int>(text.size()));
-    if (end.error.empty()) page.send_documents(program);
+    if (end.error.empty()) marks.send_documents();
     if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
     return end.code;
 }
