@@ -17,16 +17,18 @@ std::string PlainDisplay::text() const {
 }
 
 void PlainDisplay::row_changed(int row, int, int, const unsigned char* cells, bool) {
-    cells_.set_row(row, cells);
+    if (keep_text_) cells_.set_row(row, cells);
 }
 
 void PlainDisplay::scrolled() {
+    if (!keep_text_) return;
     add_row(done_, 1);
     shown_ = true;
     cells_.scroll_up();
 }
 
 void PlainDisplay::cleared() {
+    if (!keep_text_) return;
     int last = cells_.last_used_row();
     for (int r = 1; r <= last; ++r) add_row(done_, r);
     // A clear of a screen that never showed anything starts no page.

@@ -45,46 +45,49 @@ Line pieces_of(std::string_view text) {
 // a run of two blanks or more; a line whose remembered column stands left
 // of the others' gets empty cells before it, so that the column lines up.
 std::vector<std::vector<Formula>> step_rows(const std::vector<std::string>& lines) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<int> aligned_at;
-    for (const std::string& line : lines) {
-        std::vector<std::string> cells(1);
-        int aligned = -1;
-        bool started = false;
+    auto blank = [](std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; };
+    std::vector<std::vector<Formula>> rows;
+    std::vector<std::size_t> aligned_at;  // the cell the remembered column starts, or 0
+    std::size_t widest = 0;
+    std::vector<std::string_view> cells;
+    for (const std::string_view line : lines) {
+        cells.clear();
+        std::size_t aligned = 0, from = 0;  // the cell being read starts at `from`
+        bool started = false;               // blanks before anything are no column
         for (std::size_t at = 0; at < line.size();) {
             if (line[at] == align_mark) {
-                if (!started || !cells.back().empty()) cells.emplace_back();
-                aligned = static_cast<int>(cells.size()) - 1;
+                const std::string_view cell = line.substr(from, at - from);
+                if (!started || !blank(cell)) cells.push_back(cell);
+                aligned = cells.size();
                 started = true;
-                ++at;
+                from = ++at;
             } else if (line[at] == ' ') {
-                std::size_t end = line.find_first_not_of(' ', at);
-                if (end == std::string::npos) end = line.size();
-                if (end - at >= 2 && started && !cells.back().empty()) cells.emplace_back();
-                else if (end - at == 1 && started) cells.back() += ' ';
+                const std::size_t end = std::min(line.find_first_not_of(' ', at), line.size());
+                if (!started) {
+                    from = end;
+                } else if (end - at >= 2) {
+                    const std::string_view cell = line.substr(from, at - from);
+                    if (!blank(cell)) cells.push_back(cell);
+                    from = end;
+                }
                 at = end;
             } else {
-                cells.back() += line[at++];
                 started = true;
+                ++at;
             }
         }
-        while (cells.size() > 1 && cells.back().empty()) cells.pop_back();
-        rows.push_back(std::move(cells));
+        cells.push_back(line.substr(from));
+        while (cells.size() > 1 && blank(cells.back())) cells.pop_back();
+        std::vector<Formula>& row = rows.emplace_back(cells.size());
+        for (std::size_t c = 0; c < cells.size(); ++c) append_atoms(cells[c], row[c].atoms);
         aligned_at.push_back(aligned);
+        widest = std::max(widest, aligned);
     }
-    const int widest = aligned_at.empty() ? -1 : *std::max_element(aligned_at.begin(), aligned_at.end());
-    std::vector<std::vector<Formula>> out;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
         if (aligned_at[r] > 0 && aligned_at[r] < widest)
-            rows[r].insert(rows[r].begin() + aligned_at[r], static_cast<std::size_t>(widest - aligned_at[r]), {});
-        std::vector<Formula> cells;
-        for (const std::string& cell : rows[r]) {
-            cells.emplace_back();
-            append_atoms(cell, cells.back().atoms);
-        }
-        out.push_back(std::move(cells));
-    }
-    return out;
+            rows[r].insert(rows[r].begin() + static_cast<std::ptrdiff_t>(aligned_at[r]), widest - aligned_at[r],
+                           Formula{});
+    return rows;
 }
 
 // Shown in a title as it stands: no control, no bidirectional formatting.

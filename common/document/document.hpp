@@ -39,7 +39,7 @@ struct Atom {
         modulus,      // "(mod p)": `inner` holds p
         superscript,  // raised over the atom before it: `inner`
     };
-    Kind kind;
+    Kind kind = Kind::text;
     std::string text;
     // An operation with no operand before it (-1, ±1): a sign, not a binary operation.
     bool prefix = false;

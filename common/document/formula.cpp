@@ -60,7 +60,12 @@ std::size_t mod_after(std::string_view text, std::size_t open) {
 void append_atoms(std::string_view text, std::vector<Atom>& atoms) {
     bool bar_open = false;  // an absolute value's bar is open
     std::size_t at = 0;
-    auto add = [&atoms](Atom::Kind kind, std::string_view what) { atoms.push_back({kind, std::string(what)}); };
+    atoms.reserve(atoms.size() + text.size() / 2 + 1);
+    auto add = [&atoms](Atom::Kind kind, std::string_view what) {
+        Atom& atom = atoms.emplace_back();
+        atom.kind = kind;
+        atom.text = what;
+    };
     while (at < text.size()) {
         const char c = text[at];
         const std::size_t start = at;

@@ -50,15 +50,6 @@ section+section{border-top:1px solid;margin-top:1.5rem;padding-top:1rem}
 thead{display:table-header-group}tr,.question,.conclusion{break-inside:avoid}h2,h3,h4,h5,h6{break-after:avoid}}
 )";
 
-// One element of a formula at its top level (a bracket's contents are one
-// with their brackets).
-struct Item {
-    std::string xml;     // the element; of an operator only its glyph
-    bool op = false;     // a relation or a binary operation: an <mo> whose form its place sets
-    bool breaks = false;  // a long formula may break after it
-    int width = 0;        // in characters, roughly
-};
-
 std::string_view glyph_of(const Atom& atom) {
     const std::string_view t = atom.text;
     if (t == "*" || t == "∙") return "⋅";
@@ -66,150 +57,166 @@ std::string_view glyph_of(const Atom& atom) {
     if (t == "<") return "&lt;";
     if (t == ">") return "&gt;";
     if (t == "|" || t == "│") return "|";
-    if (t == "...") return "…";
     return t;
 }
 
-// The index of the atom that closes the bracket at `open`, or atoms.size().
-std::size_t closing_of(const std::vector<Atom>& atoms, std::size_t open) {
+bool is_operator(const Atom& atom) {
+    return (atom.kind == Atom::Kind::operation || atom.kind == Atom::Kind::relation) && !atom.prefix;
+}
+
+// The index of the atom that closes the bracket at `open`, or `to`.
+std::size_t closing_of(const std::vector<Atom>& atoms, std::size_t open, std::size_t to) {
     int depth = 0;
-    for (std::size_t i = open; i < atoms.size(); ++i) {
+    for (std::size_t i = open; i < to; ++i) {
         if (atoms[i].kind == Atom::Kind::open) ++depth;
         if (atoms[i].kind == Atom::Kind::close && --depth == 0) return i;
     }
-    return atoms.size();
+    return to;
 }
 
-std::string serialized(const Item& item) {
-    return item.op ? "<mo>" + item.xml + "</mo>" : item.xml;
+// Where an element of a formula at its top level ends: an atom with the
+// superscripts over it, or a bracket with its contents and theirs.
+std::size_t unit_end(const std::vector<Atom>& atoms, std::size_t i) {
+    std::size_t end = i + 1;
+    if (atoms[i].kind == Atom::Kind::open) {
+        const std::size_t close = closing_of(atoms, i, atoms.size());
+        if (close < atoms.size()) end = close + 1;
+    }
+    while (end < atoms.size() && atoms[end].kind == Atom::Kind::superscript) ++end;
+    return end;
 }
 
-void append_items(const std::vector<Atom>& atoms, std::size_t from, std::size_t to, bool top,
-                  std::vector<Item>& items) {
+int width_of(const std::vector<Atom>& atoms, std::size_t from, std::size_t to) {
+    int width = 0;
     for (std::size_t i = from; i < to; ++i) {
         const Atom& atom = atoms[i];
-        Item item;
         switch (atom.kind) {
-        case Atom::Kind::identifier: {
-            item.xml = "<mi>" + atom.text.substr(0, 1);
-            for (std::size_t p = 1; p < atom.text.size(); ++p) item.xml += "′";  // U+2032: at the letter's size
-            item.xml += "</mi>";
-            item.width = 1;
-            break;
-        }
         case Atom::Kind::number:
-            item.xml = "<mn>";
-            if (atom.text.front() == '-') item.xml += "−" + atom.text.substr(1);
-            else item.xml += atom.text;
-            item.xml += "</mn>";
-            item.width = static_cast<int>(atom.text.size());
-            break;
+        case Atom::Kind::text: width += static_cast<int>(atom.text.size()); break;
         case Atom::Kind::operation:
-        case Atom::Kind::relation:
-            if (atom.prefix) {
-                item.xml = "<mo form=\"prefix\">" + std::string(glyph_of(atom)) + "</mo>";
-            } else {
-                item.xml = glyph_of(atom);
-                item.op = true;
-                item.breaks = top;
-            }
-            item.width = 2;
-            break;
-        case Atom::Kind::open: {
-            const std::size_t close = closing_of(atoms, i);
-            if (close == atoms.size()) {  // a bracket never closed: an operator alone
-                item.xml = "<mo>" + std::string(glyph_of(atom)) + "</mo>";
-                item.width = 1;
-                break;
-            }
-            std::vector<Item> inner;
-            append_items(atoms, i + 1, close, false, inner);
-            item.xml = "<mrow><mo>" + std::string(glyph_of(atom)) + "</mo>";
-            item.width = 2;
-            for (const Item& in : inner) item.xml += serialized(in), item.width += in.width;
-            item.xml += "<mo>" + std::string(glyph_of(atoms[close])) + "</mo></mrow>";
-            i = close;
-            break;
-        }
-        case Atom::Kind::close:  // one that no bracket opened
+        case Atom::Kind::relation: width += 2; break;
+        case Atom::Kind::modulus: width += 6 + width_of(atom.inner, 0, atom.inner.size()); break;
+        case Atom::Kind::superscript: width += width_of(atom.inner, 0, atom.inner.size()); break;
+        case Atom::Kind::identifier:
+        case Atom::Kind::open:
+        case Atom::Kind::close:
         case Atom::Kind::punctuation:
-            item.xml = "<mo>" + std::string(glyph_of(atom)) + "</mo>";
-            item.width = 1;
-            break;
-        case Atom::Kind::text:
-            item.xml = "<mtext>&#160;";
-            html_escape(item.xml, atom.text);
-            item.xml += "&#160;</mtext>";
-            item.width = static_cast<int>(atom.text.size()) + 2;
-            break;
-        case Atom::Kind::ellipsis:
-            item.xml = "<mi>…</mi>";
-            item.width = 1;
-            break;
-        case Atom::Kind::modulus: {
-            std::vector<Item> inner;
-            append_items(atom.inner, 0, atom.inner.size(), false, inner);
-            // After an operand the space of \pmod; after a word the word's.
-            item.xml = i == 0 ? "" : "<mspace width=\"0.5em\"></mspace>";
-            item.xml += "<mrow><mo>(</mo><mi>mod</mi><mspace width=\"0.3em\"></mspace>";
-            item.width = 6;
-            for (const Item& in : inner) item.xml += serialized(in), item.width += in.width;
-            item.xml += "<mo>)</mo></mrow>";
-            break;
+        case Atom::Kind::ellipsis: width += 1; break;
         }
-        case Atom::Kind::superscript: {
-            std::vector<Item> inner;
-            append_items(atom.inner, 0, atom.inner.size(), false, inner);
-            std::string base = "<mrow></mrow>";
-            if (!items.empty()) {
-                base = serialized(items.back());
-                item.width = items.back().width;
-                items.pop_back();
-            }
-            item.xml = "<msup>" + base + "<mrow>";
-            for (const Item& in : inner) item.xml += serialized(in), item.width += in.width;
-            item.xml += "</mrow></msup>";
-            break;
-        }
-        }
-        items.push_back(std::move(item));
     }
+    return width;
 }
 
-// The formula as <math> pieces: one, or for a long one several, each ending
-// after a relation or an operation at the top level, whose <mo> then keeps
-// its infix form (a piece's first or last operator would get another).
-std::vector<std::string> math_pieces(const Formula& formula) {
-    std::vector<Item> items;
-    append_items(formula.atoms, 0, formula.atoms.size(), true, items);
-    int total = 0;
-    for (const Item& item : items) total += item.width;
-    constexpr int fits = 28, shortest = 12;  // characters
-    std::vector<std::string> pieces;
-    std::size_t first = 0;
-    int width = 0, left = total;
-    auto cut = [&](std::size_t end) {
-        std::string piece = "<math>";
-        for (std::size_t j = first; j < end; ++j) {
-            const Item& item = items[j];
-            if (item.op)
-                piece.append(j == first || j + 1 == end ? "<mo form=\"infix\">" : "<mo>")
-                    .append(item.xml)
-                    .append("</mo>");
-            else
-                piece += item.xml;
-        }
-        pieces.push_back(piece + "</math>");
-        first = end;
-        width = 0;
-    };
-    for (std::size_t j = 0; j < items.size(); ++j) {
-        width += items[j].width;
-        left -= items[j].width;
-        if (total > fits && items[j].breaks && width >= shortest && left >= 4) cut(j + 1);
+// Writes atoms [from, to) as MathML. `infix`: an operator among them is
+// written with its infix form (a piece's first and last).
+void write_atoms(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to,
+                 bool infix = false);
+
+// One atom and the superscripts after it (up to `to`); gives the index past them.
+std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::size_t i, std::size_t to,
+                       bool infix) {
+    std::size_t end = i + 1;
+    const Atom& atom = atoms[i];
+    bool grouped = false;
+    if (atom.kind == Atom::Kind::open) {
+        const std::size_t close = closing_of(atoms, i, to);
+        if (close < to) end = close + 1, grouped = true;
     }
-    if (first < items.size() || pieces.empty()) cut(items.size());
-    return pieces;
+    std::size_t raised = end;
+    while (raised < to && atoms[raised].kind == Atom::Kind::superscript) ++raised;
+    for (std::size_t k = end; k < raised; ++k) out += "<msup>";
+    if (atom.kind == Atom::Kind::superscript && end == raised) out += "<msup><mrow></mrow>";  // over nothing
+    switch (atom.kind) {
+    case Atom::Kind::identifier:
+        out.append("<mi>").append(atom.text, 0, 1);
+        for (std::size_t p = 1; p < atom.text.size(); ++p) out += "′";  // U+2032: at the letter's size
+        out += "</mi>";
+        break;
+    case Atom::Kind::number:
+        out += "<mn>";
+        if (atom.text.front() == '-')
+            out.append("−").append(atom.text, 1);
+        else
+            out += atom.text;
+        out += "</mn>";
+        break;
+    case Atom::Kind::operation:
+    case Atom::Kind::relation:
+        out += atom.prefix ? "<mo form=\"prefix\">" : infix ? "<mo form=\"infix\">" : "<mo>";
+        out.append(glyph_of(atom)).append("</mo>");
+        break;
+    case Atom::Kind::open:
+        if (grouped) {
+            out.append("<mrow><mo>").append(glyph_of(atom)).append("</mo>");
+            write_atoms(out, atoms, i + 1, end - 1);
+            out.append("<mo>").append(glyph_of(atoms[end - 1])).append("</mo></mrow>");
+            break;
+        }
+        [[fallthrough]];  // a bracket never closed: an operator alone
+    case Atom::Kind::close:
+    case Atom::Kind::punctuation: out.append("<mo>").append(glyph_of(atom)).append("</mo>"); break;
+    case Atom::Kind::text:
+        out += "<mtext>&#160;";
+        html_escape(out, atom.text);
+        out += "&#160;</mtext>";
+        break;
+    case Atom::Kind::ellipsis: out += "<mi>…</mi>"; break;
+    case Atom::Kind::modulus:
+        // After an operand the space of \pmod; after a word the word's.
+        if (i > 0) out += "<mspace width=\"0.5em\"/>";
+        out += "<mrow><mo>(</mo><mi>mod</mi><mspace width=\"0.3em\"/>";
+        write_atoms(out, atom.inner, 0, atom.inner.size());
+        out += "<mo>)</mo></mrow>";
+        break;
+    case Atom::Kind::superscript:
+        out += "<mrow>";
+        write_atoms(out, atom.inner, 0, atom.inner.size());
+        out += "</mrow></msup>";
+        break;
+    }
+    for (std::size_t k = end; k < raised; ++k) {
+        out += "<mrow>";
+        write_atoms(out, atoms[k].inner, 0, atoms[k].inner.size());
+        out += "</mrow></msup>";
+    }
+    return raised;
+}
+
+void write_atoms(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to, bool infix) {
+    // An operator is an element of one atom: only the first and the last are ends.
+    for (std::size_t i = from; i < to;) i = write_unit(out, atoms, i, to, infix && (i == from || i + 1 == to));
+}
+
+// Where a formula's <math> pieces end (indices of atoms): one piece, or for
+// a long one several, each ending after a relation or an operation at the
+// top level.
+void piece_ends(const std::vector<Atom>& atoms, std::vector<std::size_t>& ends) {
+    constexpr int fits = 28, shortest = 12;  // characters
+    ends.clear();
+    const int total = width_of(atoms, 0, atoms.size());
+    if (total > fits) {
+        int width = 0, left = total;
+        for (std::size_t i = 0; i < atoms.size();) {
+            const std::size_t end = unit_end(atoms, i);
+            const int w = width_of(atoms, i, end);
+            width += w;
+            left -= w;
+            if (is_operator(atoms[i]) && width >= shortest && left >= 4) {
+                ends.push_back(end);
+                width = 0;
+            }
+            i = end;
+        }
+    }
+    if (ends.empty() || ends.back() < atoms.size()) ends.push_back(atoms.size());
+}
+
+// A piece: atoms [from, to). An operator that begins or ends it keeps its
+// infix form (the place would give it another).
+void write_piece(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to) {
+    out += "<math>";
+    write_atoms(out, atoms, from, to, true);
+    out += "</math>";
 }
 
 std::size_t leading_word(std::string_view text) { return std::min(text.find(' '), text.size()); }
@@ -297,6 +304,8 @@ public:
     }
 
 private:
+    std::vector<std::size_t> ends_;  // where the pieces of the formula being written end
+
     void paragraph(const Paragraph& p, std::string_view open) {
         out.raw(open);
         for (std::size_t i = 0; i < p.lines.size(); ++i) {
@@ -306,8 +315,11 @@ private:
         out.raw("</p>\n");
     }
     void formula(const Formula& f) {
-        const std::vector<std::string> pieces = math_pieces(f);
-        for (std::size_t i = 0; i < pieces.size(); ++i) out.raw(i > 0 ? "<wbr>" : "").raw(pieces[i]);
+        piece_ends(f.atoms, ends_);
+        for (std::size_t i = 0, first = 0; i < ends_.size(); first = ends_[i++]) {
+            if (i > 0) out.raw("<wbr>");
+            write_piece(out.buffer(), f.atoms, first, ends_[i]);
+        }
     }
     // A line of prose and formulas. What touches a formula without a blank
     // between (a bracket, a comma, a full stop) stays on its line: no line
@@ -331,13 +343,14 @@ private:
             if (i + 1 < l.size())
                 if (const Prose* next = std::get_if<Prose>(&l[i + 1]))
                     after = std::string_view(next->text).substr(0, leading_word(next->text));
-            const std::vector<std::string> pieces = math_pieces(std::get<Formula>(l[i]));
-            for (std::size_t j = 0; j < pieces.size(); ++j) {
-                const bool opens = j == 0 && !held.empty(), closes = j + 1 == pieces.size() && !after.empty();
+            const std::vector<Atom>& atoms = std::get<Formula>(l[i]).atoms;
+            piece_ends(atoms, ends_);
+            for (std::size_t j = 0, first = 0; j < ends_.size(); first = ends_[j++]) {
+                const bool opens = j == 0 && !held.empty(), closes = j + 1 == ends_.size() && !after.empty();
                 if (j > 0) out.raw("<wbr>");
                 if (opens || closes) out.raw("<span class=\"nb\">");
                 if (opens) out.text(held);
-                out.raw(pieces[j]);
+                write_piece(out.buffer(), atoms, first, ends_[j]);
                 if (closes) out.text(after);
                 if (opens || closes) out.raw("</span>");
             }

@@ -121,7 +121,7 @@ private:
         }
     }
     // Text of the run, which may hold words longer than a line (an answer
-    // of 64 digits): such a word may break after any of its characters.
+    // of 64 digits): such a word may break after every fourth character.
     void breakable(std::string_view text) {
         constexpr std::size_t longest = 20;  // characters of a word that never breaks
         for (std::size_t at = 0; at < text.size();) {
@@ -133,11 +133,14 @@ private:
             if (characters <= longest) {
                 out.text(word);
             } else {
-                for (std::size_t i = 0; i < word.size();) {
-                    std::size_t from = i;
+                std::size_t from = 0;
+                for (std::size_t i = 0, n = 0; i < word.size();) {
                     next_utf8(word, i);
-                    out.text(word.substr(from, i - from));
-                    if (i < word.size()) out.raw("\\allowbreak{}");
+                    if (++n % 4 == 0 || i == word.size()) {
+                        out.text(word.substr(from, i - from));
+                        if (i < word.size()) out.raw("\\allowbreak{}");
+                        from = i;
+                    }
                 }
             }
             if (end < text.size()) out.raw(' ');

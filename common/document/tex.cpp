@@ -89,7 +89,7 @@ void latex_escape(std::string& out, std::string_view text) {
         if (static_cast<unsigned char>(c) < 0x80) {
             ++at;
             switch (c) {
-            case '$': out += "\\$"; break;
+            case '$': out += "{\\ttfamily\\char36}"; break;  // \$ takes TS1: a bitmap font
             case '&': out += "\\&"; break;
             case '#': out += "\\#"; break;
             case '%': out += "\\%"; break;

@@ -53,8 +53,10 @@ WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<s
     std::string text;
     plain.write_to(&text);
     document::Builder builder(program.name);
-    // The text format is the screens alone: no document to build.
+    // The text format is the screens alone: no document to build; a
+    // document needs no screens.
     const bool documented = format.renderer != nullptr;
+    if (documented) plain.keep_no_text();
     const ProgramEnd end = documented ? run_on(plain, builder, program.body) : run_on(plain, program.body);
     WorkedExample example;
     example.status = end.code;
