@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/cp437.hpp"
 #include "common/document/formats.hpp"
 
 namespace document {
@@ -40,13 +41,13 @@ kbd{font:inherit;font-weight:bold;border:1px solid;border-radius:.2em;padding:0 
 code{font-size:.95em}
 .wide{max-width:100%;overflow-x:auto;margin:0 0 .9rem}
 table{border-collapse:collapse}
-.steps td{padding:.1rem 1rem .1rem 0;white-space:nowrap;vertical-align:baseline}
+.steps td{padding:.1rem 1rem .1rem 0;vertical-align:baseline}
 .passes th,.passes td{padding:.15rem .6rem;text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 .passes thead th{border-bottom:1px solid}
 section+section{border-top:1px solid;margin-top:1.5rem;padding-top:1rem}
 .conclusion{border-left:.3rem solid;padding-left:.75rem;font-weight:bold}
 @media print{main{max-width:none;padding:0}.wide{overflow:visible}body{font-size:11pt}@page{margin:18mm}
-.passes{font-size:8.5pt}.passes th,.passes td{padding:.1em .4em}.steps td{padding-right:.8em;white-space:normal}
+.passes{font-size:8.5pt}.passes th,.passes td{padding:.1em .4em}.steps td{padding-right:.8em}
 thead{display:table-header-group}tr,.question,.conclusion{break-inside:avoid}h2,h3,h4,h5,h6{break-after:avoid}}
 )";
 
@@ -63,6 +64,8 @@ std::string_view glyph_of(const Atom& atom) {
 bool is_operator(const Atom& atom) {
     return (atom.kind == Atom::Kind::operation || atom.kind == Atom::Kind::relation) && !atom.prefix;
 }
+
+const std::string_view mod_space = "<mspace width=\"0.5em\"/>";
 
 // The index of the atom that closes the bracket at `open`, or `to`.
 std::size_t closing_of(const std::vector<Atom>& atoms, std::size_t open, std::size_t to) {
@@ -128,8 +131,20 @@ std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::si
     if (atom.kind == Atom::Kind::superscript && end == raised) out += "<msup><mrow></mrow>";  // over nothing
     switch (atom.kind) {
     case Atom::Kind::identifier:
-        out.append("<mi>").append(atom.text, 0, 1);
-        for (std::size_t p = 1; p < atom.text.size(); ++p) out += "′";  // U+2032: at the letter's size
+        out += "<mi>";
+        if (atom.text.size() == 1) {
+            out += atom.text;
+        } else {
+            // With its primes (U+2032, at the letter's size) in one token,
+            // whose letter is then not set italic by itself: its italic form.
+            const char c = atom.text.front();
+            const char32_t italic = c == 'h'              ? U'\u210E'
+                                    : c >= 'a' && c <= 'z' ? U'\U0001D44E' + static_cast<char32_t>(c - 'a')
+                                    : c >= 'A' && c <= 'Z' ? U'\U0001D434' + static_cast<char32_t>(c - 'A')
+                                                           : static_cast<char32_t>(c);
+            append_utf8(out, italic);
+            for (std::size_t p = 1; p < atom.text.size(); ++p) out += "′";
+        }
         out += "</mi>";
         break;
     case Atom::Kind::number:
@@ -147,9 +162,10 @@ std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::si
         break;
     case Atom::Kind::open:
         if (grouped) {
-            out.append("<mrow><mo>").append(glyph_of(atom)).append("</mo>");
+            // Brackets at the height of the text, as a stretched one is spaced apart.
+            out.append("<mrow><mo stretchy=\"false\">").append(glyph_of(atom)).append("</mo>");
             write_atoms(out, atoms, i + 1, end - 1);
-            out.append("<mo>").append(glyph_of(atoms[end - 1])).append("</mo></mrow>");
+            out.append("<mo stretchy=\"false\">").append(glyph_of(atoms[end - 1])).append("</mo></mrow>");
             break;
         }
         [[fallthrough]];  // a bracket never closed: an operator alone
@@ -162,11 +178,9 @@ std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::si
         break;
     case Atom::Kind::ellipsis: out += "<mi>…</mi>"; break;
     case Atom::Kind::modulus:
-        // After an operand the space of \pmod; after a word the word's.
-        if (i > 0) out += "<mspace width=\"0.5em\"/>";
-        out += "<mrow><mo>(</mo><mi>mod</mi><mspace width=\"0.3em\"/>";
+        out += "<mrow><mo stretchy=\"false\">(</mo><mi>mod</mi><mspace width=\"0.3em\"/>";
         write_atoms(out, atom.inner, 0, atom.inner.size());
-        out += "<mo>)</mo></mrow>";
+        out += "<mo stretchy=\"false\">)</mo></mrow>";
         break;
     case Atom::Kind::superscript:
         out += "<mrow>";
@@ -183,8 +197,13 @@ std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::si
 }
 
 void write_atoms(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to, bool infix) {
-    // An operator is an element of one atom: only the first and the last are ends.
-    for (std::size_t i = from; i < to;) i = write_unit(out, atoms, i, to, infix && (i == from || i + 1 == to));
+    for (std::size_t i = from; i < to;) {
+        // Before (mod p) the space of \pmod after an operand; after a word
+        // the word's (and at a piece's start the end of the piece before).
+        if (atoms[i].kind == Atom::Kind::modulus && i > from) out += mod_space;
+        // An operator is an element of one atom: only the first and the last are ends.
+        i = write_unit(out, atoms, i, to, infix && (i == from || i + 1 == to));
+    }
 }
 
 // Where a formula's <math> pieces end (indices of atoms): one piece, or for
@@ -201,7 +220,11 @@ void piece_ends(const std::vector<Atom>& atoms, std::vector<std::size_t>& ends) 
             const int w = width_of(atoms, i, end);
             width += w;
             left -= w;
-            if (is_operator(atoms[i]) && width >= shortest && left >= 4) {
+            if (atoms[i].kind == Atom::Kind::modulus && width - w >= shortest) {
+                // (mod p) may begin a line, as \pmod may in TeX.
+                ends.push_back(i);
+                width = w;
+            } else if (is_operator(atoms[i]) && width >= shortest && left >= 4) {
                 ends.push_back(end);
                 width = 0;
             }
@@ -216,6 +239,7 @@ void piece_ends(const std::vector<Atom>& atoms, std::vector<std::size_t>& ends) 
 void write_piece(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to) {
     out += "<math>";
     write_atoms(out, atoms, from, to, true);
+    if (to < atoms.size() && atoms[to].kind == Atom::Kind::modulus) out += mod_space;
     out += "</math>";
 }
 
