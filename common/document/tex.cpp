@@ -114,17 +114,18 @@ void latex_escape(std::string& out, std::string_view text) {
         }
         const char32_t u = next_utf8(text, at);
         // Accented letters by accents (pdftotext reads them back as the
-        // letter and its combining accent); the screen's glyphs as mathematics.
+        // letter and its combining accent; the typewriter font has no
+        // circumflex and no tilde accent); the screen's glyphs as mathematics.
         static constexpr struct {
             char32_t c;
             const char* latex;
         } glyphs[] = {
             {U'á', "\\'a"},   {U'é', "\\'e"},   {U'í', "\\'i"},   {U'ó', "\\'o"},   {U'ú', "\\'u"},
             {U'É', "\\'E"},   {U'à', "\\`a"},   {U'è', "\\`e"},   {U'ì', "\\`i"},   {U'ò', "\\`o"},
-            {U'ù', "\\`u"},   {U'â', "\\^a"},   {U'ê', "\\^e"},   {U'î', "\\^i"},   {U'ô', "\\^o"},
-            {U'û', "\\^u"},   {U'ä', "\\\"a"},  {U'ë', "\\\"e"},  {U'ï', "\\\"i"},  {U'ö', "\\\"o"},
+            {U'ù', "\\`u"},   {U'â', "{\\rmfamily\\^a}"}, {U'ê', "{\\rmfamily\\^e}"}, {U'î', "{\\rmfamily\\^i}"},
+            {U'ô', "{\\rmfamily\\^o}"}, {U'û', "{\\rmfamily\\^u}"},   {U'ä', "\\\"a"},  {U'ë', "\\\"e"},  {U'ï', "\\\"i"},  {U'ö', "\\\"o"},
             {U'ü', "\\\"u"},  {U'ÿ', "\\\"y"},  {U'Ä', "\\\"A"},  {U'Ö', "\\\"O"},  {U'Ü', "\\\"U"},
-            {U'ñ', "\\~n"},   {U'Ñ', "\\~N"},   {U'ç', "\\c{c}"}, {U'Ç', "\\c{C}"}, {U'å', "\\aa{}"},
+            {U'ñ', "{\\rmfamily\\~n}"}, {U'Ñ', "{\\rmfamily\\~N}"},   {U'ç', "\\c{c}"}, {U'Ç', "\\c{C}"}, {U'å', "\\aa{}"},
             {U'Å', "\\AA{}"}, {U'æ', "\\ae{}"}, {U'Æ', "\\AE{}"}, {U'ß', "\\ss{}"}, {U'…', "\\dots{}"},
             {U'≡', "$\\equiv$"}, {U'≤', "$\\le$"}, {U'≥', "$\\ge$"}, {U'±', "$\\pm$"}, {U'∙', "$\\cdot$"},
             {U'²', "$^2$"},   {U'│', "$|$"},
