@@ -17,13 +17,13 @@ namespace document {
 
 namespace {
 
+// Text content (no run's text goes into an attribute): what could begin an
+// entity or a tag.
 void html_escape(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
         default: out += c;
         }
     }

@@ -12,7 +12,8 @@ namespace document {
 std::string html_block(const Block& block);
 std::string html_problem(const Paragraph& problem);
 
-// Text as HTML shows it: & < > " as their entities (the format's escaper).
+// Text as HTML shows it: & and < as their entities (the format's escaper,
+// for text content; a value in quotes would need its quote escaped too).
 std::string html_escaped(std::string_view text);
 
 }  // namespace document

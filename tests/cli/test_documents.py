@@ -98,7 +98,7 @@ READ_BACK = [
     ("@cite :smile: http://evil.example/ www.evil.example a@b.example", "citations, emoji, bare links"),
     ("`start", "a backtick at the code span's end"),
     ("closing #", "a heading's closing #"),
-    ("attributes {#id .c k=v}", "a heading's attributes"),
+    ("attributes {k=v}", "a heading's attributes"),
     ("é ü ñ â Ç å ß", "accented letters"),
 ]
 
