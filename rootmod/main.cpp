@@ -41,14 +41,15 @@ PRINT MODE
   form feed. Put -- before answers that start with - and a letter.
 
   --format=NAME (or --format NAME) chooses what print mode writes: text (the
-  default, as above), markdown (CommonMark with $...$ mathematics, as pandoc
-  and GitHub read it), html (one standalone HTML5 file, its mathematics in
-  MathML, no script) or latex (a standalone document for pdflatex, of the
-  base packages only). A document shows the same run: each question with its
-  answer, every value as the screen writes it, an exponent as a superscript,
-  the table of the passes as a table, and the stop, the result or the
-  run-time error as its conclusion; the pauses are left out. The exit status
-  is that of the text. A LaTeX handout in two commands:
+  default, as above), markdown (GitHub Flavored Markdown with $...$
+  mathematics, as pandoc and GitHub read it), html (one standalone HTML5
+  file, its mathematics in MathML, no script) or latex (a standalone document
+  for pdflatex, of the base packages only). A document shows the same run,
+  the problem in words first: each question with its answer, every value as
+  the screen writes it, an exponent as a superscript, the table of the passes
+  as a table, and the stop, the result (both roots) or the run-time error as
+  its conclusion; the pauses are left out. The exit status is that of the
+  text. A LaTeX handout in two commands:
   rootmod --format=latex 2 17 > ex.tex && pdflatex ex.tex
 
 SHEETS
