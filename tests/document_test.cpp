@@ -312,7 +312,9 @@ TEST(WorkedExample, ABodyGoesBetweenTheOpeningAndClosingOfItsFormat) {
         std::string wrapped = sheet_opening(format, "rootmod 2 17") + body.text + sheet_closing(format);
         while (wrapped.ends_with("\n\n")) wrapped.pop_back();
         EXPECT_EQ(whole.text, wrapped) << format.name;
-        if (format.renderer) EXPECT_EQ(body.text.find("rootmod 2 17"), std::string::npos) << "no title in the body";
+        if (format.renderer) {
+            EXPECT_EQ(body.text.find("rootmod 2 17"), std::string::npos) << "no title in the body";
+        }
     }
     // The headings of a body from the level asked for.
     const document::Format& markdown = *document::format_named("markdown");

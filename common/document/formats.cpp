@@ -2,6 +2,11 @@
 
 namespace document {
 
+// Each renderer's file gives its row's maker.
+std::unique_ptr<Renderer> markdown_renderer(std::string& out, int level);
+std::unique_ptr<Renderer> html_renderer(std::string& out, int level);
+std::unique_ptr<Renderer> latex_renderer(std::string& out, int level);
+
 namespace {
 
 const Format table[] = {

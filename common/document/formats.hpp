@@ -35,9 +35,4 @@ std::string format_names();
 std::string render(const Format& format, const Document& document, std::string_view screens,
                    Part part = Part::whole, int level = 2);
 
-// The renderers of the table's rows (markdown.cpp, html.cpp, latex.cpp).
-std::unique_ptr<Renderer> markdown_renderer(std::string& out, int level);
-std::unique_ptr<Renderer> html_renderer(std::string& out, int level);
-std::unique_ptr<Renderer> latex_renderer(std::string& out, int level);
-
 }  // namespace document

@@ -39,6 +39,7 @@ math{font-size:1.05em}
 .nb{white-space:nowrap}
 kbd{font:inherit;font-weight:bold;border:1px solid;border-radius:.2em;padding:0 .25em;white-space:pre-wrap}
 code{font-size:.95em}
+var{font-family:serif;font-size:1.1em}
 .wide{max-width:100%;overflow-x:auto;margin:0 0 .9rem}
 table{border-collapse:collapse}
 .steps td{padding:.1rem 1rem .1rem 0;vertical-align:baseline}
@@ -97,8 +98,8 @@ int width_of(const std::vector<Atom>& atoms, std::size_t from, std::size_t to) {
         case Atom::Kind::number:
         case Atom::Kind::text: width += static_cast<int>(atom.text.size()); break;
         case Atom::Kind::operation:
-        case Atom::Kind::relation: width += 2; break;
-        case Atom::Kind::modulus: width += 6 + width_of(atom.inner, 0, atom.inner.size()); break;
+        case Atom::Kind::relation: width += 3; break;  // with the space around it
+        case Atom::Kind::modulus: width += 5 + width_of(atom.inner, 0, atom.inner.size()); break;
         case Atom::Kind::superscript: width += width_of(atom.inner, 0, atom.inner.size()); break;
         case Atom::Kind::identifier:
         case Atom::Kind::open:
@@ -210,7 +211,8 @@ void write_atoms(std::string& out, const std::vector<Atom>& atoms, std::size_t f
 // a long one several, each ending after a relation or an operation at the
 // top level.
 void piece_ends(const std::vector<Atom>& atoms, std::vector<std::size_t>& ends) {
-    constexpr int fits = 28, shortest = 12;  // characters
+    // In digits' widths: at 200 % text a phone's line holds some 18.
+    constexpr int fits = 16, shortest = 6;
     ends.clear();
     const int total = width_of(atoms, 0, atoms.size());
     if (total > fits) {
@@ -298,10 +300,12 @@ public:
         out.raw(
             "<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"The passes\"><table "
             "class=\"passes\">\n<thead><tr>");
+        // A header's variable as text (a <math> alone is no header's text to a screen reader).
         for (const Formula& label : passes.labels) {
-            out.raw("<th scope=\"col\">");
-            formula(label);
-            out.raw("</th>");
+            out.raw("<th scope=\"col\"><var>");
+            for (const Atom& atom : label.atoms)
+                for (char c : atom.text) c == '\'' ? out.raw("′") : out.text(std::string_view(&c, 1));
+            out.raw("</var></th>");
         }
         out.raw("</tr></thead>\n<tbody>\n");
         for (const auto& row : passes.rows) {
