@@ -275,7 +275,9 @@ void Builder::mark(const Mark& mark) {
         }
         break;
     case Mark::Kind::document_text:
-        if (!quiet && !in_formula_) append_pieces(mark.text, line_);
+        if (quiet) break;
+        if (in_formula_) close_formula();  // its own $ signs say where its formulas are
+        append_pieces(mark.text, line_);
         break;
     case Mark::Kind::problem:
         document_.problem.lines = {pieces_of(mark.text)};

@@ -500,6 +500,10 @@ class Documents(ProgramTest):
         if PDFLATEX:
             code, log, _ = pdflatex(r.out)
             expect(code == 0 and "Overfull" not in log, "a title of 20000 backslashes compiles", r)
+            for answer in ("1234567890" * 6 + "1234", "-" * 64, "W" * 64):
+                answer_run = run([self.programs["rootmod"], "--format=latex", "--", answer, "17"])
+                code, log, _ = pdflatex(answer_run.out)
+                expect(code == 0 and "Overfull" not in log, "the title of a 64-character answer fits", answer_run)
         expect(max(len(line) for line in r.out.split("\n")) < 10000, "no line pdflatex cannot read", r)
 
     def test_markdown_sections_part_at_a_rule_every_reader_reads(self):
