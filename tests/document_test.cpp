@@ -5,8 +5,6 @@
 // blocks handed out as the run goes, what it waits for). What the documents
 // hold on the command line, and what their readers make of them, is tested
 // in tests/cli/test_documents.py and tests/web/documents.test.mjs.
-#include "common/document/builder.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,9 +15,10 @@
 
 #include "common/console/console.hpp"
 #include "common/displays/plain_display.hpp"
-#include "common/numbers/number_text.hpp"
+#include "common/document/builder.hpp"
 #include "common/document/formats.hpp"
 #include "common/document/tex.hpp"
+#include "common/numbers/number_text.hpp"
 #include "common/program/runner.hpp"
 #include "common/program/worked_example.hpp"
 #include "mulwalk/walkthrough.hpp"
@@ -52,9 +51,10 @@ Ran mulwalk_on(const std::vector<std::string>& answers) { return run(mulwalk::ru
 // Every path of both programs: each stop, both of mulwalk's paths, the loop,
 // the signs of its factors, a run-time error.
 const std::vector<std::vector<std::string>> rootmod_cases = {
-    {"2", "17"},  {"13", "17"}, {"-3", "13"}, {"3", "2"},   {"8", "4"},           {"2", "13"},
-    {"2", "3"},   {"5", "15"},  {"2", "91"},  {"3", "91"},  {"1", "-3"},          {"5", "25"},
-    {"0", "17"},  {"1", "4"},   {"2", "2000000000000000001"}, {"abc", "17"}, {"10", "642001"}, {"3", "148417"},
+    {"2", "17"},   {"13", "17"},     {"-3", "13"},    {"3", "2"},  {"8", "4"},
+    {"2", "13"},   {"2", "3"},       {"5", "15"},     {"2", "91"}, {"3", "91"},
+    {"1", "-3"},   {"5", "25"},      {"0", "17"},     {"1", "4"},  {"2", "2000000000000000001"},
+    {"abc", "17"}, {"10", "642001"}, {"3", "148417"},
 };
 const std::vector<std::vector<std::string>> mulwalk_cases = {
     {"2", "1234", "-5678", "97"}, {"2", "1234", "-5678", "997"}, {"1", "-100", "100", "33"},
@@ -145,13 +145,13 @@ TEST(DocumentProse, ALineEndClosesAFormulaLeftOpen) {
 TEST(DocumentFormula, ItsTextGivesTheSameAtomsAlways) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a*b (mod m)", "a \\cdot b \\pmod{m}"},
-        {"(mod m)", "(\\operatorname{mod} m)"},               // after a word: the word's space
-        {"1234*-5678", "1234 \\cdot ({-5678})"},              // a negative factor in brackets
-        {"= -912", "= {-912}"},                               // a sign after a relation
-        {"237 = 24*10 - 3", "237 = 24 \\cdot 10 - 3"},        // a binary minus
-        {"x ≡ ±6", "x \\equiv \\pm 6"},                       // a sign, not an operation
-        {"a'*b' + s'", "a' \\cdot b' + s'"},                  // primes
-        {"z^((p-1)/2)", "z^{(p - 1) / 2}"},                   // ^(...) without its brackets
+        {"(mod m)", "(\\operatorname{mod} m)"},         // after a word: the word's space
+        {"1234*-5678", "1234 \\cdot ({-5678})"},        // a negative factor in brackets
+        {"= -912", "= {-912}"},                         // a sign after a relation
+        {"237 = 24*10 - 3", "237 = 24 \\cdot 10 - 3"},  // a binary minus
+        {"x ≡ ±6", "x \\equiv \\pm 6"},                 // a sign, not an operation
+        {"a'*b' + s'", "a' \\cdot b' + s'"},            // primes
+        {"z^((p-1)/2)", "z^{(p - 1) / 2}"},             // ^(...) without its brackets
         {"16 = 2^(4)∙1", "16 = 2^{4} \\cdot 1"},
         {"m² < 10", "m^{2} < 10"},
         {"u is not ≡ ±1", "u \\text{ is not } \\equiv \\pm 1"},  // words are text
@@ -211,9 +211,15 @@ TEST(DocumentOutcome, EachEndIsAValue) {
 
 TEST(DocumentTitle, TheAnswersAsReadInValidUtf8QuotedAndCut) {
     EXPECT_EQ(document::title_of("rootmod", {"2", "17"}), "rootmod 2 17");
-    EXPECT_EQ(document::title_of("rootmod", {"a\xff" "b"}), "rootmod a<U+FFFD>b") << "no UTF-8";
+    EXPECT_EQ(document::title_of("rootmod", {"a\xff"
+                                             "b"}),
+              "rootmod a<U+FFFD>b")
+        << "no UTF-8";
     EXPECT_EQ(document::title_of("rootmod", {"1\u202e2"}), "rootmod 1<U+202E>2") << "bidi";
-    EXPECT_EQ(document::title_of("rootmod", {"1\x1b" "2\x7f"}), "rootmod 1<U+001B>2<U+007F>") << "controls";
+    EXPECT_EQ(document::title_of("rootmod", {"1\x1b"
+                                             "2\x7f"}),
+              "rootmod 1<U+001B>2<U+007F>")
+        << "controls";
     const std::string long_answer(70, '7');
     EXPECT_EQ(document::title_of("rootmod", {long_answer}), "rootmod " + std::string(64, '7') + "…");
     EXPECT_EQ(document::title_of("rootmod", {std::string(64, '7')}), "rootmod " + std::string(64, '7'));
@@ -242,7 +248,8 @@ public:
     void bell() override {}
     void cursor(int, int) override {}
     int read_key(KeyFor purpose, int) override {
-        if (purpose == KeyFor::pause || starting_line_) seen.push_back({builder_.waiting(), builder_.take_new_blocks()});
+        if (purpose == KeyFor::pause || starting_line_)
+            seen.push_back({builder_.waiting(), builder_.take_new_blocks()});
         if (purpose == KeyFor::pause) return ' ';
         starting_line_ = false;
         if (next_ == keys_.size()) throw ProgramEnd{2, {}, "no more keys"};
@@ -318,7 +325,8 @@ TEST(WorkedExample, ABodyGoesBetweenTheOpeningAndClosingOfItsFormat) {
     }
     // The headings of a body from the level asked for.
     const document::Format& markdown = *document::format_named("markdown");
-    EXPECT_NE(run_worked_example(rootmod, {"2", "17"}, markdown, document::Part::body, 4).text.find("\n#### Conclusion\n"),
+    EXPECT_NE(run_worked_example(rootmod, {"2", "17"}, markdown, document::Part::body, 4)
+                  .text.find("\n#### Conclusion\n"),
               std::string::npos);
     EXPECT_EQ(run_worked_example(rootmod, {"abc", "17"}, markdown).status, 106);
     WorkedExample missing = run_worked_example(rootmod, {"2"}, *document::format_named("latex"));

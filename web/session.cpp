@@ -49,7 +49,8 @@ public:
 
     void mark(const Mark& mark) override {
         builder_.mark(mark);
-        if (mark.kind == Mark::Kind::line_read) host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
+        if (mark.kind == Mark::Kind::line_read)
+            host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
     }
     void ended(const ProgramEnd& end) override {
         builder_.ended(end);
@@ -61,7 +62,8 @@ public:
         const document::Document& doc = builder_.document();
         if (const document::Paragraph* problem = builder_.take_new_problem()) {
             const std::string html = document::html_problem(*problem);
-            host_fragment(static_cast<int>(doc.sections.size() - 1), html.data(), static_cast<int>(html.size()));
+            host_fragment(static_cast<int>(doc.sections.size() - 1), html.data(),
+                          static_cast<int>(html.size()));
         }
         for (auto [section, block] : builder_.take_new_blocks()) {
             const std::string html = document::html_block(doc.sections[section].blocks[block]);

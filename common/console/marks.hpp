@@ -18,19 +18,19 @@
 
 struct Mark {
     enum class Kind {
-        text,       // text written at the cursor (UTF-8, no $)
-        line_end,   // the line ends; it closes a formula left open
-        cleared,    // the screen was cleared
-        line_read,  // a line was read; text: its characters (UTF-8), without the line end
-        formula,    // a $ of write_prose: opens a formula, or closes the one open
+        text,         // text written at the cursor (UTF-8, no $)
+        line_end,     // the line ends; it closes a formula left open
+        cleared,      // the screen was cleared
+        line_read,    // a line was read; text: its characters (UTF-8), without the line end
+        formula,      // a $ of write_prose: opens a formula, or closes the one open
         value_begin,  // a number written by write_whole (its text maybe padded with blanks)
         value_end,
         exponent_begin,  // an exponent raised one row above its base, just written
         exponent_end,
         // Text for the document alone, the screen shows none of it; text: prose
         // with $ around its formulas, as write_prose takes it.
-        document_text,  // a piece of the line being written
-        problem,        // the problem the run solves, in words
+        document_text,   // a piece of the line being written
+        problem,         // the problem the run solves, in words
         question_begin,  // text: the prompt (with $); the prompt's own text and the hint follow
         hint,            // text: the bounds shown with the question (with $)
         question_end,    // the answer (the last line read) was taken

@@ -85,15 +85,16 @@ std::vector<std::vector<Formula>> step_rows(const std::vector<std::string>& line
     }
     for (std::size_t r = 0; r < rows.size(); ++r)
         if (aligned_at[r] > 0 && aligned_at[r] < widest)
-            rows[r].insert(rows[r].begin() + static_cast<std::ptrdiff_t>(aligned_at[r]), widest - aligned_at[r],
-                           Formula{});
+            rows[r].insert(rows[r].begin() + static_cast<std::ptrdiff_t>(aligned_at[r]),
+                           widest - aligned_at[r], Formula{});
     return rows;
 }
 
 // Shown in a title as it stands: no control, no bidirectional formatting.
 bool shown_as_is(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
-    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+        (c >= 0x2066 && c <= 0x2069))
         return false;
     return c != not_a_character && c != 0xFEFF;
 }
@@ -381,8 +382,7 @@ const Paragraph* Builder::take_new_problem() {
 
 Builder::Waiting Builder::waiting() const {
     if (finished_) return {};
-    if (in_question_)
-        return {Waiting::For::question, prose_on_screen(prompt_), prose_on_screen(hint_)};
+    if (in_question_) return {Waiting::For::question, prose_on_screen(prompt_), prose_on_screen(hint_)};
     if (in_pause_) return {Waiting::For::pause, {}, {}};
     return {};
 }

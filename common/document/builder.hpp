@@ -62,8 +62,8 @@ private:
     // The line being written: its pieces, or for steps and the table its text.
     Line line_;
     bool in_formula_ = false;
-    std::string formula_;  // the open formula's text so far
-    std::string cells_;    // a line of steps: its text, step_align as '\1'
+    std::string formula_;           // the open formula's text so far
+    std::string cells_;             // a line of steps: its text, step_align as '\1'
     std::vector<std::string> row_;  // a line of the table: its values
     std::vector<Line> lines_;       // of the paragraph or the conclusion
     std::vector<std::string> steps_lines_;

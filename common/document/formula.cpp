@@ -85,13 +85,13 @@ void append_atoms(std::string_view text, std::vector<Atom>& atoms) {
             } else {
                 add(Atom::Kind::text, text.substr(start, at - start));
             }
-        } else if (is_digit(c) ||
-                   ((c == '-' || c == '+') && at + 1 < text.size() && is_digit(text[at + 1]) &&
-                    !operand_before(atoms))) {
+        } else if (is_digit(c) || ((c == '-' || c == '+') && at + 1 < text.size() && is_digit(text[at + 1]) &&
+                                   !operand_before(atoms))) {
             const bool sign = !is_digit(c);
             for (++at; at < text.size() && is_digit(text[at]);) ++at;
             // A signed number after an operation is a factor in brackets: 1234*(-5678).
-            const bool bracketed = sign && c == '-' && !atoms.empty() && atoms.back().kind == Atom::Kind::operation;
+            const bool bracketed =
+                sign && c == '-' && !atoms.empty() && atoms.back().kind == Atom::Kind::operation;
             if (bracketed) add(Atom::Kind::open, "(");
             add(Atom::Kind::number, text.substr(start, at - start));
             if (bracketed) add(Atom::Kind::close, ")");

@@ -139,7 +139,7 @@ std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::si
             // With its primes (U+2032, at the letter's size) in one token,
             // whose letter is then not set italic by itself: its italic form.
             const char c = atom.text.front();
-            const char32_t italic = c == 'h'              ? U'\u210E'
+            const char32_t italic = c == 'h'               ? U'\u210E'
                                     : c >= 'a' && c <= 'z' ? U'\U0001D44E' + static_cast<char32_t>(c - 'a')
                                     : c >= 'A' && c <= 'Z' ? U'\U0001D434' + static_cast<char32_t>(c - 'A')
                                                            : static_cast<char32_t>(c);
@@ -197,7 +197,8 @@ std::size_t write_unit(std::string& out, const std::vector<Atom>& atoms, std::si
     return raised;
 }
 
-void write_atoms(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to, bool infix) {
+void write_atoms(std::string& out, const std::vector<Atom>& atoms, std::size_t from, std::size_t to,
+                 bool infix) {
     for (std::size_t i = from; i < to;) {
         // Before (mod p) the space of \pmod after an operand; after a word
         // the word's (and at a piece's start the end of the piece before).
@@ -253,8 +254,8 @@ public:
 
     void opening(std::string_view title) override {
         out.raw(
-            "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>")
+               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>")
             .text(title)
             .raw("</title>\n<style>\n")
             .raw(style)
@@ -284,7 +285,9 @@ public:
     void block(const Steps& steps) override {
         std::size_t columns = 1;
         for (const auto& row : steps.rows) columns = std::max(columns, row.size());
-        out.raw("<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"Steps\"><table class=\"steps\">\n");
+        out.raw(
+            "<div class=\"wide\" tabindex=\"0\" role=\"group\" aria-label=\"Steps\"><table "
+            "class=\"steps\">\n");
         for (const auto& row : steps.rows) {
             out.raw("<tr>");
             for (std::size_t c = 0; c < columns; ++c) {
@@ -311,7 +314,9 @@ public:
         for (const auto& row : passes.rows) {
             out.raw("<tr>");
             for (std::size_t c = 0; c < passes.labels.size(); ++c)
-                out.raw("<td>").text(c < row.size() ? std::string_view(row[c]) : std::string_view()).raw("</td>");
+                out.raw("<td>")
+                    .text(c < row.size() ? std::string_view(row[c]) : std::string_view())
+                    .raw("</td>");
             out.raw("</tr>\n");
         }
         out.raw("</tbody></table></div>\n");

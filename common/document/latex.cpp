@@ -72,8 +72,8 @@ public:
     void block(const Passes& passes) override {
         // A longtable breaks across pages, its header on each.
         out.raw(
-            "{\\small\\setlength{\\tabcolsep}{4pt}\\setlength{\\LTleft}{0pt}\\setlength{\\LTpre}{0pt}"
-            "\\setlength{\\LTpost}{\\medskipamount}\n\\begin{longtable}{")
+               "{\\small\\setlength{\\tabcolsep}{4pt}\\setlength{\\LTleft}{0pt}\\setlength{\\LTpre}{0pt}"
+               "\\setlength{\\LTpost}{\\medskipamount}\n\\begin{longtable}{")
             .raw(std::string(passes.labels.size(), 'r'))
             .raw("}\n");
         for (std::size_t c = 0; c < passes.labels.size(); ++c) {

@@ -139,7 +139,8 @@ private:
         }
         if (text.empty()) text = " ";
         const std::string fence(longest + 1, '`');
-        const bool pad = text.front() == '`' || text.back() == '`' || text.front() == ' ' || text.back() == ' ';
+        const bool pad =
+            text.front() == '`' || text.back() == '`' || text.front() == ' ' || text.back() == ' ';
         out.raw(fence).raw(pad ? " " : "");
         for (char c : text) out.raw(static_cast<unsigned char>(c) < 32 ? ' ' : c);
         out.raw(pad ? " " : "").raw(fence);

@@ -43,8 +43,8 @@ void tex_atoms(const std::vector<Atom>& atoms, std::string& out) {
         }
         after_superscript = false;
         // Blanks between atoms, but none inside brackets or before punctuation.
-        const bool tight = i > 0 && ((atoms[i - 1].kind == Atom::Kind::open && !is_bar(atoms[i - 1].text)) || atom.kind == Atom::Kind::close ||
-                                     atom.kind == Atom::Kind::punctuation);
+        const bool tight = i > 0 && ((atoms[i - 1].kind == Atom::Kind::open && !is_bar(atoms[i - 1].text)) ||
+                                     atom.kind == Atom::Kind::close || atom.kind == Atom::Kind::punctuation);
         if (out.size() > start && !tight) out += ' ';
         switch (atom.kind) {
         case Atom::Kind::identifier:
@@ -120,15 +120,48 @@ void latex_escape(std::string& out, std::string_view text) {
             char32_t c;
             const char* latex;
         } glyphs[] = {
-            {U'á', "\\'a"},   {U'é', "\\'e"},   {U'í', "\\'i"},   {U'ó', "\\'o"},   {U'ú', "\\'u"},
-            {U'É', "\\'E"},   {U'à', "\\`a"},   {U'è', "\\`e"},   {U'ì', "\\`i"},   {U'ò', "\\`o"},
-            {U'ù', "\\`u"},   {U'â', "{\\rmfamily\\^a}"}, {U'ê', "{\\rmfamily\\^e}"}, {U'î', "{\\rmfamily\\^i}"},
-            {U'ô', "{\\rmfamily\\^o}"}, {U'û', "{\\rmfamily\\^u}"},   {U'ä', "\\\"a"},  {U'ë', "\\\"e"},  {U'ï', "\\\"i"},  {U'ö', "\\\"o"},
-            {U'ü', "\\\"u"},  {U'ÿ', "\\\"y"},  {U'Ä', "\\\"A"},  {U'Ö', "\\\"O"},  {U'Ü', "\\\"U"},
-            {U'ñ', "{\\rmfamily\\~n}"}, {U'Ñ', "{\\rmfamily\\~N}"},   {U'ç', "\\c{c}"}, {U'Ç', "\\c{C}"}, {U'å', "\\aa{}"},
-            {U'Å', "\\AA{}"}, {U'æ', "\\ae{}"}, {U'Æ', "\\AE{}"}, {U'ß', "\\ss{}"}, {U'…', "\\dots{}"},
-            {U'≡', "$\\equiv$"}, {U'≤', "$\\le$"}, {U'≥', "$\\ge$"}, {U'±', "$\\pm$"}, {U'∙', "$\\cdot$"},
-            {U'²', "$^2$"},   {U'│', "$|$"},
+            {U'á', "\\'a"},
+            {U'é', "\\'e"},
+            {U'í', "\\'i"},
+            {U'ó', "\\'o"},
+            {U'ú', "\\'u"},
+            {U'É', "\\'E"},
+            {U'à', "\\`a"},
+            {U'è', "\\`e"},
+            {U'ì', "\\`i"},
+            {U'ò', "\\`o"},
+            {U'ù', "\\`u"},
+            {U'â', "{\\rmfamily\\^a}"},
+            {U'ê', "{\\rmfamily\\^e}"},
+            {U'î', "{\\rmfamily\\^i}"},
+            {U'ô', "{\\rmfamily\\^o}"},
+            {U'û', "{\\rmfamily\\^u}"},
+            {U'ä', "\\\"a"},
+            {U'ë', "\\\"e"},
+            {U'ï', "\\\"i"},
+            {U'ö', "\\\"o"},
+            {U'ü', "\\\"u"},
+            {U'ÿ', "\\\"y"},
+            {U'Ä', "\\\"A"},
+            {U'Ö', "\\\"O"},
+            {U'Ü', "\\\"U"},
+            {U'ñ', "{\\rmfamily\\~n}"},
+            {U'Ñ', "{\\rmfamily\\~N}"},
+            {U'ç', "\\c{c}"},
+            {U'Ç', "\\c{C}"},
+            {U'å', "\\aa{}"},
+            {U'Å', "\\AA{}"},
+            {U'æ', "\\ae{}"},
+            {U'Æ', "\\AE{}"},
+            {U'ß', "\\ss{}"},
+            {U'…', "\\dots{}"},
+            {U'≡', "$\\equiv$"},
+            {U'≤', "$\\le$"},
+            {U'≥', "$\\ge$"},
+            {U'±', "$\\pm$"},
+            {U'∙', "$\\cdot$"},
+            {U'²', "$^2$"},
+            {U'│', "$|$"},
         };
         bool found = false;
         for (const auto& glyph : glyphs) {
@@ -140,7 +173,8 @@ void latex_escape(std::string& out, std::string_view text) {
         }
         if (!found) {
             char code[24];
-            std::snprintf(code, sizeof code, "[U+%04X]", static_cast<unsigned>(u == not_a_character ? 0xFFFD : u));
+            std::snprintf(code, sizeof code, "[U+%04X]",
+                          static_cast<unsigned>(u == not_a_character ? 0xFFFD : u));
             out += code;
         }
     }

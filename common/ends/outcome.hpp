@@ -11,16 +11,16 @@ struct Outcome {
     enum class Kind {
         none,  // the body returned without saying (or the keys of a test ran out)
         // rootmod
-        root,                  // value: the root x, the smaller of the two; modulus: p
-        no_root,               // a is a quadratic nonresidue of p (p taken for prime)
-        even,                  // p is even
-        composite_by_euler,    // z^((p-1)/2) is not ±1: p is composite
-        composite_by_fermat,   // a^(p-1) is not 1: p is composite
+        root,                      // value: the root x, the smaller of the two; modulus: p
+        no_root,                   // a is a quadratic nonresidue of p (p taken for prime)
+        even,                      // p is even
+        composite_by_euler,        // z^((p-1)/2) is not ±1: p is composite
+        composite_by_fermat,       // a^(p-1) is not 1: p is composite
         composite_by_root_of_one,  // a square root of 1 other than ±1: p is composite
-        order_not_fallen,      // the order of b did not fall: p is composite
-        wrong_answer,          // the root found does not square to a
-        modulus_too_big,       // the residue products refuse a modulus above 10^18
-        negative_exponent,     // the modular power refuses a negative exponent
+        order_not_fallen,          // the order of b did not fall: p is composite
+        wrong_answer,              // the root found does not square to a
+        modulus_too_big,           // the residue products refuse a modulus above 10^18
+        negative_exponent,         // the modular power refuses a negative exponent
         // mulwalk
         residue,               // value: s, the residue of a*b; modulus: m
         modulus_out_of_range,  // the modulus is not positive or exceeds 10^18

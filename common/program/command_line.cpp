@@ -223,8 +223,8 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 }
                 format = document::format_named(name);
                 if (format == nullptr) {
-                    w.err(w.name + ": unknown format " + std::string(name) + " (the formats: " +
-                          document::format_names() + ")\n" + usage(program, sheet));
+                    w.err(w.name + ": unknown format " + std::string(name) +
+                          " (the formats: " + document::format_names() + ")\n" + usage(program, sheet));
                     return 2;
                 }
                 format_given = true;

@@ -13,6 +13,10 @@
 
 namespace {
 
+// The sheet's own writers take the formats by name, and HTML's escaper.
+const document::Format& format_of(std::string_view name) { return *document::format_named(name); }
+std::string html_escape(std::string_view text) { return document::html_escaped(text); }
+
 // A sheet as a document: its own parts (title, instructions, exercises,
 // the answers' heading and each answer's heading) in one format, the
 // solutions as the program's worked examples in the same format, the bodies
@@ -111,7 +115,7 @@ std::string markdown_text(std::string_view text) {
 class MarkdownSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(*document::format_named("markdown"), title) + "Seed " + std::to_string(seed) +
+        text_ += sheet_opening(format_of("markdown"), title) + "Seed " + std::to_string(seed) +
                  ", made again by `" + std::string(again) + "`\n\n";
     }
     void paragraph(std::string_view text) override { text_ += markdown_text(text) + "\n\n"; }
@@ -129,7 +133,7 @@ public:
         if (!text_.ends_with("\n\n")) text_ += "\n";
     }
     std::string finish() override {
-        text_ += sheet_closing(*document::format_named("markdown"));
+        text_ += sheet_closing(format_of("markdown"));
         while (text_.ends_with("\n\n")) text_.pop_back();
         return std::move(text_);
     }
@@ -143,24 +147,24 @@ private:
 class HtmlSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(*document::format_named("html"), title) + "<p>Seed " + std::to_string(seed) +
-                 ", made again by <code>" + document::html_escaped(again) + "</code></p>\n";
+        text_ += sheet_opening(format_of("html"), title) + "<p>Seed " + std::to_string(seed) +
+                 ", made again by <code>" + html_escape(again) + "</code></p>\n";
     }
-    void paragraph(std::string_view text) override { text_ += "<p>" + document::html_escaped(text) + "</p>\n"; }
+    void paragraph(std::string_view text) override { text_ += "<p>" + html_escape(text) + "</p>\n"; }
     void exercise(int number, std::string_view problem, std::string_view command,
                   std::string_view link) override {
         if (number == 1) text_ += "<ol>\n";
-        text_ += "<li><p>" + document::html_escaped(problem) + "<br>\n<code>" + document::html_escaped(command) +
-                 "</code>, <a href=\"" + document::html_escaped(link) + "\">" + document::html_escaped(link) + "</a></p></li>\n";
+        text_ += "<li><p>" + html_escape(problem) + "<br>\n<code>" + html_escape(command) +
+                 "</code>, <a href=\"" + html_escape(link) + "\">" + html_escape(link) + "</a></p></li>\n";
     }
     void answers_heading() override { text_ += "</ol>\n<h2 style=\"break-before: page\">Answers</h2>\n"; }
     void answer(int number, std::string_view command, std::string_view note,
                 std::string_view solution) override {
-        text_ += "<h3>" + std::to_string(number) + ". <code>" + document::html_escaped(command) + "</code></h3>\n";
-        if (!note.empty()) text_ += "<p><em>" + document::html_escaped(note) + "</em></p>\n";
+        text_ += "<h3>" + std::to_string(number) + ". <code>" + html_escape(command) + "</code></h3>\n";
+        if (!note.empty()) text_ += "<p><em>" + html_escape(note) + "</em></p>\n";
         text_ += std::string(solution);
     }
-    std::string finish() override { return std::move(text_) + sheet_closing(*document::format_named("html")); }
+    std::string finish() override { return std::move(text_) + sheet_closing(format_of("html")); }
 
 private:
     std::string text_;
@@ -212,7 +216,7 @@ std::string latex_code(std::string_view text) { return "\\texttt{" + latex_text(
 class LatexSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(*document::format_named("latex"), title) + "Seed " + std::to_string(seed) +
+        text_ += sheet_opening(format_of("latex"), title) + "Seed " + std::to_string(seed) +
                  ", made again by " + latex_code(again) + "\n\n";
     }
     void paragraph(std::string_view text) override { text_ += latex_text(text) + "\n\n"; }
@@ -230,14 +234,13 @@ public:
         text_ += std::string(solution);
         if (!text_.ends_with("\n\n")) text_ += "\n";
     }
-    std::string finish() override { return std::move(text_) + sheet_closing(*document::format_named("latex")); }
+    std::string finish() override { return std::move(text_) + sheet_closing(format_of("latex")); }
 
 private:
     std::string text_;
 };
 
-// The sheet's own writers, by the name of their format, until the sheets
-// are documents of their own.
+// By the name of the format, until the sheets are documents of their own.
 std::unique_ptr<SheetWriter> writer_for(const document::Format& format) {
     if (format.name == "markdown") return std::make_unique<MarkdownSheet>();
     if (format.name == "html") return std::make_unique<HtmlSheet>();
@@ -350,14 +353,14 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     }
     std::string_view format_name = options.format.value_or("text");
     const document::Format* format = document::format_named(format_name);
-    if (format == nullptr)
-        return misuse("unknown format " + std::string(format_name) + " (the formats: " + document::format_names() +
-                      ")");
+    if (!format)
+        return misuse("unknown format " + std::string(format_name) +
+                      " (the formats: " + document::format_names() + ")");
     std::unique_ptr<SheetWriter> writer = writer_for(*format);
 
     // The exercises are chosen on the text, which shows their paths.
     auto run = [&program](const std::vector<std::string>& answers) {
-        return run_worked_example(program, {answers.begin(), answers.end()}, document::formats().front()).text;
+        return run_worked_example(program, {answers.begin(), answers.end()}, format_of("text")).text;
     };
     Draws draws(*seed);
     int n = static_cast<int>(*count), d = static_cast<int>(*digits);

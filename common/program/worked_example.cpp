@@ -4,8 +4,8 @@
 
 #include "common/console/keys.hpp"
 #include "common/displays/plain_display.hpp"
-#include "common/document/builder.hpp"
 #include "common/displays/terminal/key_decoder.hpp"
+#include "common/document/builder.hpp"
 #include "common/program/runner.hpp"
 
 namespace {
@@ -46,10 +46,9 @@ WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<s
                                  const document::Format& format, document::Part part, int level) {
     std::string keys;  // one key code a byte, as the plain display reads them
     for (std::string_view answer : answers) append_keys(keys, answer);
-    PlainDisplay plain(std::move(keys), ProgramEnd{2,
-                                                   {},
-                                                   "an answer is missing (an empty answer is none)",
-                                                   {Outcome::Kind::missing_answer}});
+    PlainDisplay plain(
+        std::move(keys),
+        ProgramEnd{2, {}, "an answer is missing (an empty answer is none)", {Outcome::Kind::missing_answer}});
     std::string text;
     plain.write_to(&text);
     document::Builder builder(program.name);

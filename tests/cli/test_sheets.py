@@ -23,8 +23,8 @@ GOLDEN = {
     ("mulwalk", "--sheet=6", "--digits=1", "--seed=5"): "3ff56d075d5ed584e310b7f7b91620f26f63b03379f01b038b17001a162816be",
     ("mulwalk", "--sheet=6", "--seed=0"): "453448c45ded49c4089cb1ba7b097cb622bc8da265afb1e2b0f8a720ac481450",
     ("mulwalk", "--sheet", "6", "--digits", "4", "--seed", "5"): "3cd2464de328ad4f547c715dced06959b68fb8066655125012c1eeb024ab67f6",
-    ("rootmod", "--sheet=4", "--digits=5", "--seed=9", "--format=latex"): "aa263415d1e97a0647aa40f56c645f7121a287885701557682a06f1c0dddfe1e",
-    ("mulwalk", "--sheet=4", "--digits=3", "--seed=9", "--format=html"): "1da2a2a65817be5727527b0341f161a7892d45c5218ceb12125b4c42647e684b",
+    ("rootmod", "--sheet=4", "--digits=5", "--seed=9", "--format=latex"): "307f1173102364fa869b25798a3f09c7b78466ce4b03f31b5cc7f73f753f5931",
+    ("mulwalk", "--sheet=4", "--digits=3", "--seed=9", "--format=html"): "36e0b52f096e417cb2baac872458056ae20caad96cbc065d66411d06edc55779",
     ("mulwalk", "--sheet=6", "--digits=9", "--seed=5"): "ec6c7ab9ebf9ea07be76ff31460c4250be8bdff716ec1916601042357c62729e",
 }
 
