@@ -5,7 +5,8 @@
 //
 // Displays: the real terminal (common/displays/terminal/terminal_display.hpp), plain text
 // (common/displays/plain_display.hpp), and the recording one of the tests
-// (tests/support/recording.hpp).
+// (tests/support/recording.hpp). What the programs say they write, beside the
+// text, goes to a sink of its own (common/console/marks.hpp), not to a display.
 #pragma once
 
 #include <string>
