@@ -26,7 +26,7 @@ namespace {
     write_whole(modulus);
     write_text(complaint);
     end_line();
-    end_program(0);
+    end_program({Outcome::Kind::modulus_out_of_range});
 }
 
 // The working values start afresh on every run.
@@ -65,10 +65,10 @@ void run() {
     reset_values();
 
     clear_screen();
-    write_text("Suppose that arithmetic can be performed up to 2d digits,");
+    write_prose("Suppose that arithmetic can be performed up to $2d$ digits,");
     end_line();
     d = static_cast<std::int16_t>(
-        enter_bounded(cursor_column(), cursor_row(), "where d = ", "1 ≤ d ≤ 9", 1, 9).value());
+        enter_bounded(cursor_column(), cursor_row(), "where $d =$ ", "$1 ≤ d ≤ 9$", 1, 9).value());
 
     limit = 1;
     root = 1;
@@ -79,17 +79,21 @@ void run() {
     max_m = limit / 3;
 
     clear_screen();
-    write_text("Will find a*b (mod m) where");
+    write_prose("Will find $a*b (mod m)$ where");
     end_line();
     limit_text = whole_to_text(limit);
     max_m_text = whole_to_text(max_m);
-    a = enter_bounded(cursor_column(), cursor_row(), "  a = ", "│a│ ≤ " + limit_text, -limit, limit);
-    b = enter_bounded(cursor_column(), cursor_row(), "  b = ", "│b│ ≤ " + limit_text, -limit, limit);
-    m = enter_bounded(cursor_column(), cursor_row(), "    m = ", "1 ≤ m ≤ " + max_m_text, 1, max_m);
+    a = enter_bounded(cursor_column(), cursor_row(), "  $a =$ ", "$│a│ ≤ " + limit_text + "$", -limit, limit);
+    b = enter_bounded(cursor_column(), cursor_row(), "  $b =$ ", "$│b│ ≤ " + limit_text + "$", -limit, limit);
+    m = enter_bounded(cursor_column(), cursor_row(), "    $m =$ ", "$1 ≤ m ≤ " + max_m_text + "$", 1, max_m);
     a0 = a;
     b0 = b;
+    // The problem in words, as a sheet states it, for the document.
+    mark(MarkKind::problem, "Reduce $" + whole_to_text(a0) + "*" + whole_to_text(b0) + "$ modulo $" +
+                                whole_to_text(m) + "$ with arithmetic up to $" + std::to_string(2 * d) +
+                                "$ digits.");
 
-    write_text("We first reduce a and b (mod m),");
+    write_prose("We first reduce $a$ and $b (mod m)$,");
     end_line();
     mark(MarkKind::steps_begin);
     write_text("a ≡ a' (mod m)   ");
@@ -108,7 +112,7 @@ void run() {
     end_line();
     pause_line();
 
-    write_text("We now continue with a' and b' in place of a and b.");
+    write_prose("We now continue with $a'$ and $b'$ in place of $a$ and $b$.");
     end_line();
     write_text("We can perform integer arithmetic on numbers up to ");
     write_whole(limit);
@@ -117,11 +121,11 @@ void run() {
 
     if (root > m) {
         // m < 10^d, so m² and every product of residues stay below limit.
-        write_text("Since m² < ");
+        write_prose("Since $m² < ");
         write_whole(limit);
-        write_text(", we may calculate a*b,");
+        write_prose("$, we may calculate $a*b$,");
         end_line();
-        write_text("and reduce this (mod m).");
+        write_prose("and reduce this $(mod m)$.");
         end_line();
         s = a * b;
         mark(MarkKind::steps_begin);
@@ -146,17 +150,18 @@ void run() {
     }
 
     mark(MarkKind::conclusion_begin);
+    write_prose("$");
     write_whole(a0);
-    write_char('*');
+    write_prose("*");
     write_whole(b0);
-    write_text(" ≡ ");
+    write_prose(" ≡ ");
     write_whole(s);
-    write_text(" (mod ");
+    write_prose(" (mod ");
     write_whole(m);
-    write_char(')');
+    write_prose(")$");
     end_line();
     pause_line();
-    end_program(0);
+    end_program({Outcome::Kind::residue, s.value(), m.value()});
 }
 
 }  // namespace mulwalk

@@ -24,8 +24,10 @@ namespace {
     std::string bounds = hint.empty() ? "" : " " + std::string(hint);
     while (!bounds.empty() && bounds.back() == ' ') bounds.pop_back();
     // Short enough for 80 columns with the longest bounds (d = 9).
-    throw ProgramEnd{
-        2, {}, "refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed"};
+    throw ProgramEnd{2,
+                     {},
+                     "refused at \"" + std::string(prompt) + "\": a whole number" + bounds + " is needed",
+                     {Outcome::Kind::refused}};
 }
 
 }  // namespace
@@ -34,13 +36,13 @@ Whole enter_bounded(int column, int row, std::string prompt, std::string hint, W
     go_to(column, row);
     clear_to_line_end();
     mark(MarkKind::question_begin, prompt);
-    write_text(prompt);
+    write_prose(prompt);
     const int answer_column = cursor_column();
     if (!hint.empty()) {
         mark(MarkKind::hint, hint);
         end_line();
         clear_to_line_end();
-        write_text(hint);
+        write_prose(hint);
         go_to(answer_column, cursor_row() - 1);
     }
     Work answer;
@@ -51,7 +53,7 @@ Whole enter_bounded(int column, int row, std::string prompt, std::string hint, W
         answer = read_number();
         accepted = fractional_part(answer) == 0 && answer <= hi && answer >= lo;
         if (!accepted) {
-            if (!can_ask_again()) refuse(prompt, hint);
+            if (!can_ask_again()) refuse(prose_on_screen(prompt), prose_on_screen(hint));
             // Erase the rejected answer silently and wait after the prompt.
             go_to(answer_column, cursor_row() - 1);
             clear_to_line_end();

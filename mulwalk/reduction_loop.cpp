@@ -13,8 +13,9 @@ namespace mulwalk {
 
 namespace {
 
+// A line of prose, its formulas between $ signs (write_prose).
 void write_line(std::string_view text) {
-    write_text(text);
+    write_prose(text);
     end_line();
 }
 
@@ -45,11 +46,11 @@ void go_to_mark() {
 }
 
 void introduce() {
-    write_text("We set g = [");
+    write_prose("We set $g = [");
     write_whole(limit);
-    write_text("/m], so that g*m ≤ ");
+    write_prose("/m]$, so that $g*m ≤ ");
     write_whole(limit);
-    write_char('.');
+    write_prose("$.");
     end_line();
     mark(MarkKind::steps_begin);
     write_text("   g = ");
@@ -70,15 +71,15 @@ void introduce() {
     end_line();
     mark(MarkKind::steps_end);
     s = 0;
-    write_line("We seek to evaluate a*b + s (mod m), where initially s = 0.");
+    write_line("We seek to evaluate $a*b + s (mod m)$, where initially $s = 0$.");
     end_stage();
 }
 
 void split_a() {
     a_prime = a / g;
     r = a - a_prime * g;
-    write_text("We divide g into a, obtaining a quotient a' and");
-    write_line(" a remainder r.");
+    write_prose("We divide $g$ into $a$, obtaining a quotient $a'$ and");
+    write_line(" a remainder $r$.");
     write_line("For speed we round to the nearest integer.");
     mark(MarkKind::steps_begin);
     write_text("a = a'*g + r    ");
@@ -100,13 +101,13 @@ void split_a() {
 }
 
 void reduce_g_times_b() {
-    write_text("Hence a*b + s = (a'*g + r)*b + s = a'*(g*b)");
-    write_line(" + (r*b + s).");
-    write_text("Since g*b < g*m ≤ ");
+    write_prose("Hence $a*b + s = (a'*g + r)*b + s = a'*(g*b)");
+    write_line(" + (r*b + s)$.");
+    write_prose("Since $g*b < g*m ≤ ");
     write_whole(limit);
-    write_line(", we may calculate");
-    write_text("g*b, and reduce (mod m), say g*b ≡ b' (mod m)");
-    write_line(", 0 ≤ b' < m.");
+    write_line("$, we may calculate");
+    write_prose("$g*b$, and reduce $(mod m)$, say $g*b ≡ b' (mod m)$");
+    write_line(", $0 ≤ b' < m$.");
     mark(MarkKind::steps_begin);
     write_text("g*b = ...          ");
     write_whole(g);
@@ -128,12 +129,11 @@ void reduce_g_times_b() {
 }
 
 void reduce_r_times_b_plus_s() {
-    write_text("Since │r*b + s│ < (g/2)*m + m < g*m ≤ ");
+    write_prose("Since $│r*b + s│ < (g/2)*m + m < g*m ≤ ");
     write_whole(limit);
-    write_char(',');
-    end_line();
-    write_line("we may calculate r*b + s, and reduce (mod m),");
-    write_line("say r*b + s ≡ s' (mod m), 0 ≤ s < m.");
+    write_line("$,");
+    write_line("we may calculate $r*b + s$, and reduce $(mod m)$,");
+    write_line("say $r*b + s ≡ s' (mod m)$, $0 ≤ s < m$.");
     mark(MarkKind::steps_begin);
     write_text("  r*b + s                   ");
     write_sum(r, b, s);
@@ -179,12 +179,12 @@ void reduction_loop() {
         b = b_prime;
         s = s_prime;
         if (a > 0) {
-            write_line("We have made progress, since a' < a/g + 1.");
-            write_line("We set a = a', b = b', s = s', and repeat.");
+            write_line("We have made progress, since $a' < a/g + 1$.");
+            write_line("We set $a = a'$, $b = b'$, $s = s'$, and repeat.");
             end_stage();
         }
     }
-    write_line("Since a' = 0, s' is the desired number:");
+    write_line("Since $a' = 0$, $s'$ is the desired number:");
 }
 
 }  // namespace mulwalk

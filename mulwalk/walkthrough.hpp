@@ -25,7 +25,8 @@ extern std::int16_t mark_column;
 extern const std::string_view pause_text;
 
 // Asks for a whole number in [lo, hi] at (column, row), with the hint on the
-// row below, until one is typed; rejected answers are erased in place.
+// row below, until one is typed; rejected answers are erased in place. The
+// prompt and the hint as write_prose takes them, with $ around formulas.
 Whole enter_bounded(int column, int row, std::string prompt, std::string hint, Whole lo, Whole hi);
 // Holds the walkthrough on row 25 until a key is pressed; the screen and the
 // cursor are left as they were.

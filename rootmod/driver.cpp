@@ -1,5 +1,7 @@
 // The dialogue of rootmod: ask for a and p, find the root with its work shown,
 // and state the answer as a congruence.
+#include <string>
+
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
 #include "common/numbers/number_text.hpp"
@@ -17,27 +19,36 @@ void run() {
     show_work = true;
 
     // Each question marked with its prompt, the answer being the line read.
-    mark(MarkKind::question_begin, "Enter a = ");
-    write_text("Enter a = ");
+    mark(MarkKind::question_begin, "Enter $a =$ ");
+    write_prose("Enter $a =$ ");
     a = read_number();
     mark(MarkKind::question_end);
-    mark(MarkKind::question_begin, "Enter p = ");
-    write_text("Enter p = ");
+    mark(MarkKind::question_begin, "Enter $p =$ ");
+    write_prose("Enter $p =$ ");
     p = read_number();
     mark(MarkKind::question_end);
+    // The problem in words, as a sheet states it, for the document.
+    mark(MarkKind::problem, "Find $x$ with $x² ≡ " + whole_to_text(a) + " (mod " + whole_to_text(p) + ")$.");
 
     // By value: the answer line shows a as entered, not its residue.
     x = sqrt_mod(a, p);
 
     mark(MarkKind::conclusion_begin);
+    write_prose("$");
     write_whole(x);
-    write_text("² ≡ ");
+    write_prose("² ≡ ");
     write_whole(a);
-    write_text(" (mod ");
+    write_prose(" (mod ");
     write_whole(p);
-    write_text(")");
+    write_prose(")$");
+    // Both roots, x and p - x, for the document; one where they are the same.
+    const std::string modulo = " (mod " + whole_to_text(p) + ")$.";
+    if (x == 0 || 2 * x == p)
+        mark(MarkKind::document_text, ", so the root is $x ≡ " + whole_to_text(x) + modulo);
+    else
+        mark(MarkKind::document_text, ", so the roots are $x ≡ ±" + whole_to_text(x) + modulo);
     end_line();
-    end_program(0);
+    end_program({Outcome::Kind::root, x.value(), p.value()});
 }
 
 }  // namespace rootmod

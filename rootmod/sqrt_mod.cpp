@@ -37,8 +37,9 @@ void write_mod(Whole p) {
     write_text(")");
 }
 
+// A line of prose, its formulas between $ signs (write_prose).
 void write_line(const char* text) {
-    write_text(text);
+    write_prose(text);
     end_line();
 }
 
@@ -48,9 +49,9 @@ void begin_stop() { mark(MarkKind::conclusion_begin); }
 // "p = <p> is composite", the first line of every stop that finds p composite.
 void write_p_is_composite(Whole p) {
     begin_stop();
-    write_text("p = ");
+    write_prose("$p = ");
     write_whole(p);
-    write_line(" is composite");
+    write_line("$ is composite");
 }
 
 [[noreturn]] void even_stop(Whole p) {
@@ -59,43 +60,43 @@ void write_p_is_composite(Whole p) {
     write_text(" is composite because ");
     write_whole(p);
     write_line(" is even.");
-    end_program(0);
+    end_program({Outcome::Kind::even});
 }
 
 // Euler's criterion: z^((p-1)/2) must be 1 or -1.
 [[noreturn]] void stop_not_plus_minus_one(Whole p, Whole z, Whole w) {
     write_p_is_composite(p);
-    write_text("because ");
+    write_prose("because $");
     write_whole(z);
-    write_text("^((p-1)/2) ≡ ");
+    write_prose("^((p-1)/2) ≡ ");
     write_whole(w);
-    write_line(" (mod p),");
-    write_line("not ±1 (mod p) as it should be.");
-    end_program(0);
+    write_line(" (mod p)$,");
+    write_line("not $±1 (mod p)$ as it should be.");
+    end_program({Outcome::Kind::composite_by_euler});
 }
 
 // Fermat's little theorem: a^(p-1) must be 1.
 [[noreturn]] void stop_fermat(Whole p, Whole a, Whole u) {
     write_p_is_composite(p);
-    write_text("because ");
+    write_prose("because $");
     write_whole(a);
-    write_text("^(p-1) ≡ ");
+    write_prose("^(p-1) ≡ ");
     write_whole(u);
-    write_line(" (mod p),");
-    write_line("not 1 as it should be.");
-    end_program(0);
+    write_line(" (mod p)$,");
+    write_line("not $1$ as it should be.");
+    end_program({Outcome::Kind::composite_by_fermat});
 }
 
 // Modulo a prime the only square roots of 1 are 1 and -1.
 [[noreturn]] void stop_square_root_of_one(Whole p, Whole u) {
     write_p_is_composite(p);
-    write_text("because ");
+    write_prose("because $");
     write_whole(u);
-    write_line("² ≡ 1 (mod p)");
-    write_text("but ");
+    write_line("² ≡ 1 (mod p)$");
+    write_prose("but $");
     write_whole(u);
-    write_line(" is not ≡ ±1 (mod p) as it should be.");
-    end_program(0);
+    write_line(" is not ≡ ±1 (mod p)$ as it should be.");
+    end_program({Outcome::Kind::composite_by_root_of_one});
 }
 
 [[noreturn]] void stop_nonresidue(Whole p, Whole a) {
@@ -107,16 +108,16 @@ void write_p_is_composite(Whole p) {
     write_text("(assuming that ");
     write_whole(p);
     write_line(" really is prime).");
-    end_program(0);
+    end_program({Outcome::Kind::no_root});
 }
 
 // Modulo a prime every pass halves the order of b at least; only a composite
 // p can leave it where it was, and the passes would then never end.
 [[noreturn]] void stop_order_not_fallen(Whole p) {
     write_p_is_composite(p);
-    write_line("because the order of b did not fall,");
-    write_line("as it must when p is prime.");
-    end_program(0);
+    write_line("because the order of $b$ did not fall,");
+    write_line("as it must when $p$ is prime.");
+    end_program({Outcome::Kind::order_not_fallen});
 }
 
 [[noreturn]] void stop_wrong_answer(Whole p) {
@@ -125,7 +126,7 @@ void write_p_is_composite(Whole p) {
     write_text("Are you SURE that ");
     write_whole(p);
     write_line(" is prime?");
-    end_program(0);
+    end_program({Outcome::Kind::wrong_answer});
 }
 
 // The table of the passes: its columns' header labels and field widths, for
@@ -216,11 +217,13 @@ Whole sqrt_mod(Whole a, Whole p) {
     if (show_work) {
         end_line();
         end_line();
+        write_prose("$");
         write_whole(p - 1);
-        write_text(" = 2");
+        write_prose(" = 2");
         raise_exponent(k);
-        write_text("∙");
+        write_prose("∙");
         write_whole(m);
+        write_prose("$");
         end_line();
     }
 
@@ -234,19 +237,21 @@ Whole sqrt_mod(Whole a, Whole p) {
     if (show_work) {
         end_line();
         end_line();
-        write_text("Put r ≡ ");
+        write_prose("Put $r ≡ ");
         write_whole(a);
         raise_exponent((m + 1) / 2);
         write_mod(p);
+        write_prose("$");
         end_line();
         end_line();
-        write_text("Then ");
+        write_prose("Then $");
         write_whole(r);
-        write_text("² ≡ ");
+        write_prose("² ≡ ");
         write_whole(b);
-        write_text("∙");
+        write_prose("∙");
         write_whole(a);
         write_mod(p);
+        write_prose("$");
         end_line();
     }
 
@@ -273,31 +278,36 @@ Whole sqrt_mod(Whole a, Whole p) {
 
         if (show_work) {
             write_whole(z);
-            write_text(" is a quadratic nonresidue (mod ");
+            write_prose(" is a quadratic nonresidue $(mod ");
             write_whole(p);
-            write_text(").");
+            write_prose(")$.");
             end_line();
             end_line();
 
-            write_text("Hence ");
+            write_prose("Hence $");
             write_whole(z);
             raise_exponent(m);
-            write_text(" ≡ ");
+            write_prose(" ≡ ");
             write_whole(c);
             write_mod(p);
-            write_text("has order 2");
+            write_prose("$");
+            // The screen runs "(mod p)" into the word; the document does not.
+            mark(MarkKind::document_text, " ");
+            write_prose("has order $2");
             raise_exponent(k);
+            write_prose("$");
             end_line();
             end_line();
 
-            write_text("z = ");
+            write_prose("$z = ");
             write_whole(z);
-            write_text(", k = ");
+            write_prose("$, $k = ");
             write_whole(k);
-            write_text(" m = ");
+            write_prose("$ $m = ");
             write_whole(m);
-            write_text(" c = ");
+            write_prose("$ $c = ");
             write_whole(c);
+            write_prose("$");
             end_line();
             end_line();
 

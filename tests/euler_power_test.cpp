@@ -12,6 +12,7 @@
 
 #include "common/console/console.hpp"
 #include "common/console/display.hpp"
+#include "common/console/marks.hpp"
 #include "common/ends/program_end.hpp"
 #include "common/numbers/whole.hpp"
 #include "common/program/runner.hpp"
@@ -240,9 +241,9 @@ TEST(EulerPowerScreens, CarmichaelNumbersPseudoprimesAndProductsOfPrimes) {
 // ---- Ctrl-Break in the search from the factors, which is through too soon
 // for a real terminal to meet it: a display that takes a Ctrl-Break at the
 // first look for one once the search has begun (after the "Then" line,
-// which is the last thing written before it).
+// which is the last thing written before it, as its marks tell).
 
-class BreakInTheSearch final : public Display {
+class BreakInTheSearch final : public Display, public MarkSink {
 public:
     void row_changed(int, int, int, const unsigned char*, bool) override {}
     void scrolled() override {}
@@ -254,7 +255,7 @@ public:
         if (searching_) ++looks_in_search_;
         return searching_;
     }
-    void marked(const Mark& mark) override {
+    void mark(const Mark& mark) override {
         if (mark.kind == Mark::Kind::text) {
             text_ += mark.text;
             then_row_ = then_row_ || mark.text.rfind("Then ", 0) == 0;
@@ -264,6 +265,7 @@ public:
             searching_ = then_row_;
         }
     }
+    void ended(const ProgramEnd&) override {}
     void close(const std::string&) override {}
 
     int looks_in_search() const { return looks_in_search_; }
@@ -282,7 +284,7 @@ TEST(EulerPowerBreak, CtrlBreakEndsTheSearchFromTheFactorsWhereItStands) {
         static std::int64_t run_a_now;
         run_a_now = a;
         BreakInTheSearch display;
-        const ProgramEnd end = run_on(display, [] {
+        const ProgramEnd end = run_on(display, display, [] {
             rootmod::show_work = true;
             rootmod::sqrt_mod(run_a_now, p);
         });

@@ -9,11 +9,12 @@
 
 #include "common/console/console.hpp"
 #include "common/displays/both_displays.hpp"
-#include "common/displays/document/document_display.hpp"
 #include "common/displays/plain_display.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
+#include "common/document/builder.hpp"
+#include "common/document/formats.hpp"
+#include "common/document/html.hpp"
 #include "common/program/runner.hpp"
-#include "common/program/worked_example.hpp"
 
 namespace {
 
@@ -41,17 +42,77 @@ EM_JS(void, host_document, (const char* html), { Module.tty.document(UTF8ToStrin
 EM_JS(void, host_taken, (const char* text, int length), { Module.tty.taken(UTF8ToString(text, length)); });
 // NOLINTEND
 
-// The display the program runs on: the real terminal and the plain text
-// together, and beside them the run as an HTML document, whose blocks go to
+// The run's marks: its document, built as it goes, whose HTML blocks go to
 // the page as they are completed (its reading view) and which it offers at
-// the end. Only the HTML runs live: the other formats cost the run time
-// and come from print mode when the page is asked for them. The page also
-// learns what the program waits for (its touch keys and reading view offer
-// Continue at a pause and an input at a question; a link types its answers
-// into a line) and each line it read (for the link to this run).
+// the end; each line read (for the link to this run) and the answers the
+// questions took. Only the HTML is rendered here: the other formats cost the
+// run time and come from print mode when the page is asked for them.
+class PageMarks final : public MarkSink {
+public:
+    explicit PageMarks(std::string_view program) : builder_(program) {}
+
+    void mark(const Mark& mark) override {
+        builder_.mark(mark);
+        switch (mark.kind) {
+        case Mark::Kind::line_read:
+            last_line_ = mark.text;
+            answered_ = in_question_;
+            host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
+            break;
+        case Mark::Kind::question_begin:
+            in_question_ = true;
+            answered_ = false;
+            break;
+        case Mark::Kind::question_end:
+            answers_.push_back(last_line_);
+            in_question_ = answered_ = false;
+            break;
+        default: break;
+        }
+    }
+    void ended(const ProgramEnd& end) override {
+        if (answered_) answers_.push_back(last_line_);  // the answer that ended the run
+        in_question_ = answered_ = false;
+        builder_.ended(end);
+        send_fragments();
+    }
+
+    const document::Builder& builder() const { return builder_; }
+    void send_fragments() {
+        const document::Document& doc = builder_.document();
+        if (const document::Paragraph* problem = builder_.take_new_problem()) {
+            const std::string html = document::html_problem(*problem);
+            host_fragment(static_cast<int>(doc.sections.size() - 1), html.data(),
+                          static_cast<int>(html.size()));
+        }
+        for (auto [section, block] : builder_.take_new_blocks()) {
+            const std::string html = document::html_block(doc.sections[section].blocks[block]);
+            host_fragment(static_cast<int>(section), html.data(), static_cast<int>(html.size()));
+        }
+    }
+    // The HTML document as print mode writes it for the same answers (those
+    // taken: print mode ends at a refused one), and those answers.
+    void send_document() const {
+        for (const std::string& answer : answers_) host_taken(answer.data(), static_cast<int>(answer.size()));
+        host_document(document::render(*document::format_named("html"), builder_.document(), {}).c_str());
+    }
+
+private:
+    document::Builder builder_;
+    std::string last_line_;             // the last line read
+    bool in_question_ = false;          // a question is open
+    bool answered_ = false;             // the last line read answers the question still open
+    std::vector<std::string> answers_;  // the answers taken
+};
+
+// The display the program runs on: the real terminal and the plain text
+// together. The page also learns what the program waits for (its touch keys
+// and reading view offer Continue at a pause and an input at a question; a
+// link types its answers into a line), and takes the blocks completed
+// before each wait.
 class PageDisplay final : public Display {
 public:
-    explicit PageDisplay(Display& inner) : inner_(inner) {}
+    PageDisplay(Display& inner, PageMarks& marks) : inner_(inner), marks_(marks) {}
 
     void row_changed(int row, int from, int to, const unsigned char* cells, bool erased) override {
         inner_.row_changed(row, from, to, cells, erased);
@@ -61,8 +122,8 @@ public:
     void bell() override { inner_.bell(); }
     void cursor(int column, int row) override { inner_.cursor(column, row); }
     int read_key(KeyFor purpose, int timeout_ms) override {
-        send_fragments();
-        const DocumentDisplay::Waiting waiting = html().waiting();
+        marks_.send_fragments();
+        const document::Builder::Waiting waiting = marks_.builder().waiting();
         host_waiting(purpose == KeyFor::line ? 1 : 2, waiting.prompt.c_str(), waiting.hint.c_str());
         int key = inner_.read_key(purpose, timeout_ms);
         host_waiting(0, "", "");
@@ -71,53 +132,11 @@ public:
     bool break_typed() override { return inner_.break_typed(); }
     bool report_on_screen() const override { return inner_.report_on_screen(); }
     bool asks_again() const override { return inner_.asks_again(); }
-    void marked(const Mark& mark) override {
-        inner_.marked(mark);
-        html_.marked(mark);
-        switch (mark.kind) {
-        case Mark::Kind::line_read:
-            last_line_ = mark.text;
-            answered_ = html().waiting().what == DocumentDisplay::Waiting::For::question;
-            host_answered(mark.text.data(), static_cast<int>(mark.text.size()));
-            break;
-        case Mark::Kind::question_begin: answered_ = false; break;
-        case Mark::Kind::question_end:
-            answers_.push_back(last_line_);
-            answered_ = false;
-            break;
-        default: break;
-        }
-    }
-    void close(const std::string& report) override {
-        if (answered_) answers_.push_back(last_line_);  // the answer that ended the run
-        answered_ = false;
-        inner_.close(report);
-        html_.close(report);
-        send_fragments();
-    }
-
-    // The HTML document as print mode writes it for the same answers (those
-    // taken: print mode ends at a refused one), and those answers.
-    void send_document(std::string_view program) const {
-        ProgramInfo info{};
-        info.name = program;
-        const std::vector<std::string_view> answers(answers_.begin(), answers_.end());
-        for (std::string_view answer : answers) host_taken(answer.data(), static_cast<int>(answer.size()));
-        host_document(html_.document(worked_example_title(info, answers)).c_str());
-    }
+    void close(const std::string& report) override { inner_.close(report); }
 
 private:
-    DocumentDisplay& html() { return html_; }
-    void send_fragments() {
-        for (const DocumentDisplay::Fragment& fragment : html().take_fragments())
-            host_fragment(fragment.section, fragment.text.data(), static_cast<int>(fragment.text.size()));
-    }
-
     Display& inner_;
-    DocumentDisplay html_{DocumentFormat::html};
-    std::string last_line_;             // the last line read
-    bool answered_ = false;             // it answers the question still open
-    std::vector<std::string> answers_;  // the answers taken
+    PageMarks& marks_;
 };
 
 }  // namespace
@@ -134,10 +153,11 @@ int run_in_browser(std::string_view program, void (*body)()) {
     std::string text;
     plain.write_to(&text);
     BothDisplays both(terminal, plain);
-    PageDisplay page(both);
-    ProgramEnd end = run_on(page, body, terminal.start_column(), terminal.start_row());
+    PageMarks marks(program);
+    PageDisplay page(both, marks);
+    ProgramEnd end = run_on(page, marks, body, terminal.start_column(), terminal.start_row());
     host_transcript(text.data(), static_cast<int>(text.size()));
-    if (end.error.empty()) page.send_document(program);
+    if (end.error.empty()) marks.send_document();
     if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());
     return end.code;
 }

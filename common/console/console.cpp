@@ -1,6 +1,8 @@
 // The console: an 80x25 screen model that is the truth about the screen, and
 // the keyboard. Each change of the model is handed to the display chosen at
 // start (common/console/display.hpp) as it happens; keys come from it too.
+// What the programs say they write goes to the sink of marks, if any
+// (common/console/marks.hpp).
 #include "common/console/console.hpp"
 
 #include <chrono>
@@ -32,6 +34,7 @@ NoDisplay no_display;
 Grid screen;
 int column = 1, row = 1;  // the cursor
 Display* display = &no_display;
+MarkSink* marks = nullptr;  // where the marks go, if anywhere
 int scan_code_next = -1;    // the last key had no character: its scan code, still to give
 bool in_line = false;       // read_line is reading
 std::string previous_line;  // the line read last, for Ctrl-D and Ctrl-F
@@ -81,7 +84,7 @@ void put_code(unsigned char code) {
 // What the program writes, for a display that wants it as text; the echo of
 // line input is the user's, whose line is told once it is read.
 void mark_written(MarkKind kind, std::string_view text = {}) {
-    if (!in_line) display->marked({kind, text});
+    if (marks != nullptr && !in_line) marks->mark({kind, text});
 }
 
 std::string cells_as_utf8(std::string_view cells) {
@@ -98,7 +101,7 @@ void cursor_moved() { display->cursor(column, row); }
     // break check, so a break still pending cannot start this again.
     for (unsigned char code : {'^', 'C', '\r', '\n'}) put_code(code);
     cursor_moved();
-    throw ProgramEnd{255, {}};
+    throw ProgramEnd{255, {}, {}, {Outcome::Kind::break_typed}};
 }
 
 // Before every output: a Ctrl-Break typed meanwhile ends the program here.
@@ -187,7 +190,8 @@ void write_char(unsigned char code) {
     check_break();
     put_code(code);
     cursor_moved();
-    if (!in_line) mark_written(MarkKind::text, cells_as_utf8({reinterpret_cast<const char*>(&code), 1}));
+    if (marks != nullptr && !in_line)
+        mark_written(MarkKind::text, cells_as_utf8({reinterpret_cast<const char*>(&code), 1}));
 }
 
 void end_line() {
@@ -212,7 +216,7 @@ std::string read_line() {
         case key::enter:
             end_line();
             previous_line = line;
-            display->marked({MarkKind::line_read, cells_as_utf8(line)});
+            if (marks != nullptr) marks->mark({MarkKind::line_read, cells_as_utf8(line)});
             return line + "\r\n";
         case key::backspace:
         case key::ctrl_s:
@@ -238,13 +242,39 @@ std::string read_line() {
 
 bool can_ask_again() { return display->asks_again(); }
 
-void mark(MarkKind kind, std::string_view text) { display->marked({kind, text}); }
+void write_prose(std::string_view text) {
+    for (std::size_t at = 0;;) {
+        std::size_t dollar = text.find('$', at);
+        std::string_view piece = text.substr(at, dollar == std::string_view::npos ? text.npos : dollar - at);
+        if (!piece.empty()) write_text(piece);
+        if (dollar == std::string_view::npos) return;
+        mark(MarkKind::formula);
+        at = dollar + 1;
+    }
+}
+
+std::string prose_on_screen(std::string_view text) {
+    std::string shown;
+    for (char c : text)
+        if (c != '$') shown += c;
+    return shown;
+}
+
+void mark(MarkKind kind, std::string_view text) {
+    if (marks != nullptr) marks->mark({kind, text});
+}
 
 namespace console {
 
 void open(Display& to, int at_column, int at_row) {
     reset(at_column, at_row);
     display = &to;
+    marks = nullptr;
+}
+
+void open(Display& to, MarkSink& to_marks, int at_column, int at_row) {
+    open(to, at_column, at_row);
+    marks = &to_marks;
 }
 
 void close(const std::string& report) {
@@ -257,6 +287,7 @@ void close(const std::string& report) {
     }
     Display* closing = display;
     display = &no_display;
+    marks = nullptr;
     closing->close(report);
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/console/display.hpp"
 #include "common/console/keys.hpp"
+#include "common/console/marks.hpp"
 
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
@@ -30,6 +31,14 @@ int cursor_row();
 int read_key();
 // Writes UTF-8 text, one cell per character (its code page 437 code).
 void write_text(std::string_view text);
+// Writes prose with mathematics: the text as write_text writes it, less its
+// $ signs, each of which opens or closes a formula for the document (no
+// screen text holds a $). A formula may stay open across calls on one line
+// ("Since $m² < ", a value, "$, we may ..."); a line end closes one left open.
+// Values written by write_whole inside an open formula join it.
+void write_prose(std::string_view text);
+// What write_prose shows of `text`: the text less its $ signs.
+std::string prose_on_screen(std::string_view text);
 // Writes one code page 437 code.
 void write_char(unsigned char code);
 // Character 13, then character 10.
@@ -48,18 +57,21 @@ inline void poll_break();
 // Whether a refused answer may be asked for again on this display.
 bool can_ask_again();
 
-// Says what is being written, beside the text (common/console/display.hpp,
-// Mark): shows nothing on the screen and reads no key.
+// Says what is being written, beside the text (common/console/marks.hpp):
+// shows nothing on the screen and reads no key.
 void mark(MarkKind kind, std::string_view text = {});
 
 namespace console {
 
 // Starts a session on `display` with the cursor at (column, row): a fresh
-// model, every cell blank. The display must outlive the session.
+// model, every cell blank. The display (and the sink) must outlive the
+// session. With `marks`, what the program says it writes goes there.
 void open(Display& display, int column = 1, int row = 1);
+void open(Display& display, MarkSink& marks, int column = 1, int row = 1);
 
 // Ends the session: the report, if any, is written at the cursor with a line
-// end where the display wants it there, then the display is closed.
+// end where the display wants it there, then the display is closed. The
+// sink, if any, is let go: the runner tells it how the run ended.
 void close(const std::string& report);
 
 // The slow path of poll_break.

@@ -5,43 +5,11 @@
 //
 // Displays: the real terminal (common/displays/terminal/terminal_display.hpp), plain text
 // (common/displays/plain_display.hpp), and the recording one of the tests
-// (tests/support/recording.hpp).
+// (tests/support/recording.hpp). What the programs say they write, beside the
+// text, goes to a sink of its own (common/console/marks.hpp), not to a display.
 #pragma once
 
 #include <string>
-#include <string_view>
-
-// What the programs say they write, beside the text itself: the worked
-// example as data, for a display that shows it as a document (Markdown, HTML,
-// LaTeX) rather than as cells. The console sends the text as it is written
-// (outside line input, whose echo is no text of the program's), the line ends,
-// the clears and each line read; the programs' writing helpers send the rest.
-// Pairs (..._begin, ..._end) enclose the text they mark.
-struct Mark {
-    enum class Kind {
-        text,         // text written at the cursor (UTF-8)
-        line_end,     // the line ends
-        cleared,      // the screen was cleared
-        line_read,    // a line was read; text: its characters (UTF-8), without the line end
-        value_begin,  // a number written by write_whole (its text maybe padded with blanks)
-        value_end,
-        exponent_begin,  // an exponent raised one row above its base, just written
-        exponent_end,
-        question_begin,  // text: the prompt; the prompt's own text and the hint follow
-        hint,            // text: the bounds shown with the question
-        question_end,    // the answer (the last line read) was taken
-        table_begin,     // text: the columns' labels, separated by tabs; rows of values follow
-        table_end,
-        steps_begin,  // lines whose columns are lined up (by blanks and step_align)
-        step_align,   // a column starts here: the remembered column
-        steps_end,
-        conclusion_begin,  // a stop and its reason, or the result: the end of the run follows
-        pause_begin,       // a pause: its line is no part of the worked example
-        pause_end,
-    };
-    Kind kind;
-    std::string_view text = {};
-};
 
 class Display {
 public:
@@ -85,10 +53,6 @@ public:
     // Whether a question whose answer is refused may be asked again (false
     // where the answers are given in advance, to end instead of looping).
     virtual bool asks_again() const { return true; }
-    // What the programs say they write (see Mark above); only a display that
-    // shows a document wants it.
-    virtual void marked(const Mark&) {}
-
     // The session is over: `report` (maybe empty) is the run-time error report.
     virtual void close(const std::string& report) = 0;
 };

@@ -30,10 +30,6 @@ public:
     void cursor(int column, int row) override { first_.cursor(column, row); }
     int read_key(KeyFor purpose, int timeout_ms) override { return first_.read_key(purpose, timeout_ms); }
     bool break_typed() override { return first_.break_typed(); }
-    void marked(const Mark& mark) override {
-        first_.marked(mark);
-        second_.marked(mark);
-    }
     bool report_on_screen() const override { return true; }
     bool asks_again() const override { return first_.asks_again(); }
     void close(const std::string& report) override {

@@ -40,6 +40,7 @@ std::string PlainDisplay::text() const {
 }
 
 void PlainDisplay::row_changed(int row, int from, int to, const unsigned char* cells, bool erased) {
+    if (!keep_text_) return;
     // Only the cells drawn or blanked have changed; mostly just one.
     unsigned char* kept = cells_.row(row);
     if (!erased && from == to) {
@@ -51,12 +52,14 @@ void PlainDisplay::row_changed(int row, int from, int to, const unsigned char* c
 }
 
 void PlainDisplay::scrolled() {
+    if (!keep_text_) return;
     add_row(done_, 1);
     shown_ = true;
     cells_.scroll_up();
 }
 
 void PlainDisplay::cleared() {
+    if (!keep_text_) return;
     int last = cells_.last_used_row();
     for (int r = 1; r <= last; ++r) add_row(done_, r);
     // A clear of a screen that never showed anything starts no page.

@@ -29,6 +29,8 @@ public:
 
     // Where close() writes the text: appended to this string (none when null).
     void write_to(std::string* text) { to_string_ = text; }
+    // Keeps no text at all, for a run that wants only its keys (and its marks).
+    void keep_no_text() { keep_text_ = false; }
 
     // The text so far, as close() would write it now.
     std::string text() const;
@@ -52,6 +54,7 @@ private:
     bool shown_ = false;  // some row has gone into done_
     Grid cells_;
     std::string* to_string_ = nullptr;
+    bool keep_text_ = true;
 
     void add_row(std::string& text, int row) const;
 };

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-void end_program(int code) { throw ProgramEnd{code, {}}; }
+void end_program(Outcome outcome) { throw ProgramEnd{0, {}, {}, outcome}; }
 
 std::string run_time_error_report(int code, std::uintptr_t offset) {
     auto low = static_cast<std::uint32_t>(offset);
@@ -13,7 +13,7 @@ std::string run_time_error_report(int code, std::uintptr_t offset) {
 }
 
 void run_time_error(int code, const void* where) {
-    ProgramEnd end{code};
+    ProgramEnd end{code, {}, {}, {Outcome::Kind::run_time_error, code}};
     end.where = where;
     throw end;
 }

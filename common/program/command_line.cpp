@@ -10,6 +10,7 @@
 #include "common/console/cp437.hpp"
 #include "common/console/keys.hpp"
 #include "common/displays/terminal/terminal_display.hpp"
+#include "common/document/formats.hpp"
 #include "common/platform/process.hpp"
 #include "common/platform/tty.hpp"
 #include "common/program/runner.hpp"
@@ -73,7 +74,8 @@ std::string in_locale(const Writes& w, std::string_view text) {
 
 std::string usage(const ProgramInfo& program, const SheetMaker* sheet) {
     std::string name(program.name);
-    return "usage: " + name + " [" + std::string(program.usage) + "]\n" +
+    return "usage: " + name + " [" + std::string(program.usage) + "]\n" + "       " + name +
+           " --format=NAME " + std::string(program.usage) + "   (NAME: " + document::format_names() + ")\n" +
            (sheet ? sheet_usage(program) : "") + "       " + name + " --help | --version\n";
 }
 
@@ -90,7 +92,7 @@ bool is_option(std::string_view arg) {
 // run that cannot go on (an answer refused or missing) writes only its one
 // line on stderr.
 int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers,
-                  PrintFormat format) {
+                  const document::Format& format) {
     WorkedExample example = run_worked_example(program, answers, format);
     if (!example.error.empty())
         w.err(w.name + ": " + in_locale(w, example.error) + "\n");
@@ -144,7 +146,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
     }
     std::vector<std::string_view> answers;
     bool options_done = false;
-    PrintFormat format = PrintFormat::text;
+    const document::Format* format = &document::formats().front();  // text
     bool format_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -155,7 +157,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 std::string_view name;
                 if (arg == "--format") {
                     if (i + 1 == argc) {
-                        w.err(w.name + ": --format needs a name (" + std::string(print_format_names) + ")\n" +
+                        w.err(w.name + ": --format needs a name (" + document::format_names() + ")\n" +
                               usage(program, sheet));
                         return 2;
                     }
@@ -163,13 +165,12 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                 } else {
                     name = arg.substr(std::string_view("--format=").size());
                 }
-                std::optional<PrintFormat> named = print_format_named(name);
-                if (!named) {
-                    w.err(w.name + ": unknown format " + quoted_text(name, w.utf8) + " (the formats: " +
-                          std::string(print_format_names) + ")\n" + usage(program, sheet));
+                format = document::format_named(name);
+                if (format == nullptr) {
+                    w.err(w.name + ": unknown format " + quoted_text(name, w.utf8) +
+                          " (the formats: " + document::format_names() + ")\n" + usage(program, sheet));
                     return 2;
                 }
-                format = *named;
                 format_given = true;
             } else if (arg == "--help" || arg == "-h") {
                 w.out(program.help);
@@ -198,7 +199,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
         w.err(usage(program, sheet));
         return 2;
     }
-    return print_program(w, program, answers, format);
+    return print_program(w, program, answers, *format);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include "common/numbers/whole.hpp"
 #include "common/platform/process.hpp"
 
-ProgramEnd run_on(Display& display, const std::function<void()>& body, int column, int row) {
+namespace {
+
+ProgramEnd run(const std::function<void()>& body) {
     establish_evaluation_settings();
-    console::open(display, column, row);
     ProgramEnd end;
     try {
         body();
@@ -15,5 +16,19 @@ ProgramEnd run_on(Display& display, const std::function<void()>& body, int colum
     }
     if (end.where != nullptr) end.report = run_time_error_report(end.code, process::code_offset(end.where));
     console::close(end.report);
+    return end;
+}
+
+}  // namespace
+
+ProgramEnd run_on(Display& display, const std::function<void()>& body, int column, int row) {
+    console::open(display, column, row);
+    return run(body);
+}
+
+ProgramEnd run_on(Display& display, MarkSink& marks, const std::function<void()>& body, int column, int row) {
+    console::open(display, marks, column, row);
+    ProgramEnd end = run(body);
+    marks.ended(end);
     return end;
 }

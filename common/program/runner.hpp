@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/console/display.hpp"
+#include "common/console/marks.hpp"
 #include "common/ends/program_end.hpp"
 
 // Runs the body on `display`, the cursor starting at (column, row), closes
@@ -15,3 +16,6 @@
 // (code 0 when the body returned). The caller writes its
 // `error`, if any, to standard error.
 ProgramEnd run_on(Display& display, const std::function<void()>& body, int column = 1, int row = 1);
+// The same, what the program marks going to `marks`, which is told the end.
+ProgramEnd run_on(Display& display, MarkSink& marks, const std::function<void()>& body, int column = 1,
+                  int row = 1);

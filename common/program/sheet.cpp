@@ -9,11 +9,16 @@
 #include <utility>
 
 #include "common/console/cp437.hpp"
-#include "common/displays/document/document_display.hpp"
+#include "common/document/formats.hpp"
+#include "common/document/html.hpp"
 #include "common/program/command_line.hpp"
 #include "common/program/worked_example.hpp"
 
 namespace {
+
+// The sheet's own writers take the formats by name, and HTML's escaper.
+const document::Format& format_of(std::string_view name) { return *document::format_named(name); }
+std::string html_escape(std::string_view text) { return document::html_escaped(text); }
 
 // A sheet as a document: its own parts (title, instructions, exercises,
 // the answers' heading and each answer's heading) in one format, the
@@ -113,7 +118,7 @@ std::string markdown_text(std::string_view text) {
 class MarkdownSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(PrintFormat::markdown, title) + "Seed " + std::to_string(seed) +
+        text_ += sheet_opening(format_of("markdown"), title) + "Seed " + std::to_string(seed) +
                  ", made again by `" + std::string(again) + "`\n\n";
     }
     void paragraph(std::string_view text) override { text_ += markdown_text(text) + "\n\n"; }
@@ -131,7 +136,7 @@ public:
         if (!text_.ends_with("\n\n")) text_ += "\n";
     }
     std::string finish() override {
-        text_ += sheet_closing(PrintFormat::markdown);
+        text_ += sheet_closing(format_of("markdown"));
         while (text_.ends_with("\n\n")) text_.pop_back();
         return std::move(text_);
     }
@@ -145,7 +150,7 @@ private:
 class HtmlSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(PrintFormat::html, title) + "<p>Seed " + std::to_string(seed) +
+        text_ += sheet_opening(format_of("html"), title) + "<p>Seed " + std::to_string(seed) +
                  ", made again by <code>" + html_escape(again) + "</code></p>\n";
     }
     void paragraph(std::string_view text) override { text_ += "<p>" + html_escape(text) + "</p>\n"; }
@@ -162,7 +167,7 @@ public:
         if (!note.empty()) text_ += "<p><em>" + html_escape(note) + "</em></p>\n";
         text_ += std::string(solution);
     }
-    std::string finish() override { return std::move(text_) + sheet_closing(PrintFormat::html); }
+    std::string finish() override { return std::move(text_) + sheet_closing(format_of("html")); }
 
 private:
     std::string text_;
@@ -214,7 +219,7 @@ std::string latex_code(std::string_view text) { return "\\texttt{" + latex_text(
 class LatexSheet final : public SheetWriter {
 public:
     void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(PrintFormat::latex, title) + "Seed " + std::to_string(seed) +
+        text_ += sheet_opening(format_of("latex"), title) + "Seed " + std::to_string(seed) +
                  ", made again by " + latex_code(again) + "\n\n";
     }
     void paragraph(std::string_view text) override { text_ += latex_text(text) + "\n\n"; }
@@ -232,20 +237,18 @@ public:
         text_ += std::string(solution);
         if (!text_.ends_with("\n\n")) text_ += "\n";
     }
-    std::string finish() override { return std::move(text_) + sheet_closing(PrintFormat::latex); }
+    std::string finish() override { return std::move(text_) + sheet_closing(format_of("latex")); }
 
 private:
     std::string text_;
 };
 
-std::unique_ptr<SheetWriter> writer_for(PrintFormat format) {
-    switch (format) {
-    case PrintFormat::text: return std::make_unique<TextSheet>();
-    case PrintFormat::markdown: return std::make_unique<MarkdownSheet>();
-    case PrintFormat::html: return std::make_unique<HtmlSheet>();
-    case PrintFormat::latex: return std::make_unique<LatexSheet>();
-    }
-    return nullptr;
+// By the name of the format, until the sheets are documents of their own.
+std::unique_ptr<SheetWriter> writer_for(const document::Format& format) {
+    if (format.name == "markdown") return std::make_unique<MarkdownSheet>();
+    if (format.name == "html") return std::make_unique<HtmlSheet>();
+    if (format.name == "latex") return std::make_unique<LatexSheet>();
+    return std::make_unique<TextSheet>();
 }
 
 // A value given on the command line as a message names it: no byte of it
@@ -420,19 +423,20 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
                           shown(*options.seed));
     }
     std::string_view format_name = options.format.value_or("text");
-    std::optional<PrintFormat> format = print_format_named(format_name);
+    const document::Format* format = document::format_named(format_name);
     if (!format)
-        return misuse("unknown format " + shown(format_name) +
-                      " (the formats: " + std::string(print_format_names) + ")");
+        return misuse("unknown format " + shown(format_name) + " (the formats: " + document::format_names() +
+                      ")");
     std::unique_ptr<SheetWriter> writer = writer_for(*format);
 
     // Each exercise is run once: its screens show the chooser its path, and
     // the run in the sheet's format is its solution.
     auto run = [&program, &format](const std::vector<std::string>& answers) {
-        WorkedExample made = run_worked_example(program, {answers.begin(), answers.end()}, *format, false);
+        WorkedExample made = run_worked_example(program, {answers.begin(), answers.end()}, *format,
+                                                document::Part::body, 2, true);
         Run ran;
         ran.solution = std::move(made.text);
-        ran.screens = *format == PrintFormat::text ? ran.solution : std::move(made.screens);
+        ran.screens = std::move(made.screens);
         return ran;
     };
     Draws draws(*seed);

@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "common/console/keys.hpp"
-#include "common/displays/both_displays.hpp"
-#include "common/displays/document/document_display.hpp"
 #include "common/displays/plain_display.hpp"
 #include "common/displays/terminal/key_decoder.hpp"
+#include "common/document/builder.hpp"
 #include "common/program/runner.hpp"
 
 namespace {
@@ -31,61 +30,39 @@ void append_keys(std::string& keys, std::string_view answer) {
     keys.push_back(static_cast<char>(key::enter));
 }
 
-DocumentFormat document_format(PrintFormat format) {
-    switch (format) {
-    case PrintFormat::html: return DocumentFormat::html;
-    case PrintFormat::latex: return DocumentFormat::latex;
-    default: return DocumentFormat::markdown;
-    }
-}
-
 }  // namespace
 
-std::optional<PrintFormat> print_format_named(std::string_view name) {
-    if (name == "text") return PrintFormat::text;
-    if (name == "markdown") return PrintFormat::markdown;
-    if (name == "html") return PrintFormat::html;
-    if (name == "latex") return PrintFormat::latex;
-    return std::nullopt;
+std::string sheet_opening(const document::Format& format, std::string_view title) {
+    document::Document empty;
+    empty.title = title;
+    return document::render(format, empty, {}, document::Part::opening);
 }
 
-std::string worked_example_title(const ProgramInfo& program, const std::vector<std::string_view>& answers) {
-    std::string title(program.name);
-    for (std::string_view answer : answers) {
-        title += ' ';
-        for (char c : answer) title += static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
-    }
-    return title;
-}
-
-std::string sheet_opening(PrintFormat format, std::string_view title) {
-    return format == PrintFormat::text ? std::string() : document_opening(document_format(format), title);
-}
-
-std::string sheet_closing(PrintFormat format) {
-    return format == PrintFormat::text ? std::string() : document_closing(document_format(format));
+std::string sheet_closing(const document::Format& format) {
+    return document::render(format, {}, {}, document::Part::closing);
 }
 
 WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
-                                 PrintFormat format, bool standalone) {
+                                 const document::Format& format, document::Part part, int level,
+                                 bool screens_too) {
     std::string keys;  // one key code a byte, as the plain display reads them
     for (std::string_view answer : answers) append_keys(keys, answer);
-    PlainDisplay plain(std::move(keys), ProgramEnd{2, {}, "an answer is missing (an empty answer is none)"});
+    PlainDisplay plain(
+        std::move(keys),
+        ProgramEnd{2, {}, "an answer is missing (an empty answer is none)", {Outcome::Kind::missing_answer}});
     std::string text;
     plain.write_to(&text);
+    document::Builder builder(program.name);
+    // The text format is the screens alone: no document to build; a
+    // document needs no screens, unless asked for them too.
+    const bool documented = format.renderer != nullptr;
+    if (documented && !screens_too) plain.keep_no_text();
+    const ProgramEnd end = documented ? run_on(plain, builder, program.body) : run_on(plain, program.body);
     WorkedExample example;
-    ProgramEnd end;
-    if (format == PrintFormat::text) {
-        end = run_on(plain, program.body);
-    } else {
-        DocumentDisplay document(document_format(format));
-        BothDisplays both(plain, document);
-        end = run_on(both, program.body);
-        if (end.error.empty()) example.screens = std::move(text);
-        text = standalone ? document.document(worked_example_title(program, answers)) : document.body();
-    }
     example.status = end.code;
     example.error = end.error;
-    if (end.error.empty()) example.text = std::move(text);
+    example.outcome = end.outcome;
+    if (end.error.empty()) example.text = document::render(format, builder.document(), text, part, level);
+    if (end.error.empty() && screens_too) example.screens = documented ? std::move(text) : example.text;
     return example;
 }

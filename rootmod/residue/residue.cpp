@@ -31,7 +31,7 @@ constexpr Work ten_18 = 1000000000000000000LL;
     write_whole(m);
     write_text(" is too big.");
     end_line();
-    end_program(0);
+    end_program({Outcome::Kind::modulus_too_big});
 }
 
 // m <= 10^9: the reduced operands are at most 5*10^8, so their product is exact.
@@ -123,7 +123,7 @@ Whole pow_mod(Whole a, Whole e, Whole m) {
         write_whole(e);
         write_text(" must be  non-negative.");
         end_line();
-        end_program(0);
+        end_program({Outcome::Kind::negative_exponent});
     }
     while (e > 0) {
         // The half is stored to nearest, so for an odd e it may be rounded up.

@@ -2,8 +2,12 @@
 and every value that the screens of the same run show, at least as often,
 end with the same exit status as the text, and are what their readers read:
 pdflatex compiles the LaTeX with no error and no overfull line, pandoc reads
-the Markdown, and the HTML is one well-formed file. (tests/web/documents.test.mjs
-looks at the HTML in Chromium.)
+the Markdown, and the HTML is one well-formed file. Answers of every kind of
+character read back as typed, and the titles as read, through pandoc's three
+readers, pdftotext and an HTML parser: each escape of each format is held by
+a case of READ_BACK. The typesetting: one <math> a formula, a problem in
+words first, both roots, signs and brackets, longtable. (tests/web/documents.test.mjs
+looks at the HTML in Chromium; tests/document_test.cpp holds every prose line.)
 
 The tools come from the environment (PDFLATEX, PANDOC, as CMake finds them);
 a build that requires them (-DREQUIRE_DOCUMENT_TOOLS=ON, as scripts/test.sh
@@ -11,6 +15,7 @@ configures) fails to configure without them, so in CI these never skip."""
 
 import collections
 import html.parser
+import json
 import os
 import re
 import subprocess
@@ -19,12 +24,22 @@ import unicodedata
 from concurrent.futures import ThreadPoolExecutor
 
 from cli import Failure, ProgramTest, expect, run
+from under_test import programs
 
 PDFLATEX = os.environ.get("PDFLATEX", "")
 PANDOC = os.environ.get("PANDOC", "")
-FORMATS = ("markdown", "html", "latex")
 
-SPECIALS = 'a$b&c#d%e_f{g}h~i^j\\k<l>m|"n`o\'p--q*r[s](t)<b>&amp;'
+
+def format_names():
+    """The formats as the programs' own table names them, in their usage error."""
+    r = run([programs()["rootmod"], "--format=?", "2", "17"])
+    names = re.search(r"\(the formats: ([^)]*)\)", r.err)
+    expect(r.code == 2 and names, "the unknown format's error lists the formats", r)
+    return tuple(names.group(1).split(", "))
+
+
+ALL_FORMATS = format_names()
+FORMATS = tuple(f for f in ALL_FORMATS if f != "text")
 
 # Every case of the programs' test tables: each stop, both paths and the
 # loop, the bounds, 18-digit numbers and the run-time errors.
@@ -54,7 +69,6 @@ CASES = [
     ("rootmod", ["5", "0"]),
     ("rootmod", ["1e30", "17"]),
     ("rootmod", ["0", "0"]),
-    ("rootmod", [SPECIALS, "17"]),
     ("rootmod", ["$x$ \\(y\\) **z** `w`", "17"]),
     ("mulwalk", ["2", "1234", "-5678", "97"]),
     ("mulwalk", ["2", "1234", "-5678", "997"]),
@@ -73,6 +87,20 @@ CASES = [
     ("mulwalk", ["2", "12", "y", "1"]),
 ]
 
+
+# Answers that each need an escape of every format where they stand (in the
+# title, as prose; in the question, as code), each with what it holds.
+READ_BACK = [
+    ('a$b&c#d%e_f{g}h~i^j\\k<l>m|"n`o\'p--q', "LaTeX's specials; quotes, dashes as typed"),
+    ("!` ?` ``x'' -- --- ...", "LaTeX's ligatures; smart punctuation"),
+    ("*r* _s_ [t](u) ![v](w) <b>x</b> &amp; &#65;", "emphasis, links, HTML, entities"),
+    ("~x~ ^y^ ~~z~~ $x$ \\(y\\) `w` ``v``", "sub-, superscripts, strikeout, mathematics, code"),
+    ("@cite :smile: http://evil.example/ www.evil.example a@b.example", "citations, emoji, bare links"),
+    ("`start", "a backtick at the code span's end"),
+    ("closing #", "a heading's closing #"),
+    ("attributes {k=v}", "a heading's attributes"),
+    ("é ü ñ â Ç å ß", "accented letters"),
+]
 
 # Runs whose rows pass column 80 where an exponent is raised from the row
 # below: it lands on the row above, over another value ("Hence 20001" for
@@ -182,7 +210,9 @@ def html_text(document):
 def tex_pieces(source):
     """The text of TeX source as a reader meets it: commands dropped (\\pmod
     reads "mod"), escapes undone, braces and superscripts apart."""
-    source = re.sub(r"\\[pb]mod\b", " mod ", source)
+    source = re.sub(r"\{\\ttfamily\\char(\d+)\}", lambda m: {13: "'", 18: "`"}.get(int(m.group(1)), chr(int(m.group(1)))), source)
+    source = source.replace("\\allowbreak{}", "")
+    source = re.sub(r"\\[pb]mod\b|\\operatorname\{mod\}", " mod ", source)
     source = re.sub(r"\\(?:text|texttt|section\*?|subsection\*?)\b", " ", source)
     source = re.sub(r"\\[A-Za-z]+", " ", source)
     source = re.sub(r"\\(.)", r"\1", source)
@@ -228,6 +258,50 @@ def pandoc_html(markdown):
                           capture_output=True, timeout=120)
     return done.returncode, done.stdout.decode("utf-8", errors="replace"), done.stderr.decode(errors="replace")
 
+
+def pandoc_json(markdown, reader):
+    done = subprocess.run([PANDOC, "-f", reader, "-t", "json"], input=markdown.encode(), capture_output=True,
+                          timeout=120)
+    expect(done.returncode == 0, "pandoc -f %s: %s" % (reader, done.stderr.decode(errors="replace")))
+    return json.loads(done.stdout)
+
+
+def inline_text(node):
+    """The text of pandoc's inlines as a reader sees it; anything the reader
+    made of the text (emphasis, a link, mathematics, a smart quote) shows
+    as <its kind>."""
+    out = []
+
+    def walk(x):
+        if isinstance(x, list):
+            for y in x:
+                walk(y)
+        elif isinstance(x, dict):
+            kind, content = x.get("t"), x.get("c")
+            if kind == "Str":
+                out.append(content)
+            elif kind in ("Space", "SoftBreak", "LineBreak"):
+                out.append(" ")
+            elif kind == "Code":
+                out.append(content[1])
+            else:
+                out.append("<%s>" % kind)
+                walk(content)
+    walk(node)
+    return "".join(out)
+
+
+def pandoc_read(markdown, reader):
+    """The title (the first heading) and the first code span, as pandoc reads them."""
+    blocks = pandoc_json(markdown, reader)["blocks"]
+    heading = next((inline_text(b["c"][2]) for b in blocks if b["t"] == "Header"), None)
+    code = None
+    for b in blocks:
+        if b["t"] == "Para":
+            code = next((i["c"][1] for i in b["c"] if i["t"] == "Code"), None)
+            if code is not None:
+                break
+    return heading, code
 
 class Documents(ProgramTest):
     """Each format of each case against the text of the same run."""
@@ -294,20 +368,23 @@ class Documents(ProgramTest):
         expect("<script" not in r.out, "no script", r)
         expect('<table class="passes">' in r.out and r.out.count("<tr>") == 4, "the passes as a table: 3 rows", r)
         expect("<msup><mn>2</mn><mrow><mn>4</mn></mrow></msup>" in r.out, "16 = 2^4*1: a superscript", r)
-        expect('<h2>Conclusion</h2>\n<p class="conclusion"><math><msup><mn>6</mn>' in r.out, "the root concludes", r)
+        expect('<h2>Conclusion</h2>\n<p class="conclusion"><span class="nb"><math><msup><mn>6</mn>' in r.out,
+               "the root concludes", r)
         r = self.runs[("rootmod", ("2", "17"), "latex")]
         expect("2^{4} \\cdot 1" in r.out and "\\pmod{17}" in r.out and "\\equiv" in r.out, "TeX mathematics", r)
-        expect("\\begin{tabular}{rrrrrr}" in r.out, "the passes as a tabular", r)
+        expect("\\begin{longtable}{rrrrrr}" in r.out and "\\endhead" in r.out,
+               "the passes as a longtable, its header on every page", r)
         r = self.runs[("rootmod", ("2", "17"), "markdown")]
         expect("$16 = 2^{4} \\cdot 1$" in r.out and "| ---: |" in r.out, "$...$ mathematics, a pipe table", r)
         # mulwalk: the remembered column lines up the relations; a clear starts a section.
         r = self.runs[("mulwalk", ("2", "1234", "-5678", "997"), "html")]
         expect(r.out.count("<section>") == 2, "two screens, two sections", r)
         expect("Press any key" not in r.out, "no pause line", r)
-        expect("<td><math><mo>=</mo><mn>9970</mn></math></td></tr>\n"
-               "<tr><td></td><td><math><mo>≤</mo><mn>10000</mn></math>.</td></tr>" in r.out, "≤ 10000 under = 9970", r)
+        expect('<td><math><mo form="infix">=</mo><mn>9970</mn></math></td></tr>\n'
+               '<tr><td></td><td><math><mo form="infix">≤</mo><mn>10000</mn><mo>.</mo></math></td></tr>' in r.out,
+               "≤ 10000 under = 9970", r)
         r = self.runs[("mulwalk", ("2", "1234", "-5678", "997"), "markdown")]
-        expect("\\begin{aligned}" in r.out and "* * *" in r.out, "aligned steps, a thematic break", r)
+        expect("\\begin{aligned}" in r.out and "\n***\n" in r.out, "aligned steps, a thematic break", r)
         # Every stop concludes; so does a run-time error, with its report.
         for name, answers, text in self.cases():
             if text.out:
@@ -317,19 +394,143 @@ class Documents(ProgramTest):
                     report = text.out.strip().split("\n")[-1]
                     expect("<code>%s</code>" % report in r.out, "the report is the conclusion", r)
 
-    def test_answers_of_any_text_are_escaped(self):
-        r = self.runs[("rootmod", (SPECIALS, "17"), "html")]
-        expect(r.code == 106 and html_text(r.out).kbd == [SPECIALS], "the answer back as typed", r)
-        r = self.runs[("rootmod", (SPECIALS, "17"), "latex")]
-        expect("a$\\$$b\\&c\\#d\\%e\\_f\\{g\\}" in r.out, "LaTeX's specials escaped", r)
+    def test_the_problem_in_words_first_and_both_roots_last(self):
+        problems = {
+            ("rootmod", ("2", "17")): "Find x with x2 ≡ 2 (mod 17).",
+            ("rootmod", ("-3", "13")): "Find x with x2 ≡ −3 (mod 13).",
+            ("mulwalk", ("2", "1234", "-5678", "997")):
+                "Reduce 1234⋅(−5678) modulo 997 with arithmetic up to 4 digits.",
+        }
+        for (name, answers), words in problems.items():
+            r = self.runs[(name, answers, "html")]
+            problem = re.search(r'<p class="problem">(.*?)</p>', r.out)
+            expect(problem and r.out.index('class="problem"') < r.out.index("<section>"), "the problem opens it", r)
+            shown = "".join(html_text(problem.group(1)).pieces)
+            expect(shown.replace(" ", "") == words.replace(" ", ""), "%r: %r" % (words, shown), r)
+        roots = {("2", "17"): "so the roots are x ≡ ±6 (mod 17).", ("13", "17"): "so the roots are x ≡ ±8 (mod 17).",
+                 ("3", "2"): "so the root is x ≡ 1 (mod 2).", ("0", "17"): "so the root is x ≡ 0 (mod 17).",
+                 ("1", "4"): None}
+        for answers, words in roots.items():
+            r = run([self.programs["rootmod"], "--format=html", "--"] + list(answers))
+            conclusion = "".join(html_text(r.out.split("<h2>Conclusion</h2>")[1].split("</p>")[0] + "</p>").pieces).replace(" ", "")
+            if words:
+                expect(conclusion.endswith(words.replace(" ", "")), "the roots: %r" % words, r)
+            else:
+                expect("root" not in conclusion, "no root where none was found", r)
+
+    def test_each_formula_is_one_piece_of_mathematics(self):
+        glued = re.compile(r'<span class="nb">[^<]*(?:<math>.*?</math>(?:<wbr>)?)+[^<]*</span>')
+        for name, answers, text in self.cases():
+            r = self.runs[(name, answers, "html")]
+            what = "%s %s" % (name, list(answers))
+            # A piece never starts with a bare relation or operator, nor ends with one.
+            operator = "(?:=|≡|&lt;|&gt;|≤|≥|⋅|\\+|−|/|±)"
+            expect(not re.search("<math><mo>%s|<mo>%s</mo></math>" % (operator, operator), r.out),
+                   what + ": a bare operator at an end", r)
+            # What touches a formula stays on its line with it.
+            loose = re.search(r"</math>[^<\s]|[^>\s]<math>", glued.sub("", r.out))
+            expect(not loose, what + ": text touching a formula may wrap apart from it: %s" % loose, r)
+            expect("′</mo>" not in r.out, what + ": a prime outside its identifier", r)
+        # A formula is one <math>, or pieces of one joined by <wbr> where it is long.
+        r = self.runs[("rootmod", ("2", "17"), "html")]
+        markdown = self.runs[("rootmod", ("2", "17"), "markdown")].out
+        formulas = markdown.count("$") // 2 - markdown.split("\n| $n$")[1].split("\n")[0].count("$") // 2 - 1
+        firsts = len(re.findall(r"(?<!<wbr>)(?:<span class=\"nb\">[^<]*)?<math>", r.out))
+        expect(firsts == formulas and r.out.count("<math>") <= formulas + 4, "rootmod 2 17: a <math> a formula", r)
+        r = self.runs[("mulwalk", ("2", "1234", "-5678", "997"), "html")]
+        expect("<mi>𝑎′</mi>" in r.out, "a′ one identifier", r)
+        expect('<mo>⋅</mo><mrow><mo stretchy="false">(</mo><mn>−5678</mn><mo stretchy="false">)</mo></mrow>' in r.out,
+               "a negative factor in brackets, with a minus sign", r)
+        r = self.runs[("mulwalk", ("2", "1234", "-5678", "997"), "markdown")]
+        expect("&&-" not in r.out and "&&= {-912}" in r.out, "no binary minus at a cell's start", r)
+        r = self.runs[("rootmod", ("2", "17"), "latex")]
+        expect("nonresidue $(\\operatorname{mod} 17)$" in r.out, "after a word one space before (mod p)", r)
+
+    def test_answers_and_titles_read_back_as_typed(self):
+        """Each case of READ_BACK typed as the first answer (a run-time
+        error: the document holds its question and its title), read back
+        from each format by its readers."""
+        jobs = [(answer, fmt) for answer, _ in READ_BACK for fmt in FORMATS]
+
+        def one(job):
+            answer, fmt = job
+            r = run([self.programs["rootmod"], "--format=" + fmt, "--", answer, "17"])
+            return job, r
+
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            made = dict(pool.map(one, jobs))
+        for answer, why in READ_BACK:
+            title = "rootmod " + answer
+            what = "%r (%s)" % (answer, why)
+            r = made[(answer, "html")]
+            parsed = html_text(r.out)
+            expect(parsed.kbd == [answer], what + ": the answer in HTML", r)
+            expect(re.search(r"<h1>(.*)</h1>", r.out) and html.unescape(re.search(r"<h1>(.*)</h1>", r.out).group(1)) == title
+                   and html.unescape(re.search(r"<title>(.*)</title>", r.out).group(1)) == title,
+                   what + ": the title in HTML", r)
+            if PANDOC:
+                r = made[(answer, "markdown")]
+                for reader in ("commonmark_x", "gfm", "markdown"):
+                    heading, code = pandoc_read(r.out, reader)
+                    expect(heading == title, what + ": the title through pandoc -f %s: %r" % (reader, heading), r)
+                    expect(code == answer, what + ": the answer through pandoc -f %s: %r" % (reader, code), r)
+        if PDFLATEX:
+            with ThreadPoolExecutor(max_workers=6) as pool:
+                compiled = list(pool.map(lambda case: (case, pdflatex(made[(case[0], "latex")].out)), READ_BACK))
+            for (answer, why), (code, log, pdf_text) in compiled:
+                what = "%r (%s)" % (answer, why)
+                r = made[(answer, "latex")]
+                expect(code == 0 and "Overfull" not in log, what + ": pdflatex", r)
+                shown = unicodedata.normalize("NFC", "".join(pdf_text.split()))
+                expect(("rootmod" + answer).replace(" ", "") in shown and
+                       ("Entera=" + answer).replace(" ", "") in shown,
+                       what + ": the title and the answer through pdftotext: %r" % shown, r)
+
+    def test_titles_are_the_answers_as_read(self):
+        """Valid UTF-8 whatever bytes were typed, the screen's echo (an escape
+        sequence is a key), controls and bidi quoted, cut past 64 characters."""
+        for typed, shown in ((b"1\x1b[A2", "12 17"), (b"\xff2", "?2"), (b"2\xe2\x80\xae", "2?"),
+                             (b"7" * 70, "7" * 64 + "…"), (b"\\" * 20000, "\\" * 64 + "…")):
+            args = [os.fsencode(self.programs["rootmod"]), b"--format=markdown", b"--", typed, b"17"]
+            done = subprocess.run(args, capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+            title = done.stdout.split(b"\n", 1)[0].decode("utf-8")  # fails unless UTF-8
+            expect(pandoc_read(done.stdout.decode(), "commonmark_x")[0] == "rootmod " + shown if PANDOC
+                   else title.startswith("# rootmod"), "the title of %r: %r" % (typed[:20], title))
+        r = run([self.programs["rootmod"], "--format=latex", "--", "\\" * 20000, "17"])
+        if PDFLATEX:
+            code, log, _ = pdflatex(r.out)
+            expect(code == 0 and "Overfull" not in log, "a title of 20000 backslashes compiles", r)
+            for answer in ("1234567890" * 6 + "1234", "-" * 64, "W" * 64):
+                answer_run = run([self.programs["rootmod"], "--format=latex", "--", answer, "17"])
+                code, log, _ = pdflatex(answer_run.out)
+                expect(code == 0 and "Overfull" not in log, "the title of a 64-character answer fits", answer_run)
+        expect(max(len(line) for line in r.out.split("\n")) < 10000, "no line pdflatex cannot read", r)
+
+    def test_markdown_sections_part_at_a_rule_every_reader_reads(self):
+        if not PANDOC:
+            self.skipTest("no pandoc (configure with -DREQUIRE_DOCUMENT_TOOLS=ON to require it)")
+        r = self.runs[("mulwalk", ("2", "1234", "-5678", "997"), "markdown")]
+        for reader in ("commonmark_x", "gfm", "markdown"):
+            blocks = pandoc_json(r.out, reader)["blocks"]
+            expect([b["t"] for b in blocks].count("HorizontalRule") == 1, "one rule under -f %s" % reader, r)
+
+    def test_the_longest_table_of_passes_breaks_across_pages(self):
+        if not PDFLATEX:
+            self.skipTest("no pdflatex (configure with -DREQUIRE_DOCUMENT_TOOLS=ON to require it)")
+        r = run([self.programs["rootmod"], "--format=latex", "100120036", "180143985094819841"])
+        expect(r.code == 0 and r.out.count(" \\\\\n") >= 55, "55 rows of passes", r)
+        code, log, _ = pdflatex(r.out)
+        pages = re.search(r"Output written on example.pdf \((\d+) pages?", log)
+        expect(code == 0 and "Overfull" not in log and pages and int(pages.group(1)) >= 2,
+               "the table runs on to the next page, within the margins", r)
 
     def test_an_unknown_format_is_a_usage_error(self):
         for name in ("rootmod", "mulwalk"):
             for args in (["--format=pdf", "2", "17"], ["--format", "Text"], ["--format="], ["--format"]):
                 r = run([self.programs[name]] + args)
                 expect(r.code == 2 and r.out == "", "%s %s: status 2" % (name, args), r)
-                expect(all(f in r.err for f in ("text", "markdown", "html", "latex")) and "usage: " in r.err,
-                       "the four formats and the usage on stderr", r)
+                expect(all(f in r.err for f in ALL_FORMATS) and "usage: " in r.err,
+                       "the formats and the usage on stderr", r)
             r = run([self.programs[name], "--format=html"])
             expect(r.code == 2 and "usage: " in r.err, "a format with no answers is a usage error", r)
 

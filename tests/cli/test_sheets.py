@@ -25,8 +25,8 @@ GOLDEN = {
     ("mulwalk", "--sheet=6", "--digits=1", "--seed=5"): "5bca62f34fec95ae9434006d1684842fc3c7cfc07c72e8517f5ec76d06fd276b",
     ("mulwalk", "--sheet=6", "--seed=0"): "15115e813245392e6d71dbdb84af022d6600b90b27c802d5db4b2f00e1fa3561",
     ("mulwalk", "--sheet", "6", "--digits", "4", "--seed", "5"): "a024729ccee808d025d064f188bc8c0091874dd983f8da92e927543bedd28d03",
-    ("rootmod", "--sheet=4", "--digits=5", "--seed=9", "--format=latex"): "d0e755c3e61842296513aabbd9afa812839bd620ec20973db559ce91c44728e8",
-    ("mulwalk", "--sheet=4", "--digits=3", "--seed=9", "--format=html"): "c691f05c96a13a269c0922e4bf1ed29b2688efa6785c45d49d0e1f60289eaf02",
+    ("rootmod", "--sheet=4", "--digits=5", "--seed=9", "--format=latex"): "46822089e105ec2304a15ecd4427b7cbc71fb9f290883e564df6740d51dd3aff",
+    ("mulwalk", "--sheet=4", "--digits=3", "--seed=9", "--format=html"): "5e516fe77a3d684eca6914cfb41b4e8307de7da65b6775f065b9dbbc991a41be",
     ("mulwalk", "--sheet=6", "--digits=9", "--seed=5"): "2999db891e4f8e5927d40502efb6fc027d00aebe079fe8c83ecaf962bc821872",
 }
 

@@ -1,8 +1,11 @@
 // Print mode's HTML documents (rootmod --format=html ...) in Chromium: on a
 // 360x640 phone the text is 16 px or more and nothing but a wide table's own
-// box scrolls sideways; axe-core finds no violation in either theme; printed
-// on A4 and Letter nothing runs past the paper's edge. The documents come from
-// the x86-64 programs in NATIVE.
+// box scrolls sideways, and what touches a formula (a comma, a full stop, a
+// bracket) stays on its line; axe-core finds no violation in either theme;
+// printed on A4 and Letter nothing runs past the paper's edge, a long table
+// starts where it stands and breaks between its rows, and the steps are at
+// the body's size; answers and titles of every special character read back
+// from the DOM as typed. The documents come from the x86-64 programs in NATIVE.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -13,6 +16,15 @@ import path from 'node:path';
 import { DEVICES, Tab, TIMEOUT, launch, native, startServer } from './support.mjs';
 
 const PHONE_360 = DEVICES[0];
+// Answers that each need an escape where they stand (tests/cli/test_documents.py
+// reads the same back through pandoc and pdftotext).
+const READ_BACK = [
+  'a$b&c#d%e_f{g}h~i^j\\k<l>m|"n`o\'p--q',
+  '*r* _s_ [t](u) ![v](w) <b>x</b> &amp; &#65;',
+  '</title><script>x</script>',
+  'é ü ñ â Ç å ß',
+];
+const LONG_TABLE = ['rootmod', ['100120036', '180143985094819841']];
 const CASES = [
   ['rootmod', ['2', '17']],
   ['rootmod', ['2', '91']],
@@ -21,6 +33,8 @@ const CASES = [
   ['rootmod', ['a$b&c#d%e_f{g}h~i^j\\k<l>m|"n`o\'p--q', '17']],
   ['mulwalk', ['2', '1234', '-5678', '997']],
   ['mulwalk', ['9', '123456789012345678', '987654321098765432', '333333333333333331']],
+  LONG_TABLE,
+  ...READ_BACK.map((answer) => ['rootmod', [answer, '17']]),
 ];
 
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'documents-'));
@@ -30,7 +44,7 @@ const files = CASES.map(([program, answers], i) => {
   if (run.error) throw run.error;
   const name = `${program}-${i}.html`;
   fs.writeFileSync(path.join(folder, name), run.stdout);
-  return { name, title: `${program} ${answers.join(' ')}` };
+  return { name, title: `${program} ${answers.join(' ')}`, program, answers };
 });
 
 let server, browser;
@@ -76,6 +90,76 @@ describe('print mode HTML documents', () => {
           await tab.close();
         }
       }
+    }
+  });
+
+  test('at 360 px what touches a formula stays on its line with it', async () => {
+    for (const file of files) {
+      const tab = await Tab.open(browser, server.url, file.name, { device: PHONE_360 });
+      try {
+        // Each text right after a formula: its first character's line against the formula's end.
+        const apart = await tab.page.evaluate(() => [...document.querySelectorAll('main math')].flatMap((math) => {
+          const next = math.nextSibling;
+          if (!next || next.nodeType !== Node.TEXT_NODE || !/^[.,:;)]/.test(next.data)) return [];
+          const range = document.createRange();
+          range.setStart(next, 0);
+          range.setEnd(next, 1);
+          const mark = range.getBoundingClientRect(), end = math.getBoundingClientRect();
+          return Math.abs(mark.bottom - end.bottom) > end.height ? [next.data.slice(0, 10)] : [];
+        }));
+        assert.deepEqual(apart, [], `${file.title}: punctuation on a line of its own`);
+      } finally {
+        await tab.close();
+      }
+    }
+  });
+
+  test('answers and titles read back from the DOM as typed', async () => {
+    for (const file of files.filter((f) => READ_BACK.includes(f.answers[0]))) {
+      const tab = await Tab.open(browser, server.url, file.name);
+      try {
+        const shown = await tab.page.evaluate(() => ({
+          title: document.title, heading: document.querySelector('h1').textContent,
+          answers: [...document.querySelectorAll('kbd')].map((k) => k.textContent),
+          scripts: document.scripts.length,
+        }));
+        const title = `rootmod ${file.answers[0]}`;
+        assert.deepEqual(shown, { title, heading: title, answers: [file.answers[0]], scripts: 0 }, file.title);
+      } finally {
+        await tab.close();
+      }
+    }
+  });
+
+  test('printed, a long table starts where it stands and breaks between rows; steps at the body\'s size', async () => {
+    const file = files.find((f) => f.program === LONG_TABLE[0] && f.answers === LONG_TABLE[1]);
+    const tab = await Tab.open(browser, server.url, file.name);
+    try {
+      await tab.page.emulateMediaType('print');
+      const pdf = path.join(folder, 'long.pdf');
+      fs.writeFileSync(pdf, await tab.page.pdf({ format: 'A4', printBackground: false }));
+      const text = (from, to) => spawnSync('pdftotext', ['-f', `${from}`, '-l', `${to}`, pdf, '-'],
+        { encoding: 'utf8', timeout: TIMEOUT }).stdout;
+      const rows = await tab.page.evaluate(() =>
+        [...document.querySelectorAll('.passes tbody tr')].map((tr) => tr.cells[3].textContent));  // r: large numbers
+      assert.ok(rows.length >= 55, 'the long table');
+      assert.ok(text(1, 1).includes(rows[0]), `the table begins on the first page:\n${text(1, 1)}`);
+      assert.ok(!text(1, 1).includes(rows[rows.length - 1]) && text(2, 9).includes(rows[rows.length - 1]),
+        'and runs on to the next');
+    } finally {
+      await tab.close();
+    }
+    const steps = files.find((f) => f.program === 'mulwalk');
+    const other = await Tab.open(browser, server.url, steps.name);
+    try {
+      await other.page.emulateMediaType('print');
+      const sizes = await other.page.evaluate(() => ({
+        body: getComputedStyle(document.querySelector('main p')).fontSize,
+        steps: [...new Set([...document.querySelectorAll('.steps td')].map((td) => getComputedStyle(td).fontSize))],
+      }));
+      assert.deepEqual(sizes.steps, [sizes.body], 'the steps at the size of the text');
+    } finally {
+      await other.close();
     }
   });
 

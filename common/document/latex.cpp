@@ -1,0 +1,158 @@
+// LaTeX: a standalone document that pdflatex compiles with the base
+// packages alone (amsmath, longtable), the text 160 mm wide on A4 and Letter.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/console/cp437.hpp"
+#include "common/document/formats.hpp"
+#include "common/document/tex.hpp"
+
+namespace document {
+
+namespace {
+
+class Latex final : public Renderer {
+public:
+    using Renderer::Renderer;
+
+    void opening(std::string_view title) override {
+        out.raw(
+            "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{longtable}\n"
+            "\\setlength{\\textwidth}{160mm}\n"
+            "\\setlength{\\oddsidemargin}{\\dimexpr(\\paperwidth-\\textwidth)/2-1in\\relax}\n"
+            "\\setlength{\\evensidemargin}{\\oddsidemargin}\n\\setlength{\\parindent}{0pt}\n"
+            "\\setlength{\\emergencystretch}{3em}\n\\hyphenpenalty=10000\n\\exhyphenpenalty=10000\n"
+            "\\begin{document}\n\\raggedright\n\\section*{");
+        breakable(title);
+        out.raw("}\n\n");
+    }
+    void closing() override { out.raw("\\end{document}\n"); }
+    void problem(const Paragraph& problem) override { block(problem); }
+    void section_begin(bool first) override {
+        if (!first) out.raw("\\medskip\\noindent\\rule{\\linewidth}{0.4pt}\\par\\medskip\n\n");
+    }
+    void section_end() override {}
+
+    void block(const Question& question) override {
+        line(question.prompt);
+        out.raw(" \\texttt{");
+        breakable(question.answer);
+        out.raw('}');
+        if (!question.hint.empty()) {
+            out.raw(" (");
+            line(question.hint);
+            out.raw(')');
+        }
+        out.raw("\\par\n\n");
+    }
+    void block(const Paragraph& paragraph) override {
+        for (const Line& l : paragraph.lines) {
+            line(l);
+            out.raw("\\par\n");
+        }
+        out.raw("\\medskip\n\n");
+    }
+    void block(const Steps& steps) override {
+        std::size_t columns = 1;
+        for (const auto& row : steps.rows) columns = std::max(columns, row.size());
+        out.raw("\\noindent\\begin{tabular}{@{}l");
+        for (std::size_t c = 1; c < columns; ++c) out.raw("@{\\quad}l");
+        out.raw("@{}}\n");
+        for (const auto& row : steps.rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (c > 0) out.raw(" & ");
+                if (!row[c].atoms.empty()) formula(row[c]);
+            }
+            out.raw(" \\\\\n");
+        }
+        out.raw("\\end{tabular}\\par\\medskip\n\n");
+    }
+    void block(const Passes& passes) override {
+        // A longtable breaks across pages, its header on each.
+        out.raw(
+               "{\\small\\setlength{\\tabcolsep}{4pt}\\setlength{\\LTleft}{0pt}\\setlength{\\LTpre}{0pt}"
+               "\\setlength{\\LTpost}{\\medskipamount}\n\\begin{longtable}{")
+            .raw(std::string(passes.labels.size(), 'r'))
+            .raw("}\n");
+        for (std::size_t c = 0; c < passes.labels.size(); ++c) {
+            if (c > 0) out.raw(" & ");
+            formula(passes.labels[c]);
+        }
+        out.raw(" \\\\\n\\hline\n\\endhead\n");
+        for (const auto& row : passes.rows) {
+            for (std::size_t c = 0; c < passes.labels.size(); ++c) {
+                if (c > 0) out.raw(" & ");
+                if (c < row.size()) out.text(row[c]);
+            }
+            out.raw(" \\\\\n");
+        }
+        out.raw("\\end{longtable}}\n\n");
+    }
+    void block(const Conclusion& conclusion) override {
+        static constexpr std::string_view headings[] = {"section", "subsection", "subsubsection", "paragraph",
+                                                        "subparagraph"};
+        out.raw("\\").raw(headings[std::clamp(level, 1, 5) - 1]).raw("*{Conclusion}\n");
+        for (const Line& l : conclusion.lines) {
+            line(l);
+            out.raw("\\par\n");
+        }
+        if (!conclusion.report.empty()) {
+            out.raw("\\texttt{");
+            breakable(conclusion.report);
+            out.raw("}\\par\n");
+        }
+        out.raw("\\medskip\n\n");
+    }
+
+private:
+    void formula(const Formula& f) {
+        out.raw('$');
+        tex_atoms(f.atoms, out.buffer());
+        out.raw('$');
+    }
+    void line(const Line& l) {
+        for (const Piece& piece : l) {
+            if (const Prose* prose = std::get_if<Prose>(&piece))
+                out.text(prose->text);
+            else
+                formula(std::get<Formula>(piece));
+        }
+    }
+    // Text of the run, which may hold words longer than a line (an answer
+    // of 64 digits): such a word may break after every fourth character.
+    void breakable(std::string_view text) {
+        constexpr std::size_t longest = 20;  // characters of a word that never breaks
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find(' ', at);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view word = text.substr(at, end - at);
+            std::size_t characters = 0;
+            for (char c : word) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            if (characters <= longest) {
+                out.text(word);
+            } else {
+                std::size_t from = 0;
+                for (std::size_t i = 0, n = 0; i < word.size();) {
+                    next_utf8(word, i);
+                    if (++n % 4 == 0 || i == word.size()) {
+                        out.text(word.substr(from, i - from));
+                        if (i < word.size()) out.raw("\\allowbreak{}");
+                        from = i;
+                    }
+                }
+            }
+            if (end < text.size()) out.raw(' ');
+            at = end + 1;
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> latex_renderer(std::string& out, int level) {
+    return std::make_unique<Latex>(Output(out, latex_escape), level);
+}
+
+}  // namespace document
