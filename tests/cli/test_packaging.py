@@ -21,9 +21,10 @@ RELEASE = os.path.join(SOURCE, "scripts", "release.sh")
 
 def copy_of_the_sources(into):
     """The source tree without builds, git's data or node's modules."""
+    # The builds are the top folders build*; a source may be named so too (builder.cpp).
     shutil.copytree(SOURCE, into, symlinks=True,
-                    ignore=lambda folder, names: [n for n in names if n.startswith("build") or n in
-                                                  (".git", "node_modules", "__pycache__")])
+                    ignore=lambda folder, names: [n for n in names if n in (".git", "node_modules", "__pycache__") or
+                                                  (n.startswith("build") and os.path.samefile(folder, SOURCE))])
 
 
 class Build(ProgramTest):
