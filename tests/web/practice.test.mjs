@@ -153,7 +153,7 @@ describe('practice', () => {
       const parsed = document.createElement('div');
       parsed.innerHTML = part;
       return [shownPart.innerHTML.trim(), parsed.innerHTML.trim()];
-    }, own.slice(own.indexOf('<section>'), own.lastIndexOf('</section>') + '</section>'.length));
+    }, own.slice(own.search(/<p class="problem">|<section>/), own.lastIndexOf('</section>') + '</section>'.length));
     assert.ok(expected.includes('<math>'), 'a worked solution');
     assert.equal(third, expected, 'the third solution');
     assert.deepEqual((await shown()).solutions.map((n) => n > 0), [false, false, true, false]);
