@@ -18,7 +18,12 @@
 //   - the Practice panel's sheet of 100 mulwalk exercises at d = 9: the time
 //     from "Sheet" to its first exercises shown, to all 100 answers' headings,
 //     and the elements of the page and its frame then.
-// SITE names the site (default build-web/site).
+// SITE names the site (default build-web/site). With the argument `start`
+// it reports the first three alone (the first question, the bytes before
+// it, the site's size); `start FOLDER...` compares the first question cold
+// at 4x on the phone of SITE and of each other site folder, a load of each
+// in turn for seven rounds, so that the machine's load, which changes from
+// minute to minute on a shared machine, weighs on each alike.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -177,9 +182,37 @@ async function bigSheet(browser, url) {
   }
 }
 
+const ms = (x) => (x === null ? '-' : x.toFixed(0));
+const bytesBefore = (folder, files) =>
+  files.reduce((n, f) => n + (fs.existsSync(path.join(folder, f)) ? gzipped(path.join(folder, f)) : 0), 0);
+
+async function compareStarts(folders) {
+  const servers = [];
+  for (const folder of folders) servers.push(await startServer(folder));
+  const browser = await launch();
+  try {
+    const loads = folders.map(() => []);
+    for (let round = 0; round < 7; round++) {
+      for (let i = 0; i < folders.length; i++) loads[i].push(await coldLoad(browser, servers[i].url, PHONE, 4));
+    }
+    folders.forEach((folder, i) => {
+      const times = loads[i].map((l) => l.ms);
+      console.log(`${folder}: first question cold, 390x844 phone, CPU 4x slower, reading view (ms): ` +
+        times.map(ms).join(' ') + '; median ' + ms(median(times)) + ' ms; bytes before it, as gzip -9 sends them: ' +
+        bytesBefore(folder, loads[i].at(-1).files));
+    });
+  } finally {
+    await browser.close();
+    for (const s of servers) s.stop();
+  }
+}
+if (process.argv[2] === 'start' && process.argv.length > 3) {
+  await compareStarts([site, ...process.argv.slice(3).map((f) => path.resolve(f))]);
+  process.exit(0);
+}
+
 const server = await startServer();
 const browser = await launch();
-const ms = (x) => (x === null ? '-' : x.toFixed(0));
 try {
   const runs = async (device, slowdown, n) => {
     const loads = [];
@@ -195,7 +228,7 @@ try {
   line('390x844 phone, reading view', phone, '');
   line('desktop, terminal view', desk, '');
   const before = phoneSlow.at(-1);
-  const bytes = before.files.reduce((n, f) => n + (fs.existsSync(path.join(site, f)) ? gzipped(path.join(site, f)) : 0), 0);
+  const bytes = bytesBefore(site, before.files);
   console.log(`bytes before the first question on the phone, as gzip -9 sends them: ${bytes} ` +
     `(${(bytes / 1024).toFixed(0)} KiB; goal: at most 180 KiB)`);
   for (const f of before.files) {
@@ -213,34 +246,36 @@ try {
   console.log(`the site: ${plain.length} files, ${size(plain)} bytes` +
     (plain.length < files.length ? `; with the precompressed copies ${files.length} files, ${size(files)} bytes` : ''));
 
-  const whole = [];
-  for (let i = 0; i < 3; i++) whole.push(await longSearch(browser, server.url));
-  console.log('rootmod 2 ' + LONG_SEARCH + ', the longest search, desktop: run (ms) ' +
-    whole.map((r) => ms(r.ms)).join(' ') + '; longest task of the page (ms) ' + whole.map((r) => ms(r.longest)).join(' ') +
-    ' (goal: at most 100); 10 ms timer ticks ' + whole.map((r) => r.ticks).join(' '));
-  const slowPhone = { ...PHONE };
-  const stops = [];
-  for (let i = 0; i < 3; i++) stops.push(await longSearch(browser, server.url, { stopAt: 300 }));
-  console.log('Ctrl-C 300 ms into the search (terminal view): ended after (ms) ' + stops.map((r) => ms(r.stop)).join(' ') +
-    ' (goal: at most 200); exit codes ' + stops.map((r) => r.code).join(' '));
-  const hasStop = await (async () => {
-    const tab = await Tab.open(browser, server.url, '', { device: slowPhone, reading: 'on' });
-    try { return await tab.page.evaluate(() => document.getElementById('stop') !== null); } finally { await tab.close(); }
-  })();
-  if (hasStop) {
-    const taps = [];
-    for (let i = 0; i < 3; i++) taps.push(await longSearch(browser, server.url, { device: slowPhone, reading: 'on', stopAt: 300 }));
-    console.log('Stop 300 ms into the search (reading view, phone): ended after (ms) ' + taps.map((r) => ms(r.stop)).join(' ') +
-      ' (goal: at most 200); exit codes ' + taps.map((r) => r.code).join(' '));
-  } else {
-    console.log('Stop in the reading view: none');
-  }
+  if (process.argv[2] !== 'start') {
+    const whole = [];
+    for (let i = 0; i < 3; i++) whole.push(await longSearch(browser, server.url));
+    console.log('rootmod 2 ' + LONG_SEARCH + ', the longest search, desktop: run (ms) ' +
+      whole.map((r) => ms(r.ms)).join(' ') + '; longest task of the page (ms) ' + whole.map((r) => ms(r.longest)).join(' ') +
+      ' (goal: at most 100); 10 ms timer ticks ' + whole.map((r) => r.ticks).join(' '));
+    const slowPhone = { ...PHONE };
+    const stops = [];
+    for (let i = 0; i < 3; i++) stops.push(await longSearch(browser, server.url, { stopAt: 300 }));
+    console.log('Ctrl-C 300 ms into the search (terminal view): ended after (ms) ' + stops.map((r) => ms(r.stop)).join(' ') +
+      ' (goal: at most 200); exit codes ' + stops.map((r) => r.code).join(' '));
+    const hasStop = await (async () => {
+      const tab = await Tab.open(browser, server.url, '', { device: slowPhone, reading: 'on' });
+      try { return await tab.page.evaluate(() => document.getElementById('stop') !== null); } finally { await tab.close(); }
+    })();
+    if (hasStop) {
+      const taps = [];
+      for (let i = 0; i < 3; i++) taps.push(await longSearch(browser, server.url, { device: slowPhone, reading: 'on', stopAt: 300 }));
+      console.log('Stop 300 ms into the search (reading view, phone): ended after (ms) ' + taps.map((r) => ms(r.stop)).join(' ') +
+        ' (goal: at most 200); exit codes ' + taps.map((r) => r.code).join(' '));
+    } else {
+      console.log('Stop in the reading view: none');
+    }
 
-  const sheets = [];
-  for (let i = 0; i < 2; i++) sheets.push(await bigSheet(browser, server.url));
-  console.log('sheet of 100 mulwalk exercises at d = 9: first exercises (ms) ' + sheets.map((s) => ms(s.first)).join(' ') +
-    ' (goal: at most 3000); whole (ms) ' + sheets.map((s) => ms(s.whole)).join(' ') +
-    ' (goal: at most 5000); elements ' + sheets.map((s) => s.nodes).join(' ') + ' (goal: at most 60000)');
+    const sheets = [];
+    for (let i = 0; i < 2; i++) sheets.push(await bigSheet(browser, server.url));
+    console.log('sheet of 100 mulwalk exercises at d = 9: first exercises (ms) ' + sheets.map((s) => ms(s.first)).join(' ') +
+      ' (goal: at most 3000); whole (ms) ' + sheets.map((s) => ms(s.whole)).join(' ') +
+      ' (goal: at most 5000); elements ' + sheets.map((s) => s.nodes).join(' ') + ' (goal: at most 60000)');
+  }
 } finally {
   await browser.close();
   server.stop();
