@@ -14,6 +14,7 @@
 
 #include "common/console/console.hpp"
 #include "common/console/keys.hpp"
+#include "common/displays/terminal/window.hpp"
 #include "common/ends/program_end.hpp"
 #include "common/program/runner.hpp"
 #include "tests/fake_terminal/fake_terminal.hpp"
@@ -21,9 +22,18 @@
 namespace {
 
 const std::string hide = "\x1b[?25l", shown = "\x1b[?25h";
+// After a resize: where the cursor is, then the window's size, which the
+// answer from the bottom right corner gives, and back.
+const std::string ask_both = "\x1b[6n\0337\x1b[999C\x1b[999B\x1b[6n\0338";  // ESC 7, ESC 8
 
 std::string at(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The window resized, and then no other size for as long as a redraw waits for.
+void resize_then_settle(int columns, int rows, int pulled = 0) {
+    fake::resize_to(columns, rows, pulled);
+    fake::wait_ms(terminal::settle_ms + 50);
 }
 
 struct Session {
@@ -210,9 +220,9 @@ TEST_F(TerminalBytes, BellIsBel) {
 TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
     // The shell's rows are 1 and 2; the screen starts on row 3.
     fake::terminal().cursor_row = 3;
-    fake::resize_to(60, 20);
+    resize_then_settle(60, 20);
     fake::type("x");
-    fake::resize_to(80, 24);
+    resize_then_settle(80, 24);
     fake::type("y");
     Session s = run([] {
         write_text("abc");
@@ -229,18 +239,18 @@ TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
     // report puts it, goes and the screen is drawn anew from the model where
     // it started, above the notice by as many rows as before.
     const std::string notice = "prog: the window is 60x20; enlarge it to 80x24";
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
-                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
-                             "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abc" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) + "\x1b[?7l" + notice +
+                             "\r\x1b[?7h" + shown + ask_both + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" +
+                             at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
     fake::terminal().cursor_row = 3;
-    fake::resize_to(30, 20);
+    resize_then_settle(30, 20);
     fake::type("x");
-    fake::resize_to(50, 30);
+    resize_then_settle(50, 30);
     fake::type("y");
-    fake::resize_to(100, 30);
+    resize_then_settle(100, 30);
     fake::type("z");
     Session s = run([] {
         write_text("abc");
@@ -250,12 +260,64 @@ TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
         write_text("e");
         read_key();
     });
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
-                             "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
+    EXPECT_EQ(s.written, "abc" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                             "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + ask_both + hide + at(3, 1) +
                              "\x1b[K\r\n\x1b[J" + at(30, 1) +
                              "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
-                             "\x1b[6n" + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown +
+                             ask_both + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown +
                              "\r\n" + shown);
+}
+
+// What was written, without the queries after a resize; how many of them.
+std::string without_queries(std::string written, int& queries) {
+    queries = 0;
+    for (std::size_t at = 0; (at = written.find(ask_both, at)) != std::string::npos; ++queries)
+        written.erase(at, ask_both.size());
+    return written;
+}
+
+TEST_F(TerminalBytes, SizesThatComeAtOnceAreDrawnForOnceSettled) {
+    // A window dragged through sizes, too small ones among them: nothing is
+    // drawn until it has kept one for a moment, then the screen once.
+    fake::terminal().cursor_row = 3;
+    for (auto [columns, rows] : {std::pair{30, 20}, {120, 50}, {60, 10}})
+        fake::resize_to(columns, rows), fake::wait_ms(terminal::settle_ms / 4);
+    resize_then_settle(100, 30);
+    fake::type("x");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+    });
+    EXPECT_EQ(s.written,
+              "abc" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) + "abc" + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ASizeTheTerminalHasNotToldIsWaitedFor) {
+    // The window becomes 100x30, the program is told, and then, before it has
+    // drawn anything, 60x20, which the terminal tells only later (as tmux
+    // does): its answer from the bottom right corner says so, and nothing is
+    // drawn for 100x30, which the window no longer has, nor for 60x20 until
+    // told. Then the notice, and the screen once the window is 80x24 again.
+    fake::terminal().cursor_row = 3;
+    fake::resize_to(100, 30);
+    fake::resize_untold(60, 20);
+    fake::wait_ms(3 * terminal::settle_ms);
+    resize_then_settle(60, 20);
+    fake::type("x");
+    resize_then_settle(80, 24);
+    fake::type("y");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+        write_text("d");
+        read_key();
+    });
+    int queries = 0;
+    EXPECT_EQ(without_queries(s.written, queries),
+              "abc" + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                  "\x1b[?7lprog: the window is 60x20; enlarge it to 80x24\r\x1b[?7h" + shown + hide +
+                  at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd" + shown + "\r\n" + shown);
+    EXPECT_GE(queries, 3);  // asked again while the sizes disagreed
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
@@ -265,7 +327,7 @@ TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
     // anew from the top, row for row.
     fake::terminal().cursor_row = 3;
     fake::type("x");
-    fake::resize_to(80, 30, 6);
+    resize_then_settle(80, 30, 6);
     fake::type("y");
     Session s = run([] {
         clear_screen();
@@ -274,9 +336,9 @@ TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
         write_text("d");
         read_key();
     });
-    EXPECT_EQ(s.written, hide + at(24, 1) + "\n\n\x1b[H\x1b[Jabc" + shown + "d\x1b[6n" + hide + at(30, 1) +
-                             "\n\n\n\n\n\n" + at(1, 1) + "\x1b[K\r\n\x1b[J" + at(1, 1) + "abcd" + shown +
-                             "\r\n" + shown);
+    EXPECT_EQ(s.written, hide + at(24, 1) + "\n\n\x1b[H\x1b[Jabc" + shown + "d" + ask_both + hide +
+                             at(30, 1) + "\n\n\n\n\n\n" + at(1, 1) + "\x1b[K\r\n\x1b[J" + at(1, 1) + "abcd" +
+                             shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
@@ -285,7 +347,7 @@ TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
     // stays in view: here 5 of the 6, the screen's 25 rows on rows 6 to 30.
     fake::terminal().cursor_row = 3;
     fake::type("x");
-    fake::resize_to(80, 30, 6);
+    resize_then_settle(80, 30, 6);
     fake::type("y");
     Session s = run([] {
         write_text("abc");
@@ -293,8 +355,8 @@ TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
         write_text("d");
         read_key();
     });
-    EXPECT_EQ(s.written, "abcd\x1b[6n" + hide + at(30, 1) + "\n" + at(8, 1) + "\x1b[K\r\n\x1b[J" + at(8, 1) +
-                             "abcd" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abcd" + ask_both + hide + at(30, 1) + "\n" + at(8, 1) + "\x1b[K\r\n\x1b[J" +
+                             at(8, 1) + "abcd" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, StopFromOutsideLeavesAFreshRowAndRedrawsBelowTheShell) {

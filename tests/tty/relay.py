@@ -7,8 +7,9 @@ drives both through the FIFO CONTROL, one command a line:
 
     size W H   the program's window becomes W x H (it gets SIGWINCH); until
                then it keeps the size it had, whatever this terminal's is
-    hold       what the program writes after its next cursor query
-               (ESC [ 6 n) is held back; the file CONTROL.held then appears
+    hold       what the program writes after its next cursor queries
+               (ESC [ 6 n, as many as it writes at once) is held back; the
+               file CONTROL.held then appears
     release    the held output goes on to the terminal
 
 Ends with the program's exit code, this terminal as it was found.
@@ -66,7 +67,7 @@ def main():
                 except OSError:  # the program has ended
                     break
                 if armed and QUERY in data:
-                    cut = data.index(QUERY) + len(QUERY)
+                    cut = data.rindex(QUERY) + len(QUERY)
                     os.write(1, data[:cut])
                     data = data[cut:]
                     armed, holding = False, True

@@ -19,14 +19,18 @@ import tty
 from harness import BarePty, Failure, TerminalTest, expect_equal
 
 QUERY = b"\x1b[6n"
+# The cursor sent past the window's bottom right corner before a query: its
+# answer is the window's size.
+TO_THE_CORNER = b"\x1b[999C\x1b[999B"
 
 
 class SlowTerminal:
     """The program on a terminal of its own at the far end of a link that
     delays every byte by `delay` seconds each way. The terminal answers each
-    cursor query as it arrives; what is typed reaches the program late. What
-    reaches the terminal's device once the program has ended is what its
-    shell would read."""
+    cursor query as it arrives (with its size after a move to its bottom
+    right corner); what is typed reaches the program late. What reaches the
+    terminal's device once the program has ended is what its shell would
+    read."""
 
     def __init__(self, path, delay, later_answers=0.0):
         # A shell of a kind holds the terminal before and after the program,
@@ -45,6 +49,7 @@ class SlowTerminal:
         self.order = 0
         self.shown = b""  # what has reached the terminal
         self.queries = 0
+        self.columns, self.rows = 80, 24
 
     def _send(self, queue, data, when=None):
         self.order += 1
@@ -55,6 +60,7 @@ class SlowTerminal:
 
     def resize(self, columns, rows):
         # The window's new size reaches the program late too; only the size matters here.
+        self.columns, self.rows = columns, rows
         fcntl.ioctl(self.pty.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def pump(self, until, limit=40.0):
@@ -69,10 +75,14 @@ class SlowTerminal:
             while self.toward_terminal and self.toward_terminal[0][0] <= now:
                 data = heapq.heappop(self.toward_terminal)[2]
                 self.shown += data
-                for _ in range(data.count(QUERY)):
+                for before in data.split(QUERY)[:-1]:
                     self.queries += 1
                     late = self.later_answers if self.queries > 1 else 0.0
-                    self._send(self.toward_program, b"\x1b[%d;1R" % min(self.queries, 24), now + late)
+                    if before.endswith(TO_THE_CORNER):
+                        answer = b"\x1b[%d;%dR" % (self.rows, self.columns)
+                    else:
+                        answer = b"\x1b[%d;1R" % min(self.queries, 24)
+                    self._send(self.toward_program, answer, now + late)
             if select.select([self.pty.master], [], [], 0.005)[0]:
                 try:
                     data = os.read(self.pty.master, 65536)
@@ -165,7 +175,7 @@ class SlowLink(TerminalTest):
             link.type(b"2\r")
             link.pump(lambda s: b"Enter p = " in s.shown or s.ended())
             link.resize(100, 30)
-            link.pump(lambda s: s.queries == 2 or s.ended())
+            link.pump(lambda s: s.queries >= 2 or s.ended())
             link.type(b"17\r")
             started = time.monotonic()
             link.pump(lambda s: s.ended())
