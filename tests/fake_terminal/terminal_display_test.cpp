@@ -320,6 +320,31 @@ TEST_F(TerminalBytes, ASizeTheTerminalHasNotToldIsWaitedFor) {
     EXPECT_GE(queries, 3);  // asked again while the sizes disagreed
 }
 
+TEST_F(TerminalBytes, AModifiedF3IsAKeyNotTheCursorsPlace) {
+    // Shift-F3 comes as ESC [ 1 ; 2 R, the form of a cursor report. Typed
+    // in a line it is ignored, and the resize's query after it finds the
+    // cursor where it is, on row 3; the continue's after a stop, on the
+    // fresh row 4 under it (the screen's blank rows 1 and 2 drawn too).
+    for (bool stop : {false, true}) {
+        fake::reset();
+        fake::terminal().cursor_row = 3;
+        fake::type("1\x1b[1;2R2");
+        if (stop)
+            fake::stop_from_outside();
+        else
+            resize_then_settle(80, 30);
+        fake::type("\r");
+        Session s = run([] {
+            write_text("a = ");
+            read_line();
+        });
+        EXPECT_EQ(s.written, stop ? "a = 12\r\n" + shown + "\x1b[6n" + at(6, 1) + "a = 12\r\n" + shown
+                                  : "a = 12" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) + "a = 12" +
+                                        shown + "\r\n" + shown)
+            << (stop ? "stopped" : "resized");
+    }
+}
+
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
     // The window grows by 6 rows and the terminal brings 6 rows back from its
     // scrollback above the screen, which a clear had put at the window's top:
