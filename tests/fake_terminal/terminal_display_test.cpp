@@ -345,6 +345,43 @@ TEST_F(TerminalBytes, AModifiedF3IsAKeyNotTheCursorsPlace) {
     }
 }
 
+TEST_F(TerminalBytes, NoticeInTinyWindowsIsAWholeFormOrNothing) {
+    // The longest form that fits in the width less one, never a cut one
+    // (5x2 once read "80x2"); where none fits, the row is left blank.
+    struct Case {
+        int columns, rows;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {1, 1, ""},
+        {2, 1, ""},
+        {5, 2, ""},
+        {5, 24, ""},
+        {6, 2, "80x24"},
+        {16, 3, "80x24"},
+        {17, 2, "enlarge to 80x24"},
+        {33, 2, "enlarge to 80x24"},
+        {34, 1, "prog: enlarge the window to 80x24"},
+        {45, 2, "prog: enlarge the window to 80x24"},
+        {46, 2, "prog: the window is 46x2; enlarge it to 80x24"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        fake::terminal().cursor_row = 3;
+        resize_then_settle(c.columns, c.rows);
+        fake::type("x");
+        Session s = run([] {
+            write_text("abc");
+            read_key();
+        });
+        // The notice goes out with no wrap at the last column.
+        const std::string& w = s.written;
+        const std::size_t from = w.find("\x1b[?7l"), to = w.find("\r\x1b[?7h");
+        const std::string notice = from == std::string::npos ? "" : w.substr(from + 5, to - from - 5);
+        EXPECT_EQ(notice, c.notice) << c.columns << "x" << c.rows;
+    }
+}
+
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
     // The window grows by 6 rows and the terminal brings 6 rows back from its
     // scrollback above the screen, which a clear had put at the window's top:

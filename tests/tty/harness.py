@@ -72,13 +72,12 @@ def golden_screen(name):
 
 def notice_text(name, width, height):
     """The notice of a window too small, as a window of that size shows it:
-    the longest of its forms that fits in width - 1 columns."""
+    the longest of its forms that fits in width - 1 columns, or nothing."""
     size = "%dx%d" % (width, height)
     forms = ["%s: the window is %s, it needs 80x24; enlarge it to go on" % (name, size),
              "%s: the window is %s; enlarge it to 80x24" % (name, size),
              "%s: enlarge the window to 80x24" % name, "enlarge to 80x24", "80x24"]
-    room = max(width - 1, 1)
-    return next((form for form in forms if len(form) <= room), forms[-1][:room])
+    return next((form for form in forms if len(form) <= width - 1), "")
 
 
 def runtime_error_report(code):

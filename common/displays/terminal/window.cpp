@@ -60,8 +60,9 @@ void erase_from_row(State& t, int r, int column = 1) {
     send_move(t, "\x1b[J");
 }
 
-// Writes the notice that stands for the screen from terminal row r on, in a
-// form that fits the window's width less one (cut only under 6 columns), on
+// Writes the notice that stands for the screen from terminal row r on, in
+// the longest form that fits the window's width less one (none under 6
+// columns: a form is never cut), on
 // the window's bottom row, and leaves the cursor at its start. The terminal
 // does not wrap it meanwhile: in a storm of sizes the window may already be
 // narrower than the one it was cut for, and a wrapped notice would leave its
@@ -84,16 +85,10 @@ void write_notice(State& t, int r) {
         "enlarge to 80x24",
         "80x24",
     };
-    const auto room = static_cast<std::size_t>(std::max(t.width - 1, 1));
-    std::string notice = forms[std::size(forms) - 1];
-    for (const std::string& form : forms) {
-        if (form.size() <= room) {
-            notice = form;
-            break;
-        }
-    }
-    notice.resize(std::min(notice.size(), room));
-    t.out += "\x1b[?7l" + notice + "\r\x1b[?7h";
+    const auto room = static_cast<std::size_t>(std::max(t.width - 1, 0));
+    const auto fits = std::find_if(std::begin(forms), std::end(forms),
+                                   [room](const std::string& form) { return form.size() <= room; });
+    if (fits != std::end(forms)) t.out += "\x1b[?7l" + *fits + "\r\x1b[?7h";
     t.at_column = 1;
     write_out(t);
 }
