@@ -21,6 +21,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -424,7 +425,8 @@ class BarePty:
     stalls. TERM=xterm: a terminal that can place the cursor, whatever TERM
     the tests run under. The test's end of it does not block."""
 
-    def __init__(self, path, columns=80, rows=24):
+    def __init__(self, path, columns=80, rows=24, blocked=()):
+        """`blocked`: signals blocked in the program's signal mask when it starts."""
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.settings = termios.tcgetattr(self.slave)
@@ -432,6 +434,7 @@ class BarePty:
         def take_as_controlling_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
 
         self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
                                         env=dict(os.environ, TERM="xterm"),
