@@ -3,11 +3,14 @@ link): every byte takes `delay` seconds each way, so the answer to the
 cursor query comes a round trip later. The dialogue runs at 300 ms and at
 1 s each way, a resize and the end included, and at no delay up to 5 s does
 an answer meant for the program reach the shell after it has ended: the
-program takes each one before it gives the terminal back."""
+program takes each one before it gives the terminal back. On a jittery link
+an answer that comes after the program has given up on it is not taken for
+a later query's."""
 
 import fcntl
 import heapq
 import os
+import re
 import select
 import shutil
 import struct
@@ -32,7 +35,7 @@ class SlowTerminal:
     terminal's device once the program has ended is what its shell would
     read."""
 
-    def __init__(self, path, delay, later_answers=0.0):
+    def __init__(self, path, delay, later_answers=0.0, jitter=None):
         # A shell of a kind holds the terminal before and after the program,
         # so that it outlives it, as a login shell does: it records the exit
         # status and reads nothing.
@@ -44,11 +47,13 @@ class SlowTerminal:
         self.pty = BarePty(script, 80, 24)
         self.delay = delay
         self.later_answers = later_answers  # seconds more for the answers after the first
+        self.jitter = jitter or {}  # seconds more for the answer to query k (from 1), instead
         self.toward_program = []  # (due, order, bytes): a heap
         self.toward_terminal = []
         self.order = 0
         self.shown = b""  # what has reached the terminal
         self.queries = 0
+        self.answers = []  # each query's answer, (row, column), in turn
         self.columns, self.rows = 80, 24
 
     def _send(self, queue, data, when=None):
@@ -77,12 +82,12 @@ class SlowTerminal:
                 self.shown += data
                 for before in data.split(QUERY)[:-1]:
                     self.queries += 1
-                    late = self.later_answers if self.queries > 1 else 0.0
+                    late = self.jitter.get(self.queries, self.later_answers if self.queries > 1 else 0.0)
                     if before.endswith(TO_THE_CORNER):
-                        answer = b"\x1b[%d;%dR" % (self.rows, self.columns)
+                        self.answers.append((self.rows, self.columns))
                     else:
-                        answer = b"\x1b[%d;1R" % min(self.queries, 24)
-                    self._send(self.toward_program, answer, now + late)
+                        self.answers.append((min(self.queries, 24), 1))
+                    self._send(self.toward_program, b"\x1b[%d;%dR" % self.answers[-1], now + late)
             if select.select([self.pty.master], [], [], 0.005)[0]:
                 try:
                     data = os.read(self.pty.master, 65536)
@@ -160,6 +165,39 @@ class SlowLink(TerminalTest):
             link.type(b"\x03")
             link.pump(lambda s: s.ended())
             expect_equal(255, link.status(), "exit status after Ctrl-C")
+            expect_equal(b"", link.what_the_shell_reads(), "what reaches the shell")
+        finally:
+            link.close()
+
+    def test_a_late_answer_is_not_the_next_querys(self):
+        # A jittery link, 0.3 s each way: the answers to the queries after a
+        # resize at the first question come 2.5 s later still, after the
+        # program has given up on them (it waits 2.2 s), and just before
+        # those of the next resize's queries. The window goes to 100x30, and
+        # once the program has given up, to 90x30 and straight back: the
+        # late answers (100x30 too) are not the new queries'. The redraw
+        # leaves the cursor on the row of its own query's answer.
+        link = SlowTerminal(self.programs["rootmod"], 0.3, jitter={2: 2.5, 3: 2.5})
+        try:
+            link.pump(lambda s: b"Enter a = " in s.shown or s.ended())
+            link.resize(100, 30)
+            link.pump(lambda s: s.queries == 3)
+            asked = time.monotonic()
+            link.pump(lambda s: time.monotonic() > asked + 2.4)  # given up: 2.2 s
+            link.resize(90, 30)
+            link.resize(100, 30)
+            link.pump(lambda s: s.queries == 5)
+            link.pump(lambda s: s.idle() and s.shown.endswith(b"\x1b[?25h"))
+            last = link.shown.rsplit(QUERY, 1)[1]
+            moves = re.findall(rb"\x1b\[(\d+);(\d+)H", last)
+            expect_equal(True, bool(moves), "the redraw after the last queries: %r" % last)
+            expect_equal((link.answers[3][0], len("Enter a = ") + 1), tuple(map(int, moves[-1])),
+                         "the cursor's place after the redraw (the answers were %r)" % link.answers)
+            link.type(b"2\r")
+            link.pump(lambda s: b"Enter p = " in s.shown)
+            link.type(b"17\r")
+            link.pump(lambda s: s.ended())
+            expect_equal(0, link.status(), "exit status")
             expect_equal(b"", link.what_the_shell_reads(), "what reaches the shell")
         finally:
             link.close()
