@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/console.hpp"
 #include "common/console/keys.hpp"
 #include "common/displays/terminal/rows.hpp"
 #include "common/platform/tty.hpp"
