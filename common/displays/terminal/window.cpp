@@ -300,8 +300,8 @@ bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
 
 bool ask_cursor_and_size(State& t, int& row, int& column, int& width, int& height) {
     // The size is where the cursor stops on its way past the bottom right
-    // corner. It goes there and back (saved and restored in the same write,
-    // which no resize can come between).
+    // corner. It goes there and back, kept and restored in the one write,
+    // which a terminal takes in between two of its resizes.
     constexpr std::string_view queries =
         "\x1b[6n"                    // where the cursor is
         "\0337"                      // kept (ESC 7)
