@@ -94,8 +94,8 @@ public:
     // A cursor query has gone out: one answer more is awaited. Only awaited
     // answers are reports, in the order they come; a sequence of their form
     // when none is awaited is the F3 key. A modified F3 typed while an answer
-    // is on its way is taken for it: the terminal's own answer then comes
-    // when none is awaited, and is that key.
+    // is on its way is taken for it, and the terminal's own answer, which
+    // then comes when none is awaited, for F3.
     void expect_report() { ++awaited_; }
     // How many answers are awaited still.
     long awaited() const { return awaited_; }
