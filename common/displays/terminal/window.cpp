@@ -382,7 +382,8 @@ int settled_row(State& t) {
         if (!quiet(t)) return -1;
         read_size(t);
         int row = 0, column = 0, width = 0, height = 0;
-        if (!ask_cursor_and_size(t, row, column, width, height)) return 0;
+        if (!ask_cursor_and_size(t, row, column, width, height))
+            return tty::end_code() != 0 || break_pending(t) ? -1 : 0;
         if (t.resized) {  // the answers may be from either side of it
             t.resized = false;
             continue;
