@@ -237,8 +237,11 @@ class Pane:
         return rows
 
     def all_rows(self):
-        """Scrollback then screen, without the empty rows at the end."""
-        return strip_trailing_empty(self.scrollback_rows() + self.screen_rows())
+        """Scrollback then screen, without the empty rows at the end, in one
+        capture: read in two, a redraw between them could send rows from
+        the screen into the scrollback (or bring them back) unseen by both."""
+        text = self.tmux("capture-pane", "-p", "-t", "main", "-S", "-")
+        return strip_trailing_empty([row.rstrip() for row in text.split("\n")])
 
     def cursor(self):
         """The cursor as (column, row), both from 1."""
