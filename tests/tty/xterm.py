@@ -25,7 +25,7 @@ import tempfile
 import termios
 import time
 
-from harness import PROMPT, RUN_SCRIPT, TIMEOUT, Failure, Pane, expect_equal
+from harness import PROMPT, RUN_SCRIPT, TIMEOUT, Failure, Pane, expect_equal, strip_trailing_empty
 
 TOOLS = ("xterm", "Xvfb", "xdotool")
 # xterm's keysym names for tmux's names of the keys the tests press.
@@ -161,6 +161,11 @@ class Xterm(Pane):
         """The rows saved above the window, oldest first."""
         rows = self._print(b"\x1b[?11i")
         return rows[: max(len(rows) - self.height, 0)]
+
+    def all_rows(self):
+        """The saved rows then the window's, without the empty rows at the end,
+        in one print (as the Pane's in one capture)."""
+        return strip_trailing_empty(self._print(b"\x1b[?11i"))
 
     def cursor(self):
         return None
