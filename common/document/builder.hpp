@@ -94,4 +94,9 @@ private:
 // any control or bidirectional formatting character shown as <U+XXXX>.
 std::string title_of(std::string_view program, const std::vector<std::string>& answers);
 
+// Text as a title shows it (an answer in title_of, a sheet's --title): valid
+// UTF-8, control and bidirectional formatting characters as <U+XXXX>, cut
+// past `bound` characters with "…".
+std::string shown_title(std::string_view text, int bound);
+
 }  // namespace document
