@@ -204,9 +204,9 @@ bool asks_for_sheet(int argc, char** argv) {
 
 std::string sheet_usage(const ProgramInfo& program) {
     return "       " + std::string(program.name) +
-           " --sheet=N [--digits=D|A-B] [--kinds=LIST] [--order=graded|shuffled]\n"
-           "               [--part=problems|key|solutions|all] [--title=TEXT] [--page-url=URL]\n"
-           "               [--seed=S] [--format=NAME]\n";
+           " --sheet=N [--digits=D|A-B] [--kinds=LIST]\n"
+           "               [--order=graded|shuffled] [--part=problems|key|solutions|all]\n"
+           "               [--title=TEXT] [--page-url=URL] [--seed=S] [--format=NAME]\n";
 }
 
 SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int argc, char** argv,
