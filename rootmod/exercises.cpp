@@ -271,14 +271,15 @@ std::string key_item(const std::vector<std::string>& answers, const Outcome& out
     std::string_view shown_by;
     switch (outcome.kind) {
     case Outcome::Kind::root: {
-        const std::string x = std::to_string(outcome.value), modulo = " (mod " + std::to_string(outcome.modulus) + ")$";
+        const std::string x = std::to_string(outcome.value),
+                          modulo = " (mod " + std::to_string(outcome.modulus) + ")$";
         // One root where x and p - x are the same.
         if (outcome.value == 0 || 2 * outcome.value == outcome.modulus) return "$x ≡ " + x + modulo;
         return "$x ≡ ±" + x + modulo;
     }
     case Outcome::Kind::no_root:
-        return "No root: $" + a + "$ is a quadratic nonresidue of $" + p + "$, as $" + a + "^((p-1)/2) ≡ -1 (mod " +
-               p + ")$.";
+        return "No root: $" + a + "$ is a quadratic nonresidue of $" + p + "$, as $" + a +
+               "^((p-1)/2) ≡ -1 (mod " + p + ")$.";
     case Outcome::Kind::composite_by_euler: shown_by = "Euler's criterion"; break;
     case Outcome::Kind::composite_by_fermat: shown_by = "Fermat's little theorem"; break;
     case Outcome::Kind::composite_by_root_of_one: shown_by = "a square root of $1$ other than $±1$"; break;
@@ -302,7 +303,8 @@ std::string key_item(const std::vector<std::string>& answers, const Outcome& out
     std::string item = "$p = " + p + " = " + product_text(factors) + "$" +
                        (korselt(n, factors) ? ", a Carmichael number," : "") + " is composite, shown by " +
                        std::string(shown_by);
-    if (has_square_root(residue, factors)) item += "; $x² ≡ " + a + " (mod " + p + ")$ is solvable all the same";
+    if (has_square_root(residue, factors))
+        item += "; $x² ≡ " + a + " (mod " + p + ")$ is solvable all the same";
     return item + ".";
 }
 

@@ -17,14 +17,14 @@
 
 #include "common/exercises/draws.hpp"
 #include "common/exercises/exercise.hpp"
-#include "rootmod/exercise_numbers.hpp"
-#include "rootmod/rootmod.hpp"
-#include "tests/support/exact128.hpp"
-#include "tests/support/recording.hpp"
 #include "common/program/runner.hpp"
 #include "common/program/worked_example.hpp"
 #include "mulwalk/exercises.hpp"
 #include "mulwalk/walkthrough.hpp"
+#include "rootmod/exercise_numbers.hpp"
+#include "rootmod/rootmod.hpp"
+#include "tests/support/exact128.hpp"
+#include "tests/support/recording.hpp"
 
 namespace {
 
@@ -227,7 +227,8 @@ TEST(Course, EndsWhereTheProgramEnds) {
             const Shown shown = rootmod_run(a, p);
             const std::string& text = shown.text;
             if (course.path == Path::other) {
-                for (Path path : {Path::root_at_once, Path::no_root, Path::euler, Path::fermat, Path::roots_of_one})
+                for (Path path :
+                     {Path::root_at_once, Path::no_root, Path::euler, Path::fermat, Path::roots_of_one})
                     EXPECT_FALSE(rootmod::ends_as(path, shown.outcome, a)) << a << " " << p << "\n" << text;
             } else {
                 ASSERT_TRUE(rootmod::ends_as(course.path, shown.outcome, a)) << a << " " << p << "\n" << text;
@@ -405,12 +406,12 @@ TEST(Draws, GivesTheSameValuesEverywhere) {
               static_cast<std::int64_t>((u64{1} << 63) + Draws(1).next()));
 }
 
-
 // The prime factors of every n below 10^6 as trial division finds them, of
 // products of two and three random primes up to 10^18 (the hardest for
 // Pollard's rho: two primes near 10^9) and of prime powers.
 TEST(Factors, OfEveryKindOfNumber) {
-    for (u64 n = 1; n < 1000000; n += n < 20000 ? 1 : 97) ASSERT_EQ(rootmod::factors_of(n), rootmod::small_factors(n)) << n;
+    for (u64 n = 1; n < 1000000; n += n < 20000 ? 1 : 97)
+        ASSERT_EQ(rootmod::factors_of(n), rootmod::small_factors(n)) << n;
     Draws draws(77);
     auto prime_near = [&draws](u64 low, u64 high) {
         u64 q = draws.within(low, high) | 1;
@@ -419,14 +420,16 @@ TEST(Factors, OfEveryKindOfNumber) {
     };
     for (int i = 0; i < 60; ++i) {
         std::vector<u64> primes = {prime_near(100000000, 999999999), prime_near(100000000, 999999999)};
-        if (i % 3 == 0) primes = {prime_near(1000, 999999), prime_near(1000, 999999), prime_near(1000, 999999)};
+        if (i % 3 == 0)
+            primes = {prime_near(1000, 999999), prime_near(1000, 999999), prime_near(1000, 999999)};
         std::sort(primes.begin(), primes.end());
         u64 n = 1;
         for (u64 q : primes) n *= q;
         EXPECT_EQ(rootmod::factors_of(n), primes) << n;
     }
     EXPECT_EQ(rootmod::factors_of(u64{1000003} * 1000003), (std::vector<u64>{1000003, 1000003}));
-    EXPECT_EQ(rootmod::factors_of(u64{1009} * 1009 * 1009 * 1013), (std::vector<u64>{1009, 1009, 1009, 1013}));
+    EXPECT_EQ(rootmod::factors_of(u64{1009} * 1009 * 1009 * 1013),
+              (std::vector<u64>{1009, 1009, 1009, 1013}));
     EXPECT_EQ(rootmod::factors_of(999999999999999989), std::vector<u64>{999999999999999989});
 }
 
@@ -437,7 +440,8 @@ TEST(Factors, SquareRootsModuloAnyNumber) {
         const std::vector<u64> factors = rootmod::factors_of(n);
         std::vector<bool> square(n, false);
         for (u64 x = 0; x < n; ++x) square[x * x % n] = true;
-        for (u64 a = 0; a < n; ++a) ASSERT_EQ(rootmod::has_square_root(a, factors), square[a]) << a << " mod " << n;
+        for (u64 a = 0; a < n; ++a)
+            ASSERT_EQ(rootmod::has_square_root(a, factors), square[a]) << a << " mod " << n;
     }
 }
 
@@ -452,11 +456,13 @@ TEST(Loop, PassesWhereTheProgramMakesThem) {
         for (int i = 0; i < 30; ++i) {
             const std::int64_t m = i == 0 ? limit / 3 : i == 1 ? root : draws.between(root, limit / 3);
             const std::int64_t a = i == 0 ? m - 1 : draws.between(-limit, limit);
-            const std::string keys = std::to_string(d) + "\r" + std::to_string(a) + "\r7\r" + std::to_string(m) + "\r";
+            const std::string keys =
+                std::to_string(d) + "\r" + std::to_string(a) + "\r7\r" + std::to_string(m) + "\r";
             recording().start(keys + std::string(200, ' '));
             run_on(recording(), mulwalk::run);
             int shown = 0;
-            for (const std::string& row : recorded::transcript()) shown += row.starts_with("We divide g into a");
+            for (const std::string& row : recorded::transcript())
+                shown += row.starts_with("We divide g into a");
             EXPECT_EQ(mulwalk::loop_passes(d, a, m), shown) << d << " " << a << " " << m;
         }
     }
@@ -477,8 +483,10 @@ struct Made {
 };
 
 // The exercises of a sheet of ten and their key items, the runs recorded as the sheets record them.
-std::vector<Made> sheet_keys(const ProgramInfo& program, const std::function<std::vector<Exercise>(Draws&, const Request&, const RunAnswers&)>& choose,
-                             std::string (*key)(const std::vector<std::string>&, const Outcome&), int digits, u64 seed) {
+std::vector<Made> sheet_keys(
+    const ProgramInfo& program,
+    const std::function<std::vector<Exercise>(Draws&, const Request&, const RunAnswers&)>& choose,
+    std::string (*key)(const std::vector<std::string>&, const Outcome&), int digits, u64 seed) {
     std::vector<Outcome> outcomes;
     RunAnswers run = [&](const std::vector<std::string>& answers) {
         RecordedRun ran = run_recorded(program, {answers.begin(), answers.end()}, false);
@@ -490,7 +498,8 @@ std::vector<Made> sheet_keys(const ProgramInfo& program, const std::function<std
     request.low_digits = request.high_digits = digits;
     Draws draws(seed);
     std::vector<Made> made;
-    for (const Exercise& e : choose(draws, request, run)) made.push_back({e.answers, key(e.answers, outcomes[e.run.id])});
+    for (const Exercise& e : choose(draws, request, run))
+        made.push_back({e.answers, key(e.answers, outcomes[e.run.id])});
     return made;
 }
 
@@ -527,7 +536,8 @@ void check_rootmod(const Made& made, const std::string& where) {
     const u64 a = std::stoull(made.answers[0]), p = std::stoull(made.answers[1]);
     std::smatch m;
     static const std::regex root(R"(^\$x ≡ (±?)(\d+) \(mod (\d+)\)\$$)");
-    static const std::regex no_root(R"(^No root: \$(\d+)\$ is a quadratic nonresidue of \$(\d+)\$, as \$(\d+)\^\(\(p-1\)/2\) ≡ -1 \(mod (\d+)\)\$\.$)");
+    static const std::regex no_root(
+        R"(^No root: \$(\d+)\$ is a quadratic nonresidue of \$(\d+)\$, as \$(\d+)\^\(\(p-1\)/2\) ≡ -1 \(mod (\d+)\)\$\.$)");
     static const std::regex composite(
         R"(^\$p = (\d+) = ([\d∙]+)\$(, a Carmichael number,)? is composite, shown by (Euler's criterion|Fermat's little theorem|a square root of \$1\$ other than \$±1\$)(; \$x² ≡ (\d+) \(mod (\d+)\)\$ is solvable all the same)?\.$)");
     if (std::regex_match(made.key, m, root)) {
@@ -571,8 +581,10 @@ void check_rootmod(const Made& made, const std::string& where) {
             if (criterion == "Fermat's little theorem") {
                 EXPECT_NE(exact::power(whole(a), whole(p - 1), whole(p)), 1) << where;
             } else {
-                EXPECT_GE(std::set<u64>(factors.begin(), factors.end()).size(), 2u) << where << ": roots of 1 besides ±1";
-                EXPECT_EQ(exact::power(whole(a), whole(p - 1), whole(p)), 1) << where << ": past Fermat's theorem";
+                EXPECT_GE(std::set<u64>(factors.begin(), factors.end()).size(), 2u)
+                    << where << ": roots of 1 besides ±1";
+                EXPECT_EQ(exact::power(whole(a), whole(p - 1), whole(p)), 1)
+                    << where << ": past Fermat's theorem";
             }
         }
         bool solvable = true;
@@ -593,7 +605,8 @@ TEST(Keys, RightForEveryExerciseOfEverySize) {
     std::set<std::string> kinds;
     for (int digits : {1, 2, 4, 5, 9, 13, 18})
         for (u64 seed : {1, 2, 3}) {
-            const std::vector<Made> made = sheet_keys(rootmod, rootmod::choose_exercises, rootmod::key_item, digits, seed);
+            const std::vector<Made> made =
+                sheet_keys(rootmod, rootmod::choose_exercises, rootmod::key_item, digits, seed);
             EXPECT_EQ(made.size(), 10u);
             for (const Made& one : made) {
                 const std::string where = "rootmod " + one.answers[0] + " " + one.answers[1];
@@ -603,20 +616,23 @@ TEST(Keys, RightForEveryExerciseOfEverySize) {
             }
         }
     // Every kind of item came up.
-    EXPECT_TRUE(kinds.count("$x ≡ ±") && kinds.count("No root: $") && kinds.count("$p = ") && kinds.count("solvable"))
+    EXPECT_TRUE(kinds.count("$x ≡ ±") && kinds.count("No root: $") && kinds.count("$p = ") &&
+                kinds.count("solvable"))
         << kinds.size();
     const ProgramInfo mulwalk{"mulwalk", "D A B M", 4, "", mulwalk::run};
     for (int digits : {1, 2, 5, 9})
         for (u64 seed : {1, 2}) {
-            for (const Made& one : sheet_keys(mulwalk, mulwalk::choose_exercises, mulwalk::key_item, digits, seed)) {
+            for (const Made& one :
+                 sheet_keys(mulwalk, mulwalk::choose_exercises, mulwalk::key_item, digits, seed)) {
                 std::smatch m;
                 static const std::regex residue(R"(^\$(-?\d+)\*(-?\d+) ≡ (\d+) \(mod (\d+)\)\$$)");
                 ASSERT_TRUE(std::regex_match(one.key, m, residue)) << one.key;
                 EXPECT_EQ(m[1], one.answers[1]);
                 EXPECT_EQ(m[2], one.answers[2]);
                 EXPECT_EQ(m[4], one.answers[3]);
-                EXPECT_EQ(std::stoll(m[3]), exact::product(std::stoll(one.answers[1]), std::stoll(one.answers[2]),
-                                                           std::stoll(one.answers[3])))
+                EXPECT_EQ(std::stoll(m[3]),
+                          exact::product(std::stoll(one.answers[1]), std::stoll(one.answers[2]),
+                                         std::stoll(one.answers[3])))
                     << one.key;
             }
         }

@@ -15,7 +15,8 @@ namespace {
 
 const Format table[] = {
     {"text", "the screens as text, byte for byte", nullptr, text_sheet_renderer},
-    {"markdown", "GitHub Flavored Markdown with $...$ mathematics", markdown_renderer, markdown_sheet_renderer},
+    {"markdown", "GitHub Flavored Markdown with $...$ mathematics", markdown_renderer,
+     markdown_sheet_renderer},
     {"html", "one standalone HTML5 file with MathML", html_renderer, html_sheet_renderer},
     {"latex", "a standalone LaTeX document for pdflatex", latex_renderer, latex_sheet_renderer},
 };

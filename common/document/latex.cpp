@@ -119,7 +119,9 @@ public:
         out.raw("}\n\n");
     }
     void sheet_block(const NameLine&) override {
-        out.raw("Name: \\rule{0.55\\linewidth}{0.4pt}\\hfill Date: \\rule{0.25\\linewidth}{0.4pt}\\par\n\\bigskip\n\n");
+        out.raw(
+            "Name: \\rule{0.55\\linewidth}{0.4pt}\\hfill Date: "
+            "\\rule{0.25\\linewidth}{0.4pt}\\par\n\\bigskip\n\n");
     }
     void sheet_block(const PageBreak&) override { out.raw("\\newpage\n\n"); }
     void sheet_block(const Provenance& provenance) override {
@@ -159,14 +161,14 @@ public:
 
 private:
     void preamble(std::string_view packages) {
-        out.raw(
-               "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{longtable}\n")
+        out.raw("\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{longtable}\n")
             .raw(packages)
-            .raw("\\setlength{\\textwidth}{160mm}\n"
-                 "\\setlength{\\oddsidemargin}{\\dimexpr(\\paperwidth-\\textwidth)/2-1in\\relax}\n"
-                 "\\setlength{\\evensidemargin}{\\oddsidemargin}\n\\setlength{\\parindent}{0pt}\n"
-                 "\\setlength{\\emergencystretch}{3em}\n\\hyphenpenalty=10000\n\\exhyphenpenalty=10000\n"
-                 "\\begin{document}\n\\raggedright\n");
+            .raw(
+                "\\setlength{\\textwidth}{160mm}\n"
+                "\\setlength{\\oddsidemargin}{\\dimexpr(\\paperwidth-\\textwidth)/2-1in\\relax}\n"
+                "\\setlength{\\evensidemargin}{\\oddsidemargin}\n\\setlength{\\parindent}{0pt}\n"
+                "\\setlength{\\emergencystretch}{3em}\n\\hyphenpenalty=10000\n\\exhyphenpenalty=10000\n"
+                "\\begin{document}\n\\raggedright\n");
     }
     // A run's command line and its link, in typewriter type that may break
     // in a long word; the link a link (\href reads # and % as they are, at

@@ -168,7 +168,8 @@ private:
     void reference(const Reference& reference) {
         if (!reference.command.empty()) code(reference.command);
         if (!reference.command.empty() && !reference.link.empty()) out.raw(", ");
-        if (!reference.link.empty()) out.raw('[').text(reference.link).raw("](<").raw(reference.link).raw(">)");
+        if (!reference.link.empty())
+            out.raw('[').text(reference.link).raw("](<").raw(reference.link).raw(">)");
     }
     void formula(const Formula& f) {
         out.raw('$');

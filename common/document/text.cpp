@@ -14,7 +14,7 @@ namespace document {
 
 namespace {
 
-constexpr std::size_t width = 78;   // of the sheet's own lines, a margin within the 80
+constexpr std::size_t width = 78;     // of the sheet's own lines, a margin within the 80
 constexpr char formula_blank = '\1';  // a blank that breaks no line while the formula fits
 
 // The columns the text takes as the locale shows it: a character each, or
@@ -24,7 +24,9 @@ std::size_t columns_of(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const char32_t c = next_utf8(text, at);
         const int code = c == not_a_character ? -1 : unicode_to_cp437(c);
-        columns += !utf8_output() && code > 0 ? static_cast<std::size_t>(cell_columns(static_cast<unsigned char>(code))) : 1;
+        columns += !utf8_output() && code > 0
+                       ? static_cast<std::size_t>(cell_columns(static_cast<unsigned char>(code)))
+                       : 1;
     }
     return columns;
 }
@@ -188,6 +190,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetRenderer> text_sheet_renderer(std::string& out) { return std::make_unique<TextSheet>(out); }
+std::unique_ptr<SheetRenderer> text_sheet_renderer(std::string& out) {
+    return std::make_unique<TextSheet>(out);
+}
 
 }  // namespace document

@@ -149,23 +149,30 @@ bool absolute_address(std::string_view url) {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     for (std::size_t i = 0; i < colon; ++i)
-        if (!letter(url[i]) && (i == 0 || (!digit(url[i]) && url[i] != '+' && url[i] != '-' && url[i] != '.')))
+        if (!letter(url[i]) &&
+            (i == 0 || (!digit(url[i]) && url[i] != '+' && url[i] != '-' && url[i] != '.')))
             return false;
     for (char c : url)
-        if (!letter(c) && !digit(c) && std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) == std::string_view::npos)
+        if (!letter(c) && !digit(c) &&
+            std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) == std::string_view::npos)
             return false;
     return true;
 }
 
 // The link of a run on `answers`: after the page's address when one is
 // given (its own query kept, any fragment after the link's), else relative.
-std::string link_of(std::string_view program, const std::vector<std::string>& answers, std::string_view page) {
+std::string link_of(std::string_view program, const std::vector<std::string>& answers,
+                    std::string_view page) {
     const std::string query = "program=" + std::string(program) + "&answers=" + joined(answers, ",");
     const std::size_t hash = page.find('#');
-    const std::string_view base = page.substr(0, hash), fragment = hash == std::string_view::npos ? "" : page.substr(hash);
+    const std::string_view base = page.substr(0, hash),
+                           fragment = hash == std::string_view::npos ? "" : page.substr(hash);
     if (base.empty()) return "?" + query + std::string(fragment);
-    const char between = base.find('?') == std::string_view::npos ? '?' : base.back() == '?' || base.back() == '&' ? '\0' : '&';
-    return std::string(base) + (between != '\0' ? std::string(1, between) : std::string()) + query + std::string(fragment);
+    const char between = base.find('?') == std::string_view::npos   ? '?'
+                         : base.back() == '?' || base.back() == '&' ? '\0'
+                                                                    : '&';
+    return std::string(base) + (between != '\0' ? std::string(1, between) : std::string()) + query +
+           std::string(fragment);
 }
 
 // A word of the command that makes the sheet again as the shell reads it:
@@ -212,7 +219,9 @@ std::string sheet_usage(const ProgramInfo& program) {
 SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int argc, char** argv,
                        std::uint64_t drawn_seed) {
     std::string name(program.name);
-    auto misuse = [&](const std::string& why) { return SheetResult{2, "", name + ": " + why + "\n", "", false}; };
+    auto misuse = [&](const std::string& why) {
+        return SheetResult{2, "", name + ": " + why + "\n", "", false};
+    };
     SheetOptions options = read_options(argc, argv);
     if (!options.error.empty()) return misuse(options.error);
 
@@ -337,7 +346,8 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
         sheet.blocks.emplace_back(document::NameLine{});
         sheet.blocks.emplace_back(paragraph_of(maker.instructions));
         document::Items items;
-        for (const Exercise& e : exercises) items.items.push_back({runs[e.run.id].document.problem.lines, {}});
+        for (const Exercise& e : exercises)
+            items.items.push_back({runs[e.run.id].document.problem.lines, {}});
         sheet.blocks.emplace_back(std::move(items));
         earlier = true;
     }
@@ -345,7 +355,8 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
         next_part("Answer key");
         document::Items items;
         for (const Exercise& e : exercises) {
-            document::Item item{{line_of(maker.key(e.answers, runs[e.run.id].document.outcome))}, reference(e)};
+            document::Item item{{line_of(maker.key(e.answers, runs[e.run.id].document.outcome))},
+                                reference(e)};
             if (!e.note.empty()) item.lines.push_back(line_of(e.note));
             items.items.push_back(std::move(item));
         }

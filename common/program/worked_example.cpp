@@ -42,7 +42,8 @@ std::string sheet_closing(const document::Format& format) {
     return document::render(format, {}, {}, document::Part::closing);
 }
 
-RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::string_view>& answers, bool screens) {
+RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                         bool screens) {
     std::string keys;  // one key code a byte, as the plain display reads them
     for (std::string_view answer : answers) append_keys(keys, answer);
     PlainDisplay plain(

@@ -40,7 +40,8 @@ struct RecordedRun {
     std::string screens;
     std::string error;
 };
-RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::string_view>& answers, bool screens);
+RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                         bool screens);
 
 // What opens and closes a standalone document of the format around bodies
 // (empty for text).
