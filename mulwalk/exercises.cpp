@@ -40,8 +40,8 @@ int loop_passes(int d, std::int64_t a, std::int64_t m) {
 
 std::string key_item(const std::vector<std::string>& answers, const Outcome& outcome) {
     if (outcome.kind != Outcome::Kind::residue || answers.size() != 4) return outcome_text(outcome);
-    return "$" + answers[1] + "*" + answers[2] + " ≡ " + std::to_string(outcome.value) + " (mod " +
-           std::to_string(outcome.modulus) + ")$";
+    return joined_text({"$", answers[1], "*", answers[2], " ≡ ", std::to_string(outcome.value), " (mod ",
+                        std::to_string(outcome.modulus), ")$"});
 }
 
 std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, const RunAnswers& run) {

@@ -271,15 +271,14 @@ std::string key_item(const std::vector<std::string>& answers, const Outcome& out
     std::string_view shown_by;
     switch (outcome.kind) {
     case Outcome::Kind::root: {
-        const std::string x = std::to_string(outcome.value),
-                          modulo = " (mod " + std::to_string(outcome.modulus) + ")$";
         // One root where x and p - x are the same.
-        if (outcome.value == 0 || 2 * outcome.value == outcome.modulus) return "$x ≡ " + x + modulo;
-        return "$x ≡ ±" + x + modulo;
+        const bool one = outcome.value == 0 || 2 * outcome.value == outcome.modulus;
+        return joined_text({one ? "$x ≡ " : "$x ≡ ±", std::to_string(outcome.value), " (mod ",
+                            std::to_string(outcome.modulus), ")$"});
     }
     case Outcome::Kind::no_root:
-        return "No root: $" + a + "$ is a quadratic nonresidue of $" + p + "$, as $" + a +
-               "^((p-1)/2) ≡ -1 (mod " + p + ")$.";
+        return joined_text({"No root: $", a, "$ is a quadratic nonresidue of $", p, "$, as $", a,
+                            "^((p-1)/2) ≡ -1 (mod ", p, ")$."});
     case Outcome::Kind::composite_by_euler: shown_by = "Euler's criterion"; break;
     case Outcome::Kind::composite_by_fermat: shown_by = "Fermat's little theorem"; break;
     case Outcome::Kind::composite_by_root_of_one: shown_by = "a square root of $1$ other than $±1$"; break;
@@ -300,12 +299,11 @@ std::string key_item(const std::vector<std::string>& answers, const Outcome& out
     // and whether x² ≡ a has a solution modulo p all the same.
     const u64 n = std::stoull(p), residue = std::stoull(a) % n;
     const std::vector<u64> factors = factors_of(n);
-    std::string item = "$p = " + p + " = " + product_text(factors) + "$" +
-                       (korselt(n, factors) ? ", a Carmichael number," : "") + " is composite, shown by " +
-                       std::string(shown_by);
-    if (has_square_root(residue, factors))
-        item += "; $x² ≡ " + a + " (mod " + p + ")$ is solvable all the same";
-    return item + ".";
+    const bool solvable = has_square_root(residue, factors);
+    return joined_text({"$p = ", p, " = ", product_text(factors), "$",
+                        korselt(n, factors) ? ", a Carmichael number," : "", " is composite, shown by ",
+                        shown_by, solvable ? "; $x² ≡ " : "", solvable ? a : "", solvable ? " (mod " : "",
+                        solvable ? p : "", solvable ? ")$ is solvable all the same" : "", "."});
 }
 
 std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, const RunAnswers& run) {

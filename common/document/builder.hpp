@@ -35,6 +35,9 @@ public:
 
     // The document so far; whole once the run has ended.
     const Document& document() const { return document_; }
+    // The document, moved out (the builder is done with it), for a run
+    // that keeps it: a sheet's.
+    Document take_document() { return std::move(document_); }
     bool finished() const { return finished_; }
     // Formulas a line end closed because the program left them open (none
     // in a program that closes each of its own).

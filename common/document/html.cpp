@@ -360,7 +360,7 @@ public:
         out.raw("<ol class=\"items\">\n");
         for (const Item& item : items.items) {
             out.raw("<li>");
-            paragraph(Paragraph{item.lines}, "<p>");
+            paragraph(item.lines, "<p>");
             reference(item.reference);
             out.raw("</li>\n");
         }
@@ -401,11 +401,12 @@ private:
         out.raw("</p>\n");
     }
 
-    void paragraph(const Paragraph& p, std::string_view open) {
+    void paragraph(const Paragraph& p, std::string_view open) { paragraph(p.lines, open); }
+    void paragraph(const std::vector<Line>& lines, std::string_view open) {
         out.raw(open);
-        for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) out.raw("<br>\n");
-            line(p.lines[i]);
+            line(lines[i]);
         }
         out.raw("</p>\n");
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ struct Request {
 // smallest to the largest: a sheet of 10 over 5-8 digits gives
 // 5 5 6 6 6 7 7 7 8 8.
 std::vector<int> spread_sizes(const Request& request);
+
+// The pieces one after the other: the key's texts are made of them (one
+// call, not a chain of temporaries, keeps the page's programs small).
+std::string joined_text(std::initializer_list<std::string_view> pieces);
 
 // How a run ended, in words with formulas between $ signs, as an answer key
 // says it of an end the program's own key has no words of its own for.

@@ -55,7 +55,7 @@ RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::stri
     document::Builder builder(program.name);
     const ProgramEnd end = run_on(plain, builder, program.body);
     run.error = end.error;
-    run.document = builder.document();
+    run.document = builder.take_document();
     return run;
 }
 
