@@ -55,11 +55,14 @@ thead{display:table-header-group}tr,.question,.conclusion{break-inside:avoid}h2,
 
 // A sheet's own parts: the name and date line, the numbered lists, the
 // runs' command lines and links (which wrap anywhere rather than widen a
-// phone's page), the solutions, and a new printed page between the parts.
-const char* const sheet_style = R"(.name-line{display:flex;flex-wrap:wrap;gap:.6rem 1.5rem;margin:0 0 1.25rem}
+// phone's page), the solutions, and a new printed page between the parts;
+// the theme's colours set (its links have a colour of their own to stand
+// against).
+const char* const sheet_style = R"(:root{background:Canvas;color:CanvasText}
+.name-line{display:flex;flex-wrap:wrap;gap:.6rem 1.5rem;margin:0 0 1.25rem}
 .name-line span{display:flex;flex:1 1 12rem;gap:.4rem}.name-line span::after{content:"";flex:1;border-bottom:1px solid}
 ol.items{padding-left:2.4em;margin:0 0 1rem}ol.items>li{margin:0 0 .9rem}ol.items p{margin:0}
-.ref{overflow-wrap:anywhere;font-size:.95em;margin:0 0 .9rem}ol.items .ref{margin:.2rem 0 0}
+.ref{overflow-wrap:anywhere;margin:0 0 .9rem}ol.items .ref{margin:.2rem 0 0}
 .ref code{white-space:normal}
 .solution{margin-top:1.5rem}
 hr.page-break{border:0;border-top:1px solid;margin:1.5rem 0}
