@@ -32,8 +32,9 @@ std::size_t columns_of(std::string_view text) {
 }
 
 // Where a word too long for a line may break, at most `room` columns in:
-// after its last formula blank, else after a comma, an ampersand or a
-// slash (a link), else anywhere; 0 where nothing of it fits.
+// before its (mod p) or after a relation, else after its last formula
+// blank, else after a comma, an ampersand or a slash (a link), else
+// anywhere; 0 where nothing of it fits.
 std::size_t break_in(std::string_view word, std::size_t room) {
     std::size_t fits = 0;  // bytes of the word within `room` columns
     for (std::size_t at = 0, columns = 0; at < word.size() && columns < room;) {
@@ -42,6 +43,14 @@ std::size_t break_in(std::string_view word, std::size_t room) {
         fits = at;
     }
     if (fits == word.size()) return fits;
+    const std::string_view head = word.substr(0, fits + 1);
+    // A formula best before its (mod p) or after a relation, as a textbook
+    // breaks one.
+    for (std::string_view mark :
+         {std::string_view("\1(mod"), std::string_view("≡\1"), std::string_view("=\1")}) {
+        const std::size_t at = head.rfind(mark);
+        if (at != std::string_view::npos && at > 0) return at + mark.find('\1') + 1;
+    }
     for (std::string_view marks : {std::string_view("\1"), std::string_view(",&/?")}) {
         const std::size_t mark = word.substr(0, fits).find_last_of(marks);
         if (mark != std::string_view::npos && mark > 0) return mark + 1;
