@@ -1,6 +1,7 @@
 // What the programs' exercise sheets share below the program plumbing: an
-// exercise as a program states it, the run of the program that checks it,
-// what a sheet asks its chooser for, and the order exercises go on a sheet.
+// exercise's answers, the run of the program that checks it and how it
+// ended, what a sheet asks its chooser for, what a key says of an end, and
+// the order exercises go on a sheet.
 // Which problems is each program's choice (rootmod/exercises.*,
 // mulwalk/exercises.*); the sheet's frame is common/program/sheet.*.
 #pragma once
