@@ -186,19 +186,8 @@ private:
             out.raw("}}");
         }
     }
-    void formula(const Formula& f) {
-        out.raw('$');
-        tex_atoms(f.atoms, out.buffer());
-        out.raw('$');
-    }
-    void line(const Line& l) {
-        for (const Piece& piece : l) {
-            if (const Prose* prose = std::get_if<Prose>(&piece))
-                out.text(prose->text);
-            else
-                formula(std::get<Formula>(piece));
-        }
-    }
+    void formula(const Formula& f) { tex_formula(out, f); }
+    void line(const Line& l) { tex_line(out, l); }
     // Text of the run, which may hold words longer than a line (an answer
     // of 64 digits): such a word may break after every fourth character.
     void breakable(std::string_view text) {

@@ -171,19 +171,8 @@ private:
         if (!reference.link.empty())
             out.raw('[').text(reference.link).raw("](<").raw(reference.link).raw(">)");
     }
-    void formula(const Formula& f) {
-        out.raw('$');
-        tex_atoms(f.atoms, out.buffer());
-        out.raw('$');
-    }
-    void line(const Line& l) {
-        for (const Piece& piece : l) {
-            if (const Prose* prose = std::get_if<Prose>(&piece))
-                out.text(prose->text);
-            else
-                formula(std::get<Formula>(piece));
-        }
-    }
+    void formula(const Formula& f) { tex_formula(out, f); }
+    void line(const Line& l) { tex_line(out, l); }
     // A code span that holds any text as it is: a fence longer than every
     // run of backticks inside, and a blank inside each end where the text
     // begins or ends with a backtick or a blank (the reader takes one off).
