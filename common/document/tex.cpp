@@ -1,6 +1,7 @@
 #include "common/document/tex.hpp"
 
 #include <cstdio>
+#include <variant>
 
 #include "common/console/cp437.hpp"
 
@@ -177,6 +178,21 @@ void latex_escape(std::string& out, std::string_view text) {
                           static_cast<unsigned>(u == not_a_character ? 0xFFFD : u));
             out += code;
         }
+    }
+}
+
+void tex_formula(Output& out, const Formula& formula) {
+    out.raw('$');
+    tex_atoms(formula.atoms, out.buffer());
+    out.raw('$');
+}
+
+void tex_line(Output& out, const Line& line) {
+    for (const Piece& piece : line) {
+        if (const Prose* prose = std::get_if<Prose>(&piece))
+            out.text(prose->text);
+        else
+            tex_formula(out, std::get<Formula>(piece));
     }
 }
 

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "common/document/document.hpp"
+#include "common/document/render.hpp"
 
 namespace document {
 
 // The atoms as TeX mathematics, without the $ around them.
 void tex_atoms(const std::vector<Atom>& atoms, std::string& out);
+
+// A formula between $ signs, and a line of prose and formulas: the prose
+// through the output's escaper, each formula between $ signs.
+void tex_formula(Output& out, const Formula& formula);
+void tex_line(Output& out, const Line& line);
 
 // Text as pdflatex sets it with the base packages (OT1 fonts) and as it was
 // typed, in roman and typewriter type alike: the specials and the glyphs
