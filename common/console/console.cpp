@@ -6,6 +6,7 @@
 #include "common/console/console.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
 
 #include "common/console/cp437.hpp"
@@ -34,10 +35,12 @@ NoDisplay no_display;
 Grid screen;
 int column = 1, row = 1;  // the cursor
 Display* display = &no_display;
-MarkSink* marks = nullptr;  // where the marks go, if anywhere
-int scan_code_next = -1;    // the last key had no character: its scan code, still to give
-bool in_line = false;       // read_line is reading
-std::string previous_line;  // the line read last, for Ctrl-D and Ctrl-F
+MarkSink* marks = nullptr;     // where the marks go, if anywhere
+int scan_code_next = -1;       // the last key had no character: its scan code, still to give
+bool in_line = false;          // read_line is reading
+std::string previous_line;     // the line read last, for Ctrl-D and Ctrl-F
+bool aside = false;            // a tutor is writing (console::begin_aside)
+std::uint32_t aside_rows = 0;  // the rows that are the tutor's, row r as bit r - 1
 
 // The characters a typed line holds: with the 13 and 10 that read_line adds,
 // a line is at most 128 codes, one line buffer of 128 bytes.
@@ -49,6 +52,26 @@ void reset(int at_column, int at_row) {
     scan_code_next = -1;
     in_line = false;
     previous_line.clear();
+    aside = false;
+    aside_rows = 0;
+}
+
+bool is_aside_row(int at_row) { return (aside_rows >> (at_row - 1) & 1U) != 0; }
+
+void erase_row(int at_row) {
+    screen.erase_from(1, at_row);
+    display->row_changed(at_row, 1, screen_columns, screen.row(at_row), true);
+}
+
+// Before the run writes on a row: a tutor's row is blanked first, and
+// what the tutor writes makes the row its own.
+void claim_row(int at_row) {
+    if (aside) {
+        aside_rows |= 1U << (at_row - 1);
+    } else if (aside_rows != 0 && is_aside_row(at_row)) {
+        aside_rows &= ~(1U << (at_row - 1));
+        erase_row(at_row);
+    }
 }
 
 void line_feed() {
@@ -57,10 +80,12 @@ void line_feed() {
         return;
     }
     screen.scroll_up();
+    aside_rows >>= 1;  // row 1 is gone, each row one up
     display->scrolled();
 }
 
 void draw(unsigned char code) {
+    claim_row(row);
     screen.at(column, row) = code;
     display->row_changed(row, column, column, screen.row(row), false);
     if (++column > screen_columns) {
@@ -84,7 +109,7 @@ void put_code(unsigned char code) {
 // What the program writes, for a display that wants it as text; the echo of
 // line input is the user's, whose line is told once it is read.
 void mark_written(MarkKind kind, std::string_view text = {}) {
-    if (marks != nullptr && !in_line) marks->mark({kind, text});
+    if (marks != nullptr && !in_line && !aside) marks->mark({kind, text});
 }
 
 std::string cells_as_utf8(std::string_view cells) {
@@ -98,7 +123,11 @@ void cursor_moved() { display->cursor(column, row); }
 
 [[noreturn]] void do_break() {
     // The display has discarded the keys typed before the break. Past the
-    // break check, so a break still pending cannot start this again.
+    // break check, so a break still pending cannot start this again. A
+    // tutor's rows go, but for the one the break is written on.
+    for (int r = 1; r <= screen_rows; ++r)
+        if (is_aside_row(r) && r != row) erase_row(r);
+    aside_rows = 0;
     for (unsigned char code : {'^', 'C', '\r', '\n'}) put_code(code);
     cursor_moved();
     throw ProgramEnd{255, {}, {}, {Outcome::Kind::break_typed}};
@@ -142,6 +171,7 @@ void put_text(std::string_view text) {
 void clear_screen() {
     check_break();
     screen.clear();
+    aside_rows = 0;
     column = row = 1;
     display->cleared();
     cursor_moved();
@@ -156,6 +186,7 @@ void go_to(int to_column, int to_row) {
 
 void clear_to_line_end() {
     check_break();
+    claim_row(row);
     screen.erase_from(column, row);
     display->row_changed(row, column, screen_columns, screen.row(row), true);
 }
@@ -190,7 +221,7 @@ void write_char(unsigned char code) {
     check_break();
     put_code(code);
     cursor_moved();
-    if (marks != nullptr && !in_line)
+    if (marks != nullptr && !in_line && !aside)
         mark_written(MarkKind::text, cells_as_utf8({reinterpret_cast<const char*>(&code), 1}));
 }
 
@@ -216,7 +247,7 @@ std::string read_line() {
         case key::enter:
             end_line();
             previous_line = line;
-            if (marks != nullptr) marks->mark({MarkKind::line_read, cells_as_utf8(line)});
+            if (marks != nullptr && !aside) marks->mark({MarkKind::line_read, cells_as_utf8(line)});
             return line + "\r\n";
         case key::backspace:
         case key::ctrl_s:
@@ -290,6 +321,19 @@ void close(const std::string& report) {
     marks = nullptr;
     closing->close(report);
 }
+
+void begin_aside() { aside = true; }
+void end_aside() { aside = false; }
+
+void erase_aside() {
+    for (int r = 1; r <= screen_rows; ++r)
+        if (is_aside_row(r)) erase_row(r);
+    aside_rows = 0;
+}
+
+void keep_aside() { aside_rows = 0; }
+
+int last_used_row() { return screen.last_used_row(); }
 
 void poll_break_now() {
     using clock = std::chrono::steady_clock;

@@ -114,6 +114,25 @@ public:
         out.raw("\n\n");
     }
 
+    // A list, an item a value: its question, the answers, and what was
+    // said of them, a line each.
+    void block(const Verdicts& verdicts) override {
+        for (const Verdict& verdict : verdicts.verdicts) {
+            out.raw("- ");
+            line(verdict.prompt);
+            for (std::size_t i = 0; i < verdict.given.size(); ++i) {
+                out.raw(i > 0 ? ", " : " ");
+                code(verdict.given[i]);
+            }
+            for (const Line& said : verdict.says) {
+                out.raw("\\\n  ");
+                line(said);
+            }
+            out.raw('\n');
+        }
+        out.raw('\n');
+    }
+
 private:
     void formula(const Formula& f) {
         out.raw('$');
