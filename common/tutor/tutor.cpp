@@ -67,6 +67,9 @@ std::vector<std::string> rows_of(std::string_view text, std::size_t width) {
     std::string row;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find(' ', at);
+        // "(mod p)" is one word: a row never ends with its "(mod".
+        if (end != std::string_view::npos && text.substr(at, end - at).ends_with("(mod"))
+            end = text.find(' ', end + 1);
         if (end == std::string_view::npos) end = text.size();
         std::string_view word = text.substr(at, end - at);
         const std::size_t needed = characters(row) + (row.empty() ? 0 : 1) + characters(word);
@@ -239,13 +242,28 @@ std::string judged_text(const Tutor& tutor) {
     constexpr std::size_t width = 80, indent = 4;
     std::string text = "\nYour values\n\n";
     for (const Judged& judged : tutor.judged()) {
+        // The question and the answers, what is said beside them where it
+        // fits, and the rest on lines of their own, indented.
         std::string line = prose_on_screen(judged.prompt);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         for (std::size_t i = 0; i < judged.given.size(); ++i) line += (i > 0 ? ", " : " ") + judged.given[i];
+        bool beside = true;
+        for (const std::string& said : judged.says) {
+            const std::string shown = prose_on_screen(said);
+            if (beside && characters(line) + 3 + characters(shown) <= width) {
+                line += "   " + shown;
+                beside = false;
+                continue;
+            }
+            beside = false;
+            text += line + "\n";
+            line.clear();
+            for (const std::string& row : rows_of(shown, width - indent)) {
+                if (!line.empty()) text += line + "\n";
+                line = std::string(indent, ' ') + row;
+            }
+        }
         text += line + "\n";
-        for (const std::string& said : judged.says)
-            for (const std::string& row : rows_of(prose_on_screen(said), width - indent))
-                text += std::string(indent, ' ') + row + "\n";
     }
     text += "\n" + tutor.tally() + "\n";
     // The glyphs as the screens write them (ASCII stand-ins outside UTF-8).
