@@ -35,8 +35,9 @@ std::string as_typed(std::string_view text) {
     return out;
 }
 
-// A line read at the keyboard (code page 437 codes and its line end) as UTF-8.
+// A line read at the keyboard (code page 437 codes, then 13 and 10) as UTF-8.
 std::string line_as_utf8(std::string_view cells) {
+    if (cells.ends_with("\r\n")) cells.remove_suffix(2);
     std::string text;
     for (char c : cells) append_utf8(text, cp437_to_unicode(static_cast<unsigned char>(c)));
     return text;
