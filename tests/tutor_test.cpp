@@ -52,14 +52,17 @@ public:
         int written_at = 0;  // the row the run wrote it on; 0 for a check, which is not written
     };
 
-    TutoredRun(Rows answers, LinesFor lines_for) : answers_(std::move(answers)), lines_for_(std::move(lines_for)) {
+    TutoredRun(Rows answers, LinesFor lines_for)
+        : answers_(std::move(answers)), lines_for_(std::move(lines_for)) {
         recording().start("");
     }
 
     // Runs `body` with the dialogue's tutor from row `row` on (a terminal's
     // dialogue starts below the shell's prompt); the exit code.
     int run(void (*body)(), int row = 1) {
-        return run_on(*this, *this, [&] { tutor::run(tutor, body); }, 1, row).code;
+        return run_on(
+                   *this, *this, [&] { tutor::run(tutor, body); }, 1, row)
+            .code;
     }
 
     tutor::Dialogue tutor;
@@ -119,7 +122,8 @@ private:
             Look look{values.size() - 1, tries_, cursor_row(), {}, recording().history().size()};
             for (int r = 1; r <= screen_rows; ++r) look.screen.push_back(recorded::row_text(r));
             looks.push_back(std::move(look));
-            if (static_cast<std::size_t>(tries_) >= step_lines_.size()) throw ProgramEnd{-1, {}, "lines ran out"};
+            if (static_cast<std::size_t>(tries_) >= step_lines_.size())
+                throw ProgramEnd{-1, {}, "lines ran out"};
             line = step_lines_[static_cast<std::size_t>(tries_++)];
         } else {
             if (answers_.empty()) throw ProgramEnd{-1, {}, "answers ran out"};
@@ -169,7 +173,8 @@ const Case cases[] = {
 const std::string wrong = "-987654321987";
 
 std::string tally(int found, std::size_t asked) {
-    return "You found " + std::to_string(found) + " of " + std::to_string(asked) + " values at the first try.";
+    return "You found " + std::to_string(found) + " of " + std::to_string(asked) +
+           " values at the first try.";
 }
 
 // Every question stands below the trace, which is the worked example's as
@@ -213,7 +218,9 @@ TEST(TutorDialogue, EveryValueAskedBelowTheTraceAndTheScreenTheWorkedExample) {
         TutoredRun wrong_run(c.answers, [](std::size_t) { return Rows{wrong, wrong}; });
         ASSERT_EQ(wrong_run.run(c.body, c.row), 0);
         Rows expected = plain;
-        expected.push_back(tally(0, wrong_run.tutor.asked()));
+        const std::vector<tutor::Judged>& judged = wrong_run.tutor.judged();
+        if (!judged.empty()) expected.push_back("It is " + judged.back().value + ".");  // the last, in view
+        expected.push_back(tally(0, judged.size()));
         EXPECT_EQ(recorded::transcript(), expected);
         expect_below_the_trace(wrong_run, expected);
         for (const TutoredRun::Look& look : wrong_run.looks) {
@@ -243,13 +250,16 @@ TEST(TutorDialogue, EveryValueAskedBelowTheTraceAndTheScreenTheWorkedExample) {
         // Every value right at once.
         TutoredRun right_run(c.answers, [&](std::size_t i) { return Rows{values.at(i)}; });
         ASSERT_EQ(right_run.run(c.body, c.row), 0);
-        expected.back() = tally(static_cast<int>(values.size()), values.size());
+        expected = plain;
+        expected.push_back(tally(static_cast<int>(values.size()), values.size()));
         EXPECT_EQ(recorded::transcript(), expected);
         expect_below_the_trace(right_run, expected);
         EXPECT_EQ(right_run.tutor.found(), static_cast<int>(values.size()));
 
         // Text that is no whole number, and an empty line, are no tries.
-        TutoredRun noisy_run(c.answers, [&](std::size_t i) { return Rows{"abc", "", "2.5", wrong, values.at(i)}; });
+        TutoredRun noisy_run(c.answers, [&](std::size_t i) {
+            return Rows{"abc", "", "2.5", wrong, values.at(i)};
+        });
         ASSERT_EQ(noisy_run.run(c.body, c.row), 0);
         expected.back() = tally(0, values.size());
         EXPECT_EQ(recorded::transcript(), expected);
@@ -257,7 +267,8 @@ TEST(TutorDialogue, EveryValueAskedBelowTheTraceAndTheScreenTheWorkedExample) {
             EXPECT_EQ(judged.kind, tutor::Judged::Kind::second);
             EXPECT_EQ(judged.given, (Rows{wrong, judged.value}));
         }
-        const Rows said_after = {"That is not a number.", "That is not a number.", "That is not a whole number."};
+        const Rows said_after = {"That is not a number.", "That is not a number.",
+                                 "That is not a whole number."};
         for (const TutoredRun::Look& look : noisy_run.looks) {
             if (look.tries >= 1 && look.tries <= 3) {
                 EXPECT_EQ(look.screen[look.row], said_after[look.tries - 1]);
@@ -319,7 +330,8 @@ TEST(TutorDocument, VerdictsFollowTheBlockOfTheirValuesAndTheCountTheConclusion)
     ASSERT_NE(count, nullptr);
     ASSERT_EQ(count->lines.size(), 1U);
     ASSERT_EQ(count->lines[0].size(), 1U);
-    EXPECT_EQ(std::get<document::Prose>(count->lines[0][0]).text, "You found 1 of 20 values at the first try.");
+    EXPECT_EQ(std::get<document::Prose>(count->lines[0][0]).text,
+              "You found 1 of 20 values at the first try.");
     EXPECT_TRUE(std::holds_alternative<document::Verdicts>(blocks[blocks.size() - 2]));  // the root's
     EXPECT_TRUE(std::holds_alternative<document::Conclusion>(blocks[blocks.size() - 3]));
 }

@@ -189,6 +189,11 @@ void Dialogue::finish() {
     {
         Turn turn;
         if (cursor_column() != 1) end_line();
+        // The last value's "It is V.", which the end would take out of view, stays.
+        if (!shown_.empty()) {
+            write_text(prose_on_screen(shown_));
+            end_line();
+        }
         write_text(tally());
         end_line();
     }

@@ -64,7 +64,8 @@ private:
 // no whole number is refused with its reason and asked again, no try; a
 // wrong answer gets "Not quite: " and the rule with the run's numbers and
 // is asked again; a second one "It is V.", which stays in view below the
-// trace until the run or the next question needs its row.
+// trace until the run or the next question needs its row (the next
+// question shows it again, and the end, above the count).
 class Dialogue final : public Tutor {
 public:
     void ask(const Derived& value) override;
