@@ -6,7 +6,8 @@
 //
 // "New exercise" takes the exercises of a sheet of eight in turn (the sheet
 // mixes the method's paths), states one, and "Step through" starts the
-// program on the page with its answers, as the page's links do. "Sheet"
+// program on the page with its answers, as the page's links do ("Try it
+// yourself" with the student working each step: page.js's "Your turn"). "Sheet"
 // makes a sheet of N exercises with its answer key (with a Cancel while it
 // is made): shown here with the problems and the key, each worked solution
 // put in when it is opened, so that a sheet of a hundred long solutions
@@ -34,6 +35,7 @@
   const countField = byId('practice-count');
   const newButton = byId('practice-new');
   const stepButton = byId('practice-step');
+  const tryButton = byId('practice-try');
   const sheetButton = byId('practice-sheet');
   const exerciseBox = byId('practice-exercise');
   const problemLine = byId('practice-problem');
@@ -170,8 +172,8 @@
     keyText.textContent = current.note || 'The worked example says all.';
     byId('practice-key').open = false;
     exerciseBox.hidden = false;
-    stepButton.disabled = false;
-    say('Work it on paper, then step through its worked example.');
+    stepButton.disabled = tryButton.disabled = false;
+    say('Work it on paper, then step through its worked example, or try it yourself step by step.');
   }
 
   // The text with each short bracket ("(mod 97)", "(d = 4)") in a span that
@@ -186,11 +188,12 @@
     });
   }
 
-  function stepThrough() {
+  function stepThrough(tryIt = false) {
     if (!current) return;
-    page.start(current.program, current.answers);
+    page.start(current.program, current.answers, 'replace', tryIt);
     byId('terminal').scrollIntoView({ block: 'nearest' });
-    say('The worked example of ' + current.command + ' runs in the terminal: Enter goes on at each pause.');
+    say(tryIt ? 'Your turn at ' + current.command + ': each value is asked for before it is shown.'
+      : 'The worked example of ' + current.command + ' runs in the terminal: Enter goes on at each pause.');
   }
 
   // --- Sheet: N exercises and the answer key. ---
@@ -337,7 +340,8 @@
   toggle.addEventListener('click', () => showPanel(panel.hidden));
   programChoice.addEventListener('change', showDigits);
   newButton.addEventListener('click', newExercise);
-  stepButton.addEventListener('click', stepThrough);
+  stepButton.addEventListener('click', () => stepThrough(false));
+  tryButton.addEventListener('click', () => stepThrough(true));
   sheetButton.addEventListener('click', makeSheet);
   printButton.addEventListener('click', printSheet);
   saveButton.addEventListener('click', saveHtml);
