@@ -93,19 +93,11 @@ bool is_option(std::string_view arg) {
 // Print mode: each answer typed in turn and ended with Enter, every pause
 // answered at once, and the screens (or the document) on standard output. A
 // run that cannot go on (an answer refused or missing) writes only its one
-// line on stderr.
-// With `values` (--try), the student's values after the answers, judged
-// as a tutor asks for them.
-int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers,
-                  const document::Format& format, const std::vector<std::string_view>* values = nullptr) {
-    WorkedExample example = values != nullptr ? run_judged_example(program, answers, *values, format)
-                                              : run_worked_example(program, answers, format);
-    if (!example.error.empty()) {
-        w.err(w.name + ": " + in_locale(w, example.error) + "\n");
-    } else {
-        w.out(example.text);
-        if (!example.note.empty()) w.err(w.name + ": " + in_locale(w, example.note) + "\n");
-    }
+// line on stderr; a judged one (--try) may say more there beside its text.
+int print_program(Writes& w, const WorkedExample& example) {
+    if (example.error.empty()) w.out(example.text);
+    const std::string& line = example.error.empty() ? example.note : example.error;
+    if (!line.empty()) w.err(w.name + ": " + in_locale(w, line) + "\n");
     return example.status;
 }
 
@@ -215,12 +207,11 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
         w.err(usage(program, sheet));
         return 2;
     }
-    if (try_it) {
-        const std::vector<std::string_view> values(answers.begin() + program.answers, answers.end());
-        answers.resize(asked);
-        return print_program(w, program, answers, *format, &values);
-    }
-    return print_program(w, program, answers, *format);
+    if (!try_it) return print_program(w, run_worked_example(program, answers, *format));
+    // The student's values follow the answers.
+    const std::vector<std::string_view> values(answers.begin() + program.answers, answers.end());
+    answers.resize(asked);
+    return print_program(w, run_judged_example(program, answers, values, *format));
 }
 
 }  // namespace
