@@ -169,7 +169,10 @@ public:
         const document::Builder::Waiting waiting = marks_.builder().waiting();
         const bool step = waiting.what == document::Builder::Waiting::For::step;
         if (step) marks_.send_draft();
-        host_waiting(step ? 3 : purpose == KeyFor::line ? 1 : 2, waiting.prompt.c_str(), waiting.hint.c_str());
+        host_waiting(step                      ? 3
+                     : purpose == KeyFor::line ? 1
+                                               : 2,
+                     waiting.prompt.c_str(), waiting.hint.c_str());
         int key = inner_.read_key(purpose, timeout_ms);
         host_waiting(0, "", "");
         return key;

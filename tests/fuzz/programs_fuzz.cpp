@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
     void (*body)() = (data[0] & 1) != 0 ? rootmod::run : mulwalk::run;
     tutor::Dialogue tutor;
-    int code = (data[0] & 2) != 0 ? run_scripted([&] { tutor::run(tutor, body); }, keys) : run_scripted(body, keys);
+    int code =
+        (data[0] & 2) != 0 ? run_scripted([&] { tutor::run(tutor, body); }, keys) : run_scripted(body, keys);
     switch (code) {
     case -1:   // the keys ran out
     case 0:    // a normal end or a stop
