@@ -87,6 +87,7 @@ public:
             answers_.push_back(last_line_);
             in_question_ = answered_ = false;
             break;
+        case Mark::Kind::step_begin: draft_due_ = true; break;
         case Mark::Kind::verdict: verdict(mark.text); break;
         case Mark::Kind::tally: host_tally(prose_on_screen(mark.text).c_str()); break;
         default: break;
@@ -100,8 +101,10 @@ public:
     }
 
     const document::Builder& builder() const { return builder_; }
-    // At a tutor's question: the blocks around it, as they stand.
-    void send_draft() const {
+    // At a tutor's question, once: the blocks around it, as they stand.
+    void send_draft() {
+        if (!draft_due_) return;
+        draft_due_ = false;
         std::string html;
         for (const document::Block& block : builder_.draft()) html += document::html_block(block);
         host_draft(static_cast<int>(builder_.document().sections.size() - 1), html.data(),
@@ -146,6 +149,7 @@ private:
     bool in_question_ = false;          // a question is open
     bool answered_ = false;             // the last line read answers the question still open
     std::vector<std::string> answers_;  // the answers taken
+    bool draft_due_ = false;            // a tutor's question whose draft is still to go
 };
 
 // The display the program runs on: the real terminal and the plain text

@@ -87,9 +87,13 @@ async function workThrough(tab, values, { touch, axeAt = null }) {
       await page.keyboard.sendCharacter(text);
       await (await page.$('#submit')).tap();
     } else {
+      // The focus goes on to the field of the question asked now.
+      await page.waitForFunction(() => document.activeElement === document.getElementById('answer'));
       await page.keyboard.type(text);
       await page.keyboard.press('Enter');
     }
+    // Taken: the field is empty again.
+    await page.waitForFunction(() => document.getElementById('answer').value === '');
   };
   for (const [i, { prompt, value }] of values.entries()) {
     for (;;) {
