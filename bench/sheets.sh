@@ -28,8 +28,8 @@ for program in rootmod mulwalk; do
   for ((digits = 1; digits <= top; digits++)); do
     binary="$out/build/$program"
     sheet_args=(--sheet=10 --digits="$digits" --seed="$seed")
-    # The exercises' command lines, from the problems before the answers.
-    mapfile -t commands < <("$binary" "${sheet_args[@]}" | sed '/^\f$/q' |
+    # The exercises' command lines, from the answer key.
+    mapfile -t commands < <("$binary" "${sheet_args[@]}" --part=key |
                             grep -E "^ +$program [-0-9 ]+\$" | sed 's/^ *//')
     sheets="" singles=""
     for ((round = 1; round <= rounds; round++)); do

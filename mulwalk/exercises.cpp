@@ -10,16 +10,18 @@ namespace mulwalk {
 
 namespace {
 
-// The product's text as the problem states it: a negative factor in brackets.
-std::string factor_text(std::int64_t v) {
-    std::string text = std::to_string(v);
-    return v < 0 ? "(" + text + ")" : text;
-}
-
 // a*b mod m, exact (m > 0): the result the worked example ends with.
 std::int64_t residue(std::int64_t a, std::int64_t b, std::int64_t m) {
     auto least = [m](std::int64_t v) { return static_cast<unsigned __int128>((v % m + m) % m); };
     return static_cast<std::int64_t>(least(a) * least(b) % static_cast<unsigned __int128>(m));
+}
+
+// The whole number nearest to n/g, ties to even (n >= 0, g > 0).
+std::int64_t nearest_quotient(std::int64_t n, std::int64_t g) {
+    std::int64_t q = n / g;
+    const std::int64_t r = n % g;
+    if (2 * r > g || (2 * r == g && q % 2 != 0)) ++q;
+    return q;
 }
 
 // Tries at one exercise, each a run of the program.
@@ -27,16 +29,19 @@ constexpr int tries = 100;
 
 }  // namespace
 
-bool takes_direct_path(const std::string& text) {
-    return text.find(", we may calculate a*b,") != std::string::npos;
+int loop_passes(int d, std::int64_t a, std::int64_t m) {
+    std::int64_t limit = 1;
+    for (int i = 0; i < 2 * d; ++i) limit *= 10;
+    const std::int64_t g = limit / m;
+    int passes = 0;
+    for (std::int64_t rest = (a % m + m) % m; rest > 0; ++passes) rest = nearest_quotient(rest, g);
+    return passes;
 }
 
-int loop_passes(const std::string& text) {
-    int passes = 0;
-    for (std::size_t at = text.find("We divide g into a"); at != std::string::npos;
-         at = text.find("We divide g into a", at + 1))
-        ++passes;
-    return passes;
+std::string key_item(const std::vector<std::string>& answers, const Outcome& outcome) {
+    if (outcome.kind != Outcome::Kind::residue || answers.size() != 4) return outcome_text(outcome);
+    return joined_text({"$", answers[1], "*", answers[2], " ≡ ", std::to_string(outcome.value), " (mod ",
+                        std::to_string(outcome.modulus), ")$"});
 }
 
 std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, const RunAnswers& run) {
@@ -68,7 +73,8 @@ std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, con
         const std::int64_t max_m = limit / 3;
         for (int attempt = 0; attempt < tries; ++attempt) {
             // m of 4 and more (1 makes every residue 0, 2 and 3 teach
-            // little), within the path's range.
+            // little), within the path's range: the program multiplies
+            // directly when m < 10^d.
             std::int64_t m = direct[i] ? own.between(4, root - 1) : own.between(root, max_m);
             std::int64_t a = own.between(-limit, limit), b = own.between(-limit, limit);
             if (taken.count({a, b, m}) != 0) continue;
@@ -76,18 +82,15 @@ std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, con
             if (zero && digits > 1 && zeros >= zeros_allowed && attempt < tries - 1) continue;
             std::vector<std::string> answers = {std::to_string(digits), std::to_string(a), std::to_string(b),
                                                 std::to_string(m)};
+            // The run must end with the residue.
             Run ran = run(answers);
-            if (takes_direct_path(ran.screens) != direct[i]) continue;
+            if (ran.outcome != Outcome{Outcome::Kind::residue, residue(a, b, m), m}) continue;
             taken.insert({a, b, m});
             zeros += zero && digits > 1;
             // Easiest first: the direct path, then the loop by its passes.
-            std::array<int, 3> rank = {direct[i] ? 0 : 1, direct[i] ? 0 : loop_passes(ran.screens), digits};
-            exercises.push_back({answers,
-                                 "Reduce " + factor_text(a) + "*" + factor_text(b) + " modulo " + answers[3] +
-                                     " with arithmetic up to " + std::to_string(2 * digits) +
-                                     " digits (d = " + answers[0] + ").",
-                                 direct[i] ? "m < 10^d: the direct path." : "m ≥ 10^d: the loop.",
-                                 std::move(ran.solution), rank});
+            std::array<int, 3> rank = {direct[i] ? 0 : 1, direct[i] ? 0 : loop_passes(digits, a, m), digits};
+            exercises.push_back(
+                {answers, direct[i] ? "$m < 10^d$: the direct path." : "$m ≥ 10^d$: the loop.", ran, rank});
             break;
         }
     }

@@ -17,11 +17,9 @@ std::string sizes(int low, int high) {
 
 constexpr SheetMaker sheet = {
     "Products modulo m",
-    "Reduce each product a*b modulo m as mulwalk does, with arithmetic that reaches\n"
-    "only numbers of 2d digits: a and b first, then their product directly when\n"
-    "m² < 10^(2d), else by splitting a = a'*g + r with g = 10^(2d)/m rounded down.\n"
-    "Each exercise names its command line and its page link, to step through its\n"
-    "worked example.",
+    "Reduce each product $a*b$ modulo $m$ as mulwalk does, with arithmetic that reaches only numbers "
+    "of $2d$ digits: $a$ and $b$ first, then their product directly when $m² < 10^(2d)$, else by "
+    "splitting $a = a'*g + r$ with $g = 10^(2d)/m$ rounded down.",
     "d",
     sizes,
     mulwalk::min_digits,
@@ -29,6 +27,7 @@ constexpr SheetMaker sheet = {
     mulwalk::default_digits,
     mulwalk::exercise_kinds,
     mulwalk::choose_exercises,
+    mulwalk::key_item,
 };
 
 }  // namespace

@@ -294,6 +294,89 @@ std::vector<u64> small_factors(u64 n) {
     return factors;
 }
 
+namespace {
+
+// A factor of the odd composite n other than 1 and n, not a prime power of
+// a small prime: Pollard's rho with f(x) = x^2 + c, Brent's cycle finding,
+// the differences multiplied in batches of 128 before their gcd, and back
+// one step at a time when a batch overshoots; a new c when the walk closes
+// on n itself.
+u64 rho_factor(u64 n) {
+    constexpr u64 batch = 128;
+    for (u64 c = 1;; ++c) {
+        auto next = [n, c](u64 x) { return static_cast<u64>((u128{mul_mod_exact(x, x, n)} + c) % n); };
+        u64 y = 2, x = y, kept = y, product = 1, d = 1;
+        for (u64 length = 1; d == 1; length *= 2) {
+            x = y;
+            for (u64 i = 0; i < length; ++i) y = next(y);
+            for (u64 done = 0; done < length && d == 1; done += batch) {
+                kept = y;
+                for (u64 i = 0; i < batch && i < length - done; ++i) {
+                    y = next(y);
+                    product = mul_mod_exact(product, x > y ? x - y : y - x, n);
+                }
+                d = gcd(product, n);
+            }
+        }
+        if (d == n) {
+            // The batch closed the walk: step through it one by one.
+            y = kept;
+            do {
+                y = next(y);
+                d = gcd(x > y ? x - y : y - x, n);
+            } while (d == 1);
+        }
+        if (d != n) return d;
+    }
+}
+
+void gather_factors(u64 n, std::vector<u64>& factors) {
+    if (n == 1) return;
+    if (is_prime(n)) {
+        factors.push_back(n);
+        return;
+    }
+    const u64 d = rho_factor(n);
+    gather_factors(d, factors);
+    gather_factors(n / d, factors);
+}
+
+}  // namespace
+
+std::vector<u64> factors_of(u64 n) {
+    std::vector<u64> factors;
+    for (u64 q : small_primes)
+        while (n % q == 0) {
+            factors.push_back(q);
+            n /= q;
+        }
+    gather_factors(n, factors);
+    std::sort(factors.begin(), factors.end());
+    return factors;
+}
+
+bool has_square_root(u64 a, const std::vector<u64>& factors) {
+    for (std::size_t i = 0; i < factors.size();) {
+        const u64 q = factors[i];
+        int e = 0;
+        u64 power = 1;
+        for (; i < factors.size() && factors[i] == q; ++i, ++e) power *= q;
+        u64 rest = a % power;
+        if (rest == 0) continue;
+        int f = 0;
+        for (; rest % q == 0; rest /= q) ++f;
+        if (f % 2 != 0) return false;
+        if (q == 2) {
+            const int left = e - f;
+            const u64 mask = left >= 3 ? 7 : left == 2 ? 3 : 1;
+            if ((rest & mask) != 1) return false;
+        } else if (pow_mod_exact(rest % q, (q - 1) / 2, q) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool korselt(u64 n, const std::vector<u64>& factors) {
     if (factors.size() < 2) return false;
     for (std::size_t i = 0; i < factors.size(); ++i) {

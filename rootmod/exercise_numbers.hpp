@@ -86,6 +86,23 @@ struct Composite {
 // Cost: up to sqrt(n)/2 divisions. Checked by the small composites' list
 // (tests/exercises_test.cpp).
 std::vector<u64> small_factors(u64 n);
+// The prime factors of any n >= 1 (ascending, each as often as it divides):
+// trial division by the primes below 1000, then Pollard's rho (Brent's
+// cycle finding, the gcds taken over batches of products) on what is left
+// until each part is prime. Cost: about n^(1/4) products for the hardest
+// n, two primes near 10^9; a few milliseconds at most. Checked against
+// trial division below 10^6, on products of two and three primes up to
+// 10^18 and on prime powers (tests/exercises_test.cpp).
+std::vector<u64> factors_of(u64 n);
+
+// Whether x^2 = a (mod n) has a solution, n >= 1 given by its prime factors
+// (ascending): modulo each prime power q^e, a = 0, or a = q^f*u with f < e
+// even, u prime to q and a square modulo q (Euler's criterion; modulo 2^e:
+// u = 1 mod 8, or mod 4 when e - f = 2, or any odd u when e - f = 1).
+// Cost: a power a prime factor. Checked against every x modulo each n
+// below 2000 (tests/exercises_test.cpp).
+bool has_square_root(u64 a, const std::vector<u64>& factors);
+
 // Korselt's criterion: n is a Carmichael number when it is composite,
 // squarefree and q - 1 divides n - 1 for each of its prime factors q, given
 // in ascending order. Cost: a division a factor. Checked on the Carmichael

@@ -11,8 +11,6 @@ namespace rootmod {
 
 namespace {
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
 // The kinds, by their place in exercise_kinds.
 enum Kind : int { at_once, passes, many_passes, no_root, euler, fermat, roots_of_one };
 
@@ -192,7 +190,7 @@ std::optional<Choice> draw(Kind kind, Draws& draws, int digits, SmallPools& smal
         c.p = prime_in(draws, range, kind == at_once ? Mod4::three : Mod4::one);
         if (c.p == 0) return std::nullopt;
         c.a = square_in(draws, c.p);
-        if (kind == at_once) c.note = "p ≡ 3 (mod 4): the first approximation is the root.";
+        if (kind == at_once) c.note = "$p ≡ 3 (mod 4)$: the first approximation is the root.";
         return c;
     }
     case many_passes: {
@@ -200,8 +198,8 @@ std::optional<Choice> draw(Kind kind, Draws& draws, int digits, SmallPools& smal
         if (c.p == 0) return std::nullopt;
         c.a = square_in(draws, c.p);
         int k = __builtin_ctzll(c.p - 1);
-        c.note = "p - 1 = 2^" + std::to_string(k) + "∙" + std::to_string((c.p - 1) >> k) +
-                 ": a long table of passes.";
+        c.note = "$p - 1 = 2^(" + std::to_string(k) + ")∙" + std::to_string((c.p - 1) >> k) +
+                 "$: a long table of passes.";
         return c;
     }
     case no_root: {
@@ -209,10 +207,7 @@ std::optional<Choice> draw(Kind kind, Draws& draws, int digits, SmallPools& smal
         if (c.p == 0) return std::nullopt;
         for (int i = 0; i < draw_limit; ++i) {
             c.a = draws.within(2, c.p - 1);
-            if (pow_mod_exact(c.a, (c.p - 1) / 2, c.p) == c.p - 1) {
-                c.note = "a has no square root modulo p.";
-                return c;
-            }
+            if (pow_mod_exact(c.a, (c.p - 1) / 2, c.p) == c.p - 1) return c;
         }
         return std::nullopt;
     }
@@ -240,14 +235,6 @@ std::optional<Choice> draw(Kind kind, Draws& draws, int digits, SmallPools& smal
         }
         c.p = chosen->n;
         c.a = *a;
-        std::string reason = kind == euler    ? "Euler's criterion shows it."
-                             : kind == fermat ? "Fermat's little theorem shows it."
-                                              : "a square root of 1 other than ±1 shows it.";
-        c.note = "p is composite";
-        if (!chosen->factors.empty())
-            c.note +=
-                " (" + product_text(chosen->factors) + (chosen->carmichael ? ", a Carmichael number)" : ")");
-        c.note += ": " + reason;
         return c;
     }
     }
@@ -260,15 +247,63 @@ constexpr int tries = 60;
 
 }  // namespace
 
-Path path_of(const std::string& text) {
-    // The stops' own words; the root's line names (mod p) last.
-    if (contains(text, "^((p-1)/2) ")) return Path::euler;
-    if (contains(text, "^(p-1) ")) return Path::fermat;
-    if (contains(text, " (mod p)\nbut ")) return Path::roots_of_one;
-    if (contains(text, " is a quadratic nonresidue of ")) return Path::no_root;
-    if (contains(text, "composite") || contains(text, "incorrect") || contains(text, "must"))
-        return Path::other;
-    return contains(text, " is a quadratic nonresidue (mod ") ? Path::root_by_passes : Path::root_at_once;
+bool ends_as(Path path, const Outcome& outcome, u64 a) {
+    switch (path) {
+    case Path::root_at_once:
+    case Path::root_by_passes: {
+        if (outcome.kind != Outcome::Kind::root || outcome.modulus <= 0 || outcome.value < 0) return false;
+        const u64 x = static_cast<u64>(outcome.value), p = static_cast<u64>(outcome.modulus);
+        return mul_mod_exact(x, x, p) == a % p;
+    }
+    case Path::no_root: return outcome.kind == Outcome::Kind::no_root;
+    case Path::euler: return outcome.kind == Outcome::Kind::composite_by_euler;
+    case Path::fermat: return outcome.kind == Outcome::Kind::composite_by_fermat;
+    case Path::roots_of_one: return outcome.kind == Outcome::Kind::composite_by_root_of_one;
+    case Path::other: return false;
+    }
+    return false;
+}
+
+std::string key_item(const std::vector<std::string>& answers, const Outcome& outcome) {
+    const std::string& a = answers.at(0);
+    const std::string& p = answers.at(1);
+    // The criterion that showed p composite, as the key names it.
+    std::string_view shown_by;
+    switch (outcome.kind) {
+    case Outcome::Kind::root: {
+        // One root where x and p - x are the same.
+        const bool one = outcome.value == 0 || 2 * outcome.value == outcome.modulus;
+        return joined_text({one ? "$x ≡ " : "$x ≡ ±", std::to_string(outcome.value), " (mod ",
+                            std::to_string(outcome.modulus), ")$"});
+    }
+    case Outcome::Kind::no_root:
+        return joined_text({"No root: $", a, "$ is a quadratic nonresidue of $", p, "$, as $", a,
+                            "^((p-1)/2) ≡ -1 (mod ", p, ")$."});
+    case Outcome::Kind::composite_by_euler: shown_by = "Euler's criterion"; break;
+    case Outcome::Kind::composite_by_fermat: shown_by = "Fermat's little theorem"; break;
+    case Outcome::Kind::composite_by_root_of_one: shown_by = "a square root of $1$ other than $±1$"; break;
+    case Outcome::Kind::order_not_fallen: shown_by = "the order of $b$, which did not fall"; break;
+    case Outcome::Kind::none:
+    case Outcome::Kind::even:
+    case Outcome::Kind::wrong_answer:
+    case Outcome::Kind::modulus_too_big:
+    case Outcome::Kind::negative_exponent:
+    case Outcome::Kind::residue:
+    case Outcome::Kind::modulus_out_of_range:
+    case Outcome::Kind::refused:
+    case Outcome::Kind::missing_answer:
+    case Outcome::Kind::run_time_error:
+    case Outcome::Kind::break_typed: return outcome_text(outcome);
+    }
+    // p composite: its factors, whether a Carmichael number, the criterion,
+    // and whether x² ≡ a has a solution modulo p all the same.
+    const u64 n = std::stoull(p), residue = std::stoull(a) % n;
+    const std::vector<u64> factors = factors_of(n);
+    const bool solvable = has_square_root(residue, factors);
+    return joined_text({"$p = ", p, " = ", product_text(factors), "$",
+                        korselt(n, factors) ? ", a Carmichael number," : "", " is composite, shown by ",
+                        shown_by, solvable ? "; $x² ≡ " : "", solvable ? a : "", solvable ? " (mod " : "",
+                        solvable ? p : "", solvable ? ")$ is solvable all the same" : "", "."});
 }
 
 std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, const RunAnswers& run) {
@@ -303,17 +338,13 @@ std::vector<Exercise> choose_exercises(Draws& draws, const Request& request, con
                 if (kind == many_passes && course.passes < 2 && digits > 1) continue;
                 std::vector<std::string> answers = {std::to_string(c->a), std::to_string(c->p)};
                 Run ran = run(answers);
-                if (path_of(ran.screens) != path_wanted(kind)) continue;
+                if (!ends_as(path_wanted(kind), ran.outcome, c->a)) continue;
                 taken.insert({c->a, c->p});
                 moduli.insert(c->p);
                 // Easiest first: the root at once, the tables of passes by k,
                 // no root, then the composites, each by its digits.
                 int group = kind == at_once ? 0 : kind == passes || kind == many_passes ? 1 : kind - 1;
-                found = Exercise{answers,
-                                 "Find x with x² ≡ " + answers[0] + " (mod " + answers[1] + ").",
-                                 c->note,
-                                 std::move(ran.solution),
-                                 {group, group == 1 ? course.k : 0, digits}};
+                found = Exercise{answers, c->note, ran, {group, group == 1 ? course.k : 0, digits}};
             }
             if (found) break;
         }

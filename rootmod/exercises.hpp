@@ -13,9 +13,15 @@
 
 namespace rootmod {
 
-// The path the worked example `text` (print mode's) takes, from its words,
-// whatever the locale's glyphs.
-Path path_of(const std::string& text);
+// Whether a run that ended with `outcome` took `path`'s end (both ways to
+// a root end with one). Its root is checked too: it squares to a modulo p.
+bool ends_as(Path path, const Outcome& outcome, u64 a);
+
+// What the answer key says of the run on `answers` (a and p) that ended
+// with `outcome`, as prose with formulas between $ signs: x ≡ ±r (mod p);
+// no root, and why; p composite, its factors, the criterion that showed it
+// and, where x² ≡ a (mod p) has a solution all the same, that it has.
+std::string key_item(const std::vector<std::string>& answers, const Outcome& outcome);
 
 // The kinds of exercise, as --kinds names them, from easiest to hardest.
 inline constexpr std::array<ExerciseKind, 7> exercise_kinds = {{

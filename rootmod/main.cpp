@@ -18,10 +18,9 @@ std::string sizes(int low, int high) {
 
 constexpr SheetMaker sheet = {
     "Square roots modulo p",
-    "For each exercise find x with x² ≡ a (mod p), working as rootmod does\n"
-    "(Tonelli-Shanks). Each p is meant to be an odd prime: where a has no square\n"
-    "root modulo p, or p turns out not to be prime, say so and why. Each exercise\n"
-    "names its command line and its page link, to step through its worked example.",
+    "For each exercise find $x$ with $x² ≡ a (mod p)$, working as rootmod does "
+    "(Tonelli-Shanks). Each $p$ is meant to be an odd prime: where $a$ has no square root modulo $p$, "
+    "or $p$ turns out not to be prime, say so and why.",
     "the digits of p",
     sizes,
     rootmod::min_digits,
@@ -29,6 +28,7 @@ constexpr SheetMaker sheet = {
     rootmod::default_digits,
     rootmod::exercise_kinds,
     rootmod::choose_exercises,
+    rootmod::key_item,
 };
 
 }  // namespace

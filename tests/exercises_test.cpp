@@ -10,30 +10,43 @@
 
 #include <cstdint>
 #include <numeric>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/exercises/draws.hpp"
 #include "common/exercises/exercise.hpp"
+#include "common/program/runner.hpp"
+#include "common/program/worked_example.hpp"
+#include "mulwalk/exercises.hpp"
+#include "mulwalk/walkthrough.hpp"
 #include "rootmod/exercise_numbers.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/exact128.hpp"
 #include "tests/support/recording.hpp"
-#include "tests/support/scripted.hpp"
 
 namespace {
 
 using u64 = std::uint64_t;
 using rootmod::Path;
 
-// What rootmod shows for a and p, its rows joined by line ends.
-std::string rootmod_text(u64 a, u64 p) {
-    run_scripted(rootmod::run, std::to_string(a) + "\r" + std::to_string(p) + "\r");
+// What rootmod shows for a and p, its rows joined by line ends, and how the
+// run ended.
+struct Shown {
     std::string text;
-    for (const std::string& row : recorded::transcript()) text += row + "\n";
-    return text;
+    Outcome outcome;
+};
+Shown rootmod_run(u64 a, u64 p) {
+    recording().start(std::to_string(a) + "\r" + std::to_string(p) + "\r");
+    const ProgramEnd end = run_on(recording(), rootmod::run);
+    Shown shown{{}, end.outcome};
+    for (const std::string& row : recorded::transcript()) shown.text += row + "\n";
+    return shown;
 }
+
+// Whether the program's run on a and p ends where `path` ends.
+bool takes(Path path, u64 a, u64 p) { return rootmod::ends_as(path, rootmod_run(a, p).outcome, a); }
 
 // The rows of its table of passes after the first (0 without a table).
 int table_passes(const std::string& text) {
@@ -211,8 +224,20 @@ TEST(Course, EndsWhereTheProgramEnds) {
                 while (!exact::is_prime(p)) p = draws.within(range.low, range.high) | 1;
             u64 a = draws.within(1, p - 1);
             rootmod::Course course = rootmod::course_of(a, p);
-            std::string text = rootmod_text(a, p);
-            ASSERT_EQ(course.path, rootmod::path_of(text)) << a << " " << p << "\n" << text;
+            const Shown shown = rootmod_run(a, p);
+            const std::string& text = shown.text;
+            if (course.path == Path::other) {
+                for (Path path :
+                     {Path::root_at_once, Path::no_root, Path::euler, Path::fermat, Path::roots_of_one})
+                    EXPECT_FALSE(rootmod::ends_as(path, shown.outcome, a)) << a << " " << p << "\n" << text;
+            } else {
+                ASSERT_TRUE(rootmod::ends_as(course.path, shown.outcome, a)) << a << " " << p << "\n" << text;
+            }
+            // The two ways to a root: with a table of passes or without.
+            const bool table = text.find("       n   k   k'") != std::string::npos;
+            if (course.path == Path::root_at_once || course.path == Path::root_by_passes) {
+                EXPECT_EQ(table, course.path == Path::root_by_passes) << a << " " << p;
+            }
             EXPECT_EQ(course.passes, table_passes(text)) << a << " " << p;
             if (course.z != 0) {
                 EXPECT_NE(text.find("z = " + std::to_string(course.z) + ","), std::string::npos);
@@ -268,13 +293,12 @@ TEST(Composites, BuiltToGetPastEulersCriterion) {
                 if (fermat) {
                     EXPECT_EQ(std::gcd(*fermat, n), 1u);
                     EXPECT_NE(exact::power(whole(*fermat), whole(n - 1), whole(n)), 1) << *fermat << " " << n;
-                    EXPECT_EQ(rootmod::path_of(rootmod_text(*fermat, n)), Path::fermat)
-                        << *fermat << " " << n;
+                    EXPECT_TRUE(takes(Path::fermat, *fermat, n)) << *fermat << " " << n;
                 }
                 std::optional<u64> root = rootmod::root_of_one_witness(draws, *c);
                 ASSERT_TRUE(root) << n;
                 EXPECT_EQ(std::gcd(*root, n), 1u);
-                EXPECT_EQ(rootmod::path_of(rootmod_text(*root, n)), Path::roots_of_one) << *root << " " << n;
+                EXPECT_TRUE(takes(Path::roots_of_one, *root, n)) << *root << " " << n;
             }
             EXPECT_GE(made.size(), digits <= 7 ? 2u : 3u) << digits << " digits, k = " << k;
         }
@@ -306,7 +330,7 @@ TEST(Composites, CarmichaelNumbersOfEverySize) {
             EXPECT_TRUE(c->carmichael);
             u64 a = 2;
             while (rootmod::course_of(a, n).path != Path::euler) ++a;
-            EXPECT_EQ(rootmod::path_of(rootmod_text(a, n)), Path::euler) << a << " " << n;
+            EXPECT_TRUE(takes(Path::euler, a, n)) << a << " " << n;
         }
         EXPECT_GE(made.size(), digits < 7 ? 2u : 4u) << digits;
     }
@@ -381,5 +405,239 @@ TEST(Draws, GivesTheSameValuesEverywhere) {
     EXPECT_EQ(full.between(INT64_MIN, INT64_MAX),
               static_cast<std::int64_t>((u64{1} << 63) + Draws(1).next()));
 }
+
+// The prime factors of every n below 10^6 as trial division finds them, of
+// products of two and three random primes up to 10^18 (the hardest for
+// Pollard's rho: two primes near 10^9) and of prime powers.
+TEST(Factors, OfEveryKindOfNumber) {
+    for (u64 n = 1; n < 1000000; n += n < 20000 ? 1 : 97)
+        ASSERT_EQ(rootmod::factors_of(n), rootmod::small_factors(n)) << n;
+    Draws draws(77);
+    auto prime_near = [&draws](u64 low, u64 high) {
+        u64 q = draws.within(low, high) | 1;
+        while (!exact::is_prime(q)) q += 2;
+        return q;
+    };
+    for (int i = 0; i < 60; ++i) {
+        std::vector<u64> primes = {prime_near(100000000, 999999999), prime_near(100000000, 999999999)};
+        if (i % 3 == 0)
+            primes = {prime_near(1000, 999999), prime_near(1000, 999999), prime_near(1000, 999999)};
+        std::sort(primes.begin(), primes.end());
+        u64 n = 1;
+        for (u64 q : primes) n *= q;
+        EXPECT_EQ(rootmod::factors_of(n), primes) << n;
+    }
+    EXPECT_EQ(rootmod::factors_of(u64{1000003} * 1000003), (std::vector<u64>{1000003, 1000003}));
+    EXPECT_EQ(rootmod::factors_of(u64{1009} * 1009 * 1009 * 1013),
+              (std::vector<u64>{1009, 1009, 1009, 1013}));
+    EXPECT_EQ(rootmod::factors_of(999999999999999989), std::vector<u64>{999999999999999989});
+}
+
+// x^2 = a (mod n) has a solution exactly when some x squares to a: every a
+// modulo every n below 2000, against all x.
+TEST(Factors, SquareRootsModuloAnyNumber) {
+    for (u64 n = 1; n < 2000; ++n) {
+        const std::vector<u64> factors = rootmod::factors_of(n);
+        std::vector<bool> square(n, false);
+        for (u64 x = 0; x < n; ++x) square[x * x % n] = true;
+        for (u64 a = 0; a < n; ++a)
+            ASSERT_EQ(rootmod::has_square_root(a, factors), square[a]) << a << " mod " << n;
+    }
+}
+
+// mulwalk's loop makes the passes worked out beforehand: the program's own
+// runs at every d, with m from 10^d to the largest, a of every sign and size.
+TEST(Loop, PassesWhereTheProgramMakesThem) {
+    Draws draws(5);
+    for (int d = 1; d <= 9; ++d) {
+        std::int64_t root = 1;
+        for (int i = 0; i < d; ++i) root *= 10;
+        const std::int64_t limit = root * root;
+        for (int i = 0; i < 30; ++i) {
+            const std::int64_t m = i == 0 ? limit / 3 : i == 1 ? root : draws.between(root, limit / 3);
+            const std::int64_t a = i == 0 ? m - 1 : draws.between(-limit, limit);
+            const std::string keys =
+                std::to_string(d) + "\r" + std::to_string(a) + "\r7\r" + std::to_string(m) + "\r";
+            recording().start(keys + std::string(200, ' '));
+            run_on(recording(), mulwalk::run);
+            int shown = 0;
+            for (const std::string& row : recorded::transcript())
+                shown += row.starts_with("We divide g into a");
+            EXPECT_EQ(mulwalk::loop_passes(d, a, m), shown) << d << " " << a << " " << m;
+        }
+    }
+    EXPECT_EQ(mulwalk::loop_passes(9, 333333333333333332, 333333333333333333), 38);
+}
+
+// The answer key of sheets of every size, held against exact arithmetic of
+// its own: a root squares to a and is the smaller of the two, p being prime;
+// a's lack of a root is Euler's criterion modulo a prime; a composite's
+// factors are primes whose product is p, its Carmichael number Korselt's,
+// the criterion named the one the method meets first, and x² ≡ a solvable
+// modulo p exactly where the key says so; mulwalk's residue is a*b mod m.
+namespace key_check {
+
+struct Made {
+    std::vector<std::string> answers;
+    std::string key;
+};
+
+// The exercises of a sheet of ten and their key items, the runs recorded as the sheets record them.
+std::vector<Made> sheet_keys(
+    const ProgramInfo& program,
+    const std::function<std::vector<Exercise>(Draws&, const Request&, const RunAnswers&)>& choose,
+    std::string (*key)(const std::vector<std::string>&, const Outcome&), int digits, u64 seed) {
+    std::vector<Outcome> outcomes;
+    RunAnswers run = [&](const std::vector<std::string>& answers) {
+        RecordedRun ran = run_recorded(program, {answers.begin(), answers.end()}, false);
+        outcomes.push_back(ran.document.outcome);
+        return Run{ran.document.outcome, outcomes.size() - 1};
+    };
+    Request request;
+    request.count = 10;
+    request.low_digits = request.high_digits = digits;
+    Draws draws(seed);
+    std::vector<Made> made;
+    for (const Exercise& e : choose(draws, request, run))
+        made.push_back({e.answers, key(e.answers, outcomes[e.run.id])});
+    return made;
+}
+
+std::int64_t whole(u64 v) { return static_cast<std::int64_t>(v); }
+
+// Whether some x squares to a modulo q^e: by every x where q^e is small, by
+// Euler's criterion modulo a prime.
+bool square_modulo(u64 a, u64 q, int e) {
+    u64 power = 1;
+    for (int i = 0; i < e; ++i) power *= q;
+    a %= power;
+    if (power <= 1000000) {
+        for (u64 x = 0; x < power; ++x)
+            if (static_cast<u64>(exact::product(whole(x), whole(x), whole(power))) == a) return true;
+        return false;
+    }
+    EXPECT_EQ(e, 1) << "a large prime power " << q << "^" << e;
+    return a == 0 || exact::power(whole(a), whole((q - 1) / 2), whole(q)) == 1;
+}
+
+// The program's first stop on composite p after a's first approximation: the
+// search's candidates from 10001 until one is no quadratic residue.
+bool search_stops_at_euler(u64 p) {
+    for (u64 z = 10001; z < 10001 + 1000000; ++z) {
+        const u64 w = static_cast<u64>(exact::power(whole(z), whole((p - 1) / 2), whole(p)));
+        if (w == 0 || w == 1) continue;
+        return w != p - 1;
+    }
+    ADD_FAILURE() << "no end of the search modulo " << p;
+    return false;
+}
+
+void check_rootmod(const Made& made, const std::string& where) {
+    const u64 a = std::stoull(made.answers[0]), p = std::stoull(made.answers[1]);
+    std::smatch m;
+    static const std::regex root(R"(^\$x ≡ (±?)(\d+) \(mod (\d+)\)\$$)");
+    static const std::regex no_root(
+        R"(^No root: \$(\d+)\$ is a quadratic nonresidue of \$(\d+)\$, as \$(\d+)\^\(\(p-1\)/2\) ≡ -1 \(mod (\d+)\)\$\.$)");
+    static const std::regex composite(
+        R"(^\$p = (\d+) = ([\d∙]+)\$(, a Carmichael number,)? is composite, shown by (Euler's criterion|Fermat's little theorem|a square root of \$1\$ other than \$±1\$)(; \$x² ≡ (\d+) \(mod (\d+)\)\$ is solvable all the same)?\.$)");
+    if (std::regex_match(made.key, m, root)) {
+        const u64 x = std::stoull(m[2]);
+        EXPECT_EQ(std::stoull(m[3]), p) << where;
+        EXPECT_TRUE(exact::is_prime(p)) << where;
+        EXPECT_EQ(static_cast<u64>(exact::product(whole(x), whole(x), whole(p))), a % p) << where;
+        EXPECT_LE(2 * x, p) << where << ": the smaller root";
+        EXPECT_EQ(m[1] == "±", x != 0 && 2 * x != p) << where;
+    } else if (std::regex_match(made.key, m, no_root)) {
+        EXPECT_EQ(m[1], made.answers[0]) << where;
+        EXPECT_EQ(m[2], made.answers[1]) << where;
+        EXPECT_TRUE(exact::is_prime(p)) << where;
+        EXPECT_EQ(exact::power(whole(a), whole((p - 1) / 2), whole(p)), whole(p - 1)) << where;
+    } else if (std::regex_match(made.key, m, composite)) {
+        EXPECT_EQ(std::stoull(m[1]), p) << where;
+        EXPECT_FALSE(exact::is_prime(p)) << where;
+        std::vector<u64> factors;
+        const std::string product = m[2];
+        for (std::size_t at = 0; at < product.size();) {
+            std::size_t end = product.find("∙", at);
+            if (end == std::string::npos) end = product.size();
+            factors.push_back(std::stoull(product.substr(at, end - at)));
+            at = end == product.size() ? end : end + std::string("∙").size();
+        }
+        unsigned __int128 n = 1;
+        bool squarefree = true, korselt = factors.size() >= 2;
+        for (std::size_t i = 0; i < factors.size(); ++i) {
+            EXPECT_TRUE(exact::is_prime(factors[i])) << where << ": " << factors[i];
+            n *= factors[i];
+            squarefree = squarefree && (i == 0 || factors[i] != factors[i - 1]);
+            korselt = korselt && (p - 1) % (factors[i] - 1) == 0;
+        }
+        EXPECT_TRUE(n == p) << where << ": the product of the factors";
+        EXPECT_EQ(m[3].matched, squarefree && korselt) << where << ": a Carmichael number";
+        const std::string criterion = m[4];
+        if (criterion == "Euler's criterion") {
+            EXPECT_TRUE(search_stops_at_euler(p)) << where;
+        } else {
+            EXPECT_FALSE(search_stops_at_euler(p)) << where;
+            if (criterion == "Fermat's little theorem") {
+                EXPECT_NE(exact::power(whole(a), whole(p - 1), whole(p)), 1) << where;
+            } else {
+                EXPECT_GE(std::set<u64>(factors.begin(), factors.end()).size(), 2u)
+                    << where << ": roots of 1 besides ±1";
+                EXPECT_EQ(exact::power(whole(a), whole(p - 1), whole(p)), 1)
+                    << where << ": past Fermat's theorem";
+            }
+        }
+        bool solvable = true;
+        for (std::size_t i = 0; i < factors.size();) {
+            int e = 0;
+            const u64 q = factors[i];
+            for (; i < factors.size() && factors[i] == q; ++i) ++e;
+            solvable = solvable && square_modulo(a, q, e);
+        }
+        EXPECT_EQ(m[5].matched, solvable) << where << ": solvable modulo p";
+    } else {
+        ADD_FAILURE() << where << ": no key item of the kinds a sheet holds: " << made.key;
+    }
+}
+
+TEST(Keys, RightForEveryExerciseOfEverySize) {
+    const ProgramInfo rootmod{"rootmod", "A P", 2, "", rootmod::run};
+    std::set<std::string> kinds;
+    for (int digits : {1, 2, 4, 5, 9, 13, 18})
+        for (u64 seed : {1, 2, 3}) {
+            const std::vector<Made> made =
+                sheet_keys(rootmod, rootmod::choose_exercises, rootmod::key_item, digits, seed);
+            EXPECT_EQ(made.size(), 10u);
+            for (const Made& one : made) {
+                const std::string where = "rootmod " + one.answers[0] + " " + one.answers[1];
+                check_rootmod(one, where);
+                kinds.insert(one.key.substr(0, one.key.find_first_of("0123456789")));
+                if (one.key.find("solvable") != std::string::npos) kinds.insert("solvable");
+            }
+        }
+    // Every kind of item came up.
+    EXPECT_TRUE(kinds.count("$x ≡ ±") && kinds.count("No root: $") && kinds.count("$p = ") &&
+                kinds.count("solvable"))
+        << kinds.size();
+    const ProgramInfo mulwalk{"mulwalk", "D A B M", 4, "", mulwalk::run};
+    for (int digits : {1, 2, 5, 9})
+        for (u64 seed : {1, 2}) {
+            for (const Made& one :
+                 sheet_keys(mulwalk, mulwalk::choose_exercises, mulwalk::key_item, digits, seed)) {
+                std::smatch m;
+                static const std::regex residue(R"(^\$(-?\d+)\*(-?\d+) ≡ (\d+) \(mod (\d+)\)\$$)");
+                ASSERT_TRUE(std::regex_match(one.key, m, residue)) << one.key;
+                EXPECT_EQ(m[1], one.answers[1]);
+                EXPECT_EQ(m[2], one.answers[2]);
+                EXPECT_EQ(m[4], one.answers[3]);
+                EXPECT_EQ(std::stoll(m[3]),
+                          exact::product(std::stoll(one.answers[1]), std::stoll(one.answers[2]),
+                                         std::stoll(one.answers[3])))
+                    << one.key;
+            }
+        }
+}
+
+}  // namespace key_check
 
 }  // namespace

@@ -31,11 +31,13 @@ struct Row {
     std::vector<Piece> pieces;
     Keys keys;
     std::vector<std::pair<int, int>> reports = {};  // (row, column), in order
+    int awaited = -1;  // answers to cursor queries awaited first; -1: as many as `reports`
 };
 
 // The bytes at once, then a look once the wait is over: what a user types.
-Row typed(std::string name, std::string bytes, Keys keys, std::vector<std::pair<int, int>> reports = {}) {
-    return {std::move(name), {{0, std::move(bytes)}, {40, ""}}, std::move(keys), std::move(reports)};
+Row typed(std::string name, std::string bytes, Keys keys, std::vector<std::pair<int, int>> reports = {},
+          int awaited = -1) {
+    return {std::move(name), {{0, std::move(bytes)}, {40, ""}}, std::move(keys), std::move(reports), awaited};
 }
 
 Time at(int ms) { return Time{} + 1h + std::chrono::milliseconds(ms); }
@@ -45,9 +47,10 @@ struct Decoded {
     std::vector<std::pair<int, int>> reports;
 };
 
-Decoded decode(const std::vector<Piece>& pieces, bool utf8 = true) {
+Decoded decode(const std::vector<Piece>& pieces, int awaited, bool utf8 = true) {
     KeyDecoder decoder(utf8);
     Decoded out;
+    for (int k = 0; k < awaited; ++k) decoder.expect_report();
     for (const Piece& piece : pieces) {
         decoder.take(piece.bytes, at(piece.ms));
         if (auto report = decoder.take_report()) out.reports.emplace_back(report->row, report->column);
@@ -59,7 +62,8 @@ Decoded decode(const std::vector<Piece>& pieces, bool utf8 = true) {
 // `utf8`: the decoder's terminal sends UTF-8, not an 8-bit set.
 void expect_rows(const std::vector<Row>& rows, bool utf8 = true) {
     for (const Row& row : rows) {
-        Decoded got = decode(row.pieces, utf8);
+        Decoded got =
+            decode(row.pieces, row.awaited < 0 ? static_cast<int>(row.reports.size()) : row.awaited, utf8);
         EXPECT_EQ(got.keys, row.keys) << row.name;
         EXPECT_EQ(got.reports, row.reports) << row.name;
     }
@@ -183,7 +187,40 @@ TEST(KeyDecoder, CursorReportsAreNoKeys) {
         {"in pieces", {{0, esc("[12")}, {5, ";3"}, {10, "4R"}}, {}, {{12, 34}}},
         // Esc typed just before the answer: Alt with it, the report alone stays.
         typed("after an Esc", esc(esc("[5;1R")), {}, {{5, 1}}),
+        typed("two in one read, in order", esc("[5;1R") + esc("[24;80R"), {}, {{5, 1}, {24, 80}}),
     });
+}
+
+TEST(KeyDecoder, OnlyAwaitedAnswersAreReports) {
+    // xterm, tmux and VTE send Shift-, Alt- and Ctrl-F3 in the form of a
+    // cursor report: when no answer is awaited, that is what it is.
+    expect_rows({
+        typed("Shift-F3", esc("[1;2R"), {key::f3}),
+        typed("Alt-F3", esc("[1;3R"), {key::f3}),
+        typed("Ctrl-F3", esc("[1;5R"), {key::f3}),
+        typed("Ctrl-Alt-Shift-F3", esc("[1;8R"), {key::f3}),
+        typed("Shift-F3 between keys", "1" + esc("[1;2R") + "2", {'1', key::f3, '2'}),
+        // One awaited: the first is its answer, the next a key.
+        typed("one more than awaited", esc("[3;7R") + esc("[1;2R"), {key::f3}, {{3, 7}}, 1),
+        typed("F3 before the answer", esc("OR") + esc("[3;7R"), {key::f3}, {{3, 7}}, 1),
+        // Two awaited, one come: the other is still awaited, not a key.
+        typed("fewer than awaited", esc("[3;7R"), {}, {{3, 7}}, 2),
+    });
+    KeyDecoder decoder;
+    decoder.expect_report();
+    decoder.expect_report();
+    EXPECT_EQ(decoder.awaited(), 2);
+    decoder.take(esc("[4;1R"), at(0));
+    EXPECT_EQ(decoder.awaited(), 1);
+    EXPECT_EQ(decoder.reports(), 1);
+    decoder.clear();  // a Ctrl-Break forgets the keys, not what is awaited
+    decoder.take(esc("[1;2R"), at(1));
+    EXPECT_EQ(decoder.awaited(), 0);
+    EXPECT_EQ(decoder.reports(), 2);
+    EXPECT_FALSE(decoder.has_key());
+    decoder.take(esc("[1;2R"), at(2));
+    ASSERT_TRUE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), key::f3);
 }
 
 TEST(KeyDecoder, EscAndAltKeys) {
@@ -493,14 +530,20 @@ TEST(KeyDecoder, HoldsAndClear) {
     EXPECT_EQ(decoder.next_key(), '[');
 }
 
-TEST(KeyDecoder, ReportTakenOnce) {
+TEST(KeyDecoder, ReportsTakenOnceOldestFirst) {
     KeyDecoder decoder;
+    decoder.expect_report();
+    decoder.expect_report();
     decoder.take(esc("[1;1R") + esc("[2;3R"), at(0));
-    auto report = decoder.take_report();
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->row, 2);  // the latest
-    EXPECT_EQ(report->column, 3);
+    EXPECT_EQ(decoder.reports_waiting(), 2U);
+    for (auto [row, column] : {std::pair{1, 1}, {2, 3}}) {
+        auto report = decoder.take_report();
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->row, row);
+        EXPECT_EQ(report->column, column);
+    }
     EXPECT_FALSE(decoder.take_report());
+    EXPECT_EQ(decoder.reports(), 2);  // taken or not
 }
 
 // The codes are the PC keyboard's, which the console passes on: a change to

@@ -1,27 +1,35 @@
 // The Practice panel: exercises and sheets as the programs' own --sheet makes
 // them. Each is the program's WebAssembly module run in a worker with the
-// command line `--sheet=N --digits=D --seed=S --format=F`, its standard
-// output taken as it is, so that a seed gives here exactly the sheet it
-// gives from the command line, and the page goes on meanwhile.
+// command line `--sheet=N --digits=D --seed=S --format=F --page-url=URL`, its
+// standard output taken as it is, so that a seed gives here exactly the sheet
+// it gives from the command line (its links leading to this page), and the
+// page goes on meanwhile.
 //
 // "New exercise" takes the exercises of a sheet of eight in turn (the sheet
-// mixes the method's paths), states one, and "Step through" starts the
-// program on the page with its answers, as the page's links do ("Try it
-// yourself" with the student working each step: page.js's "Your turn"). "Sheet"
-// makes a sheet of N exercises with its answer key (with a Cancel while it
-// is made): shown here with the problems and the key, each worked solution
-// put in when it is opened, so that a sheet of a hundred long solutions
-// stays light; printed or saved as HTML whole, or copied as LaTeX.
+// mixes the method's paths), states one with its answer key (closed until
+// asked for), and "Step through" starts the program on the page with its
+// answers, as the page's links do ("Try it yourself" with the student
+// working each step: page.js's "Your turn"). "Sheet" makes a sheet of N
+// exercises (with a Cancel while it is made) and shows it in parts: the
+// problems, the answer key closed until asked for, and the worked
+// solutions, each put in when it is opened, so that a sheet of a hundred
+// long solutions stays light. Each part prints alone, or the whole sheet at
+// once; "Save HTML" gives the whole sheet and "Copy LaTeX" the sheet in
+// LaTeX.
+//
+// The sheets are read as documents, by their structure (the lists of
+// problems and of the key, the links' answers), never by their words.
 //
 // It uses page.js through window.numtheory: commandLine(name, args) for a
-// program's command line, start(name, answers) for a run on the terminal
-// and toClipboard(text).
+// program's command line, start(name, answers) for a run on the page,
+// readingOn() for the view in use and toClipboard(text).
 'use strict';
 
 (function () {
   const page = window.numtheory;
   const byId = (id) => document.getElementById(id);
   const ROUND = 8;  // exercises drawn at once for "New exercise"
+  const PARTS = ['problems', 'key', 'solutions'];
   const sizes = {
     rootmod: { min: 1, max: 18, preset: 4, label: (d) => d + (d === 1 ? ' digit' : ' digits') + ' of p' },
     mulwalk: { min: 1, max: 9, preset: 2, label: (d) => 'd = ' + d + ' (' + 2 * d + ' digits)' },
@@ -43,7 +51,6 @@
   const keyText = byId('practice-key-text');
   const sheetBox = byId('practice-sheet-box');
   const sheetFrame = byId('practice-frame');
-  const printButton = byId('practice-print');
   const saveButton = byId('practice-save');
   const latexButton = byId('practice-latex');
   const statusLine = byId('practice-status');
@@ -64,29 +71,62 @@
     }
   }
 
+  // This page's own address, which the sheets' links lead to (none where
+  // the page is no http or https address: its links stay relative).
+  function pageAddress() {
+    return /^https?:$/.test(location.protocol) ? location.origin + location.pathname : '';
+  }
+
+  // The command line of a sheet, as the page runs it.
+  function sheetArgs(count, digits, seed, format) {
+    const args = ['--sheet=' + count, '--digits=' + digits, '--seed=' + seed, '--format=' + format];
+    if (pageAddress()) args.push('--page-url=' + pageAddress());
+    return args;
+  }
+
   // A sheet's text in one format, or an Error that says why not.
   async function sheet(program, count, digits, seed, format) {
-    const run = await commandLine(program,
-      ['--sheet=' + count, '--digits=' + digits, '--seed=' + seed, '--format=' + format]);
+    const run = await commandLine(program, sheetArgs(count, digits, seed, format));
     if (run.status !== 0) throw new Error(run.error.split('\n')[0] || program + ' ended with ' + run.status);
     return run.text;
   }
 
-  // The exercises of a text sheet, in order: each its problem (the words of
-  // its lines joined), its command line, its answers and the answer key's note.
-  function exercisesOf(text) {
-    const [questions, key] = text.split('\f\nAnswers\n');
-    const found = [];
-    for (const block of questions.split('\n\n')) {
-      const m = /^(\d+)\. ([\s\S]*)\n {3,}(\S.*)\n {3,}\?program=\w+&answers=(.*)$/.exec(block);
-      if (!m) continue;
-      found.push({ problem: m[2].split(/\n +/).join(' '), command: m[3], answers: m[4].split(','), note: '' });
+  // The program and answers a link of a sheet names, or null.
+  function linkRun(href) {
+    let url;
+    try {
+      url = new URL(href, location.href);
+    } catch (e) {
+      return null;
     }
-    for (const m of (key || '').matchAll(/^(\d+)\. .*\n {3}(\S.*)$/gm)) {
-      const e = found[Number(m[1]) - 1];
-      if (e) e.note = m[2];
-    }
-    return found;
+    const here = new URL(location.href);
+    if (href.startsWith('?')) url = new URL(href, here.origin + here.pathname);
+    if (url.origin + url.pathname !== here.origin + here.pathname) return null;
+    const program = url.searchParams.get('program');
+    if (!sizes[program]) return null;
+    return { program, answers: (url.searchParams.get('answers') || '').split(',').filter((a) => a !== '') };
+  }
+
+  // The exercises of an HTML sheet, in order, from its structure: the list
+  // of the problems and the list of the key, whose items name each
+  // exercise's command line and link. Each: its problem and its key item as
+  // HTML (their mathematics MathML), its command line and its answers.
+  function exercisesOf(html) {
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const [problems, key] = doc.querySelectorAll('ol.items');
+    if (!problems || !key) return [];
+    const keyItems = [...key.children];
+    return [...problems.children].map((li, i) => {
+      const item = keyItems[i];
+      const ref = item && item.querySelector('.ref');
+      const run = ref && ref.querySelector('a') ? linkRun(ref.querySelector('a').getAttribute('href')) : null;
+      return {
+        problem: li.querySelector('p').innerHTML,
+        key: item ? item.querySelector('p').innerHTML : '',
+        command: ref && ref.querySelector('code') ? ref.querySelector('code').textContent : '',
+        answers: run ? run.answers : [],
+      };
+    });
   }
 
   // --- The choices. ---
@@ -154,8 +194,8 @@
       busy(true);
       say('Drawing exercises ...');
       try {
-        const text = await sheet(program, ROUND, digits, seed, 'text');
-        round = { program, digits, seed, exercises: exercisesOf(text), next: 0 };
+        const html = await sheet(program, ROUND, digits, seed, 'html');
+        round = { program, digits, seed, exercises: exercisesOf(html), next: 0 };
       } catch (error) {
         say(cancelled(error) ? 'Cancelled.' : String(error.message || error));
         return;
@@ -165,38 +205,59 @@
     }
     const number = round.next++;
     current = { program: round.program, ...round.exercises[number] };
-    problemLine.replaceChildren(...unbroken(current.problem));
+    problemLine.innerHTML = current.problem;
     const again = document.createElement('code');
     again.textContent = round.program + ' --sheet=' + ROUND + ' --digits=' + round.digits + ' --seed=' + round.seed;
     sourceLine.replaceChildren('Exercise ' + (number + 1) + ' of ' + round.exercises.length + ' of ', again);
-    keyText.textContent = current.note || 'The worked example says all.';
+    keyText.innerHTML = current.key;
     byId('practice-key').open = false;
     exerciseBox.hidden = false;
     stepButton.disabled = tryButton.disabled = false;
     say('Work it on paper, then step through its worked example, or try it yourself step by step.');
   }
 
-  // The text with each short bracket ("(mod 97)", "(d = 4)") in a span that
-  // keeps it on one line.
-  function unbroken(text) {
-    return text.split(/(\([^()]{1,16}\))/).map((part, i) => {
-      if (i % 2 === 0) return part;
-      const span = document.createElement('span');
-      span.className = 'unbroken';
-      span.textContent = part;
-      return span;
-    });
+  // Starts the run of `answers` on the page and brings it into view, the
+  // focus where it goes on: in the reading view the field of the question
+  // it asks or Continue at a pause (once the run shows either), else the
+  // terminal. Says how it goes on, in the words of the view in use. With
+  // `tryIt` the student works each step ("Your turn"); a sheet's link shows
+  // the worked example, whatever the page's switch.
+  function startRun(program, answers, command, tryIt = false) {
+    page.start(program, answers, 'replace', tryIt);
+    const reading = page.readingOn();
+    if (reading) {
+      const field = byId('answer'), goOn = byId('go-on'), ask = byId('ask');
+      const started = performance.now();
+      const look = () => {
+        if (!page.state.running && page.state.exitCode !== null) {
+          byId('reading').scrollIntoView({ block: 'start' });
+          byId('again').focus({ preventScroll: true });
+          return;
+        }
+        const target = !ask.hidden ? field : !goOn.hidden ? goOn : null;
+        if (target) {
+          target.focus({ preventScroll: true });
+          (target === field ? ask : goOn).scrollIntoView({ block: 'center' });
+        } else if (performance.now() - started < 10000) {
+          requestAnimationFrame(look);
+        }
+      };
+      requestAnimationFrame(look);
+    } else {
+      byId('terminal').scrollIntoView({ block: 'nearest' });
+    }
+    const pauses = program === 'mulwalk';
+    if (tryIt) say('Your turn at ' + command + ': each value is asked for before it is shown.');
+    else say('The worked example of ' + command + (reading
+      ? (pauses ? ' runs above: Continue goes on at each pause.' : ' is shown above.')
+      : (pauses ? ' runs in the terminal: Enter goes on at each pause.' : ' is shown in the terminal.')));
   }
 
-  function stepThrough(tryIt = false) {
-    if (!current) return;
-    page.start(current.program, current.answers, 'replace', tryIt);
-    byId('terminal').scrollIntoView({ block: 'nearest' });
-    say(tryIt ? 'Your turn at ' + current.command + ': each value is asked for before it is shown.'
-      : 'The worked example of ' + current.command + ' runs in the terminal: Enter goes on at each pause.');
+  function stepThrough(tryIt) {
+    if (current) startRun(current.program, current.answers, current.command, tryIt);
   }
 
-  // --- Sheet: N exercises and the answer key. ---
+  // --- Sheet: N exercises, shown in parts. ---
 
   let made = null;  // { program, count, digits, seed, html, solutions }
 
@@ -220,7 +281,7 @@
       ' s ...'), 1000);
     try {
       const html = await sheet(program, count, digits, seed, 'html');
-      made = { program, count, digits, seed, html, ...split(html) };
+      made = { program, count, digits, seed, html, ...inParts(html) };
     } catch (error) {
       sayOfSheet(cancelled(error) ? 'Cancelled: no sheet made.' : String(error.message || error));
       return;
@@ -232,30 +293,59 @@
     sheetBox.hidden = false;
     sayOfSheet('The sheet of ' + count + (count === 1 ? ' exercise' : ' exercises') + ', seed ' + seed +
       ', made again by ' + program + ' --sheet=' + count + ' --digits=' + digits + ' --seed=' + seed +
-      (made.solutions.length ? '. Each worked solution opens under its answer.' : '.'));
+      '. The answer key and the worked solutions open when asked for.');
   }
 
-  // The sheet as the frame shows it: the problems and the answer key, each
-  // answer's worked solution (its sections) left out, in its place a
+  // The style the frame adds to the sheet: the page's theme (the sheet
+  // follows the system's otherwise), its parts opened by their headings,
+  // and the print of one part alone.
+  const frameStyle = `<style>
+:root{background:Canvas;color:CanvasText}
+details.part>summary{cursor:pointer}details.part>summary>h2{display:inline}
+details.part>summary::-webkit-details-marker{display:none}details.part>summary::before{content:"\\25B8  "}
+details.part[open]>summary::before{content:"\\25BE  "}
+.worked>summary{cursor:pointer;margin:0 0 .9rem}
+@media print{details.part>summary::before{content:none}details.part>summary>h2{display:block}.worked>summary{display:none}
+:root[data-print]:not([data-print="all"]) hr.page-break{display:none}
+${PARTS.map((p) => `:root[data-print="${p}"] .part:not([data-part="${p}"])`).join(',')}{display:none}}
+</style>
+`;
+
+  // The sheet as the frame shows it, from the markers its HTML holds (its
+  // parts' headings, the breaks between them, each solution's section):
+  // the problems; the key and the solutions each in a part closed until
+  // asked for; each solution's worked example left out, in its place a
   // "Worked solution" to open, which puts it in. A sheet laid out otherwise
   // is shown whole.
-  function split(html) {
-    const key = html.indexOf('>Answers</h2>\n');
+  function inParts(html) {
     const end = html.lastIndexOf('</main>');
-    if (key < 0 || end < key) return { shown: html, solutions: [] };
-    const from = key + '>Answers</h2>\n'.length;
+    const top = html.indexOf('</h1>\n') + '</h1>\n'.length;
+    const heading = (name) => html.indexOf('<h2>' + name + '</h2>\n');
+    const keyAt = heading('Answer key'), solutionsAt = heading('Worked solutions');
+    if (end < 0 || top < '</h1>\n'.length || keyAt < 0 || solutionsAt < keyAt) return { shown: html, solutions: [] };
+    const breakBefore = (at) => html.lastIndexOf('<hr class="page-break">', at);
+    const problemsEnd = breakBefore(keyAt), keyEnd = breakBefore(solutionsAt);
+    const part = (name, from, to, summary) => (summary
+      ? `<details class="part" data-part="${name}"><summary>${summary}</summary>\n${html.slice(from, to)}</details>\n`
+      : `<div class="part" data-part="${name}">\n${html.slice(from, to)}</div>\n`);
     const solutions = [];
-    const items = html.slice(from, end).split(/(?=<h3>)/).map((item) => {
-      const m = /^(<h3>[\s\S]*?<\/h3>\n(?:<p><em>[\s\S]*?<\/em><\/p>\n)?)([\s\S]*)$/.exec(item);
-      if (!m) return item;
-      solutions.push(m[2]);
-      return m[1] + '<details class="solution" data-solution="' + (solutions.length - 1) +
-        '"><summary>Worked solution</summary></details>\n';
-    });
-    const style = '<style>.solution{margin:0 0 1rem}.solution summary{cursor:pointer}' +
-      '@media print{.solution summary{display:none}}</style>\n';
-    const head = html.slice(0, from).replace('</head>', style + '</head>');
-    return { shown: head + items.join('') + html.slice(end), solutions };
+    const items = html.slice(solutionsAt + '<h2>Worked solutions</h2>\n'.length, end)
+      .split(/(?=<section class="solution">)/).map((item) => {
+        // Its heading and link, then the run's body, then its own end.
+        const m = /^(<section class="solution">\n<h3>[\s\S]*?<\/h3>\n(?:<p class="ref">[\s\S]*?<\/p>\n)?)([\s\S]*)<\/section>\n$/.exec(item);
+        if (!m) return item;
+        solutions.push(m[2]);
+        return m[1] + '<details class="worked" data-solution="' + (solutions.length - 1) +
+          '"><summary>Worked solution</summary></details>\n</section>\n';
+      });
+    const head = html.slice(0, top).replace('</head>', frameStyle + '</head>');
+    const shown = head +
+      part('problems', top, problemsEnd) +
+      `<details class="part" data-part="key"><summary><h2>Answer key</h2></summary>\n` +
+      html.slice(problemsEnd, keyAt) + html.slice(keyAt + '<h2>Answer key</h2>\n'.length, keyEnd) + '</details>\n' +
+      `<details class="part" data-part="solutions"><summary><h2>Worked solutions</h2></summary>\n` +
+      html.slice(keyEnd, solutionsAt) + items.join('') + '</details>\n' + html.slice(end);
+    return { shown, solutions };
   }
 
   // Puts a solution into its place in the frame, once.
@@ -298,35 +388,49 @@
       : 'The browser did not let the page copy.');
   }
 
-  // A link of the sheet shown here starts its worked example on this page's
-  // terminal, as "Step through" does, and leaves the sheet where it is.
+  // The frame's sheet in the page's theme, now and whenever it changes.
+  function showTheme() {
+    const sheetPage = sheetFrame.contentDocument;
+    if (sheetPage && sheetPage.documentElement) {
+      sheetPage.documentElement.style.colorScheme = document.documentElement.dataset.theme || 'light dark';
+    }
+  }
+  new MutationObserver(showTheme).observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+
+  // A link of the sheet shown here starts its worked example on this page,
+  // as "Step through" does, and leaves the sheet where it is.
   sheetFrame.addEventListener('load', () => {
     const sheetPage = sheetFrame.contentDocument;
     if (!sheetPage) return;
+    showTheme();
     sheetPage.addEventListener('toggle', (event) => {
-      if (event.target.matches && event.target.matches('details.solution') && event.target.open) fill(event.target);
+      if (event.target.matches && event.target.matches('details.worked') && event.target.open) fill(event.target);
     }, true);
     sheetPage.addEventListener('click', (event) => {
-      const link = event.target.closest && event.target.closest('a[href^="?program="]');
-      if (!link) return;
-      const asked = new URLSearchParams(link.getAttribute('href'));
-      const program = asked.get('program');
-      if (!sizes[program]) return;
+      const link = event.target.closest && event.target.closest('a[href]');
+      const run = link && linkRun(link.getAttribute('href'));
+      if (!run) return;
       event.preventDefault();
-      page.start(program, (asked.get('answers') || '').split(',').filter((a) => a !== ''));
-      byId('terminal').scrollIntoView({ block: 'nearest' });
+      startRun(run.program, run.answers, run.program + ' ' + run.answers.join(' '));
     });
   });
 
-  // Printed whole: every solution put in and opened first.
-  function printSheet() {
+  // Printed alone, a part, or the whole sheet: what is printed opened (every
+  // solution put in) first, the rest left out of the print.
+  function preparePrint(which) {
     const sheetPage = sheetFrame.contentDocument;
-    if (!made || !sheetPage) return;
-    for (const details of sheetPage.querySelectorAll('details.solution')) {
-      fill(details);
+    if (!made || !sheetPage) return false;
+    for (const details of sheetPage.querySelectorAll('details')) {
+      const part = details.closest('.part');
+      if (which !== 'all' && part && part.dataset.part !== which) continue;
+      if (details.matches('.worked')) fill(details);
       details.open = true;
     }
-    sheetFrame.contentWindow.print();
+    sheetPage.documentElement.dataset.print = which;
+    return true;
+  }
+  function printSheet(which) {
+    if (preparePrint(which)) sheetFrame.contentWindow.print();
   }
 
   // --- The panel. ---
@@ -343,12 +447,15 @@
   stepButton.addEventListener('click', () => stepThrough(false));
   tryButton.addEventListener('click', () => stepThrough(true));
   sheetButton.addEventListener('click', makeSheet);
-  printButton.addEventListener('click', printSheet);
+  for (const which of [...PARTS, 'all']) byId('practice-print-' + which).addEventListener('click', () => printSheet(which));
   saveButton.addEventListener('click', saveHtml);
   latexButton.addEventListener('click', copyLatex);
   if (page.state.program) programChoice.value = page.state.program;
   showDigits();
 
   // For the tests: the same runs as the buttons make.
-  page.practice = { sheet, exercisesOf, commandLine, current: () => current, made: () => made, open: showPanel };
+  page.practice = {
+    sheet, sheetArgs, exercisesOf, inParts, preparePrint, commandLine, current: () => current, made: () => made,
+    open: showPanel,
+  };
 })();

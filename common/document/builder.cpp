@@ -136,28 +136,31 @@ Verdict verdict_of(std::string_view text) {
 
 }  // namespace
 
+std::string shown_title(std::string_view text, int bound) {
+    std::string title;
+    int shown = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (shown == bound) {
+            title += "…";
+            break;
+        }
+        char32_t c = next_utf8(text, at);
+        if (shown_as_is(c)) {
+            append_utf8(title, c);
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", c == not_a_character ? 0xFFFDu : unsigned(c));
+            title += code;
+        }
+        ++shown;
+    }
+    return title;
+}
+
 std::string title_of(std::string_view program, const std::vector<std::string>& answers) {
     constexpr int bound = 64;  // characters of an answer shown, as many as count
     std::string title(program);
-    for (const std::string& answer : answers) {
-        title += ' ';
-        int shown = 0;
-        for (std::size_t at = 0; at < answer.size();) {
-            if (shown == bound) {
-                title += "…";
-                break;
-            }
-            char32_t c = next_utf8(answer, at);
-            if (shown_as_is(c)) {
-                append_utf8(title, c);
-            } else {
-                char code[16];
-                std::snprintf(code, sizeof code, "<U+%04X>", c == not_a_character ? 0xFFFDu : unsigned(c));
-                title += code;
-            }
-            ++shown;
-        }
-    }
+    for (const std::string& answer : answers) title += ' ' + shown_title(answer, bound);
     return title;
 }
 

@@ -38,6 +38,9 @@ public:
 
     // The document so far; whole once the run has ended.
     const Document& document() const { return document_; }
+    // The document, moved out (the builder is done with it), for a run
+    // that keeps it: a sheet's.
+    Document take_document() { return std::move(document_); }
     bool finished() const { return finished_; }
     // Formulas a line end closed because the program left them open (none
     // in a program that closes each of its own).
@@ -106,5 +109,10 @@ private:
 // the screen echoed it, valid UTF-8, cut past 64 characters with "…", and
 // any control or bidirectional formatting character shown as <U+XXXX>.
 std::string title_of(std::string_view program, const std::vector<std::string>& answers);
+
+// Text as a title shows it (an answer in title_of, a sheet's --title): valid
+// UTF-8, control and bidirectional formatting characters as <U+XXXX>, cut
+// past `bound` characters with "…".
+std::string shown_title(std::string_view text, int bound);
 
 }  // namespace document

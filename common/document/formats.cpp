@@ -6,14 +6,19 @@ namespace document {
 std::unique_ptr<Renderer> markdown_renderer(std::string& out, int level);
 std::unique_ptr<Renderer> html_renderer(std::string& out, int level);
 std::unique_ptr<Renderer> latex_renderer(std::string& out, int level);
+std::unique_ptr<SheetRenderer> text_sheet_renderer(std::string& out);
+std::unique_ptr<SheetRenderer> markdown_sheet_renderer(std::string& out);
+std::unique_ptr<SheetRenderer> html_sheet_renderer(std::string& out);
+std::unique_ptr<SheetRenderer> latex_sheet_renderer(std::string& out);
 
 namespace {
 
 const Format table[] = {
-    {"text", "the screens as text, byte for byte", nullptr},
-    {"markdown", "GitHub Flavored Markdown with $...$ mathematics", markdown_renderer},
-    {"html", "one standalone HTML5 file with MathML", html_renderer},
-    {"latex", "a standalone LaTeX document for pdflatex", latex_renderer},
+    {"text", "the screens as text, byte for byte", nullptr, text_sheet_renderer},
+    {"markdown", "GitHub Flavored Markdown with $...$ mathematics", markdown_renderer,
+     markdown_sheet_renderer},
+    {"html", "one standalone HTML5 file with MathML", html_renderer, html_sheet_renderer},
+    {"latex", "a standalone LaTeX document for pdflatex", latex_renderer, latex_sheet_renderer},
 };
 
 }  // namespace
@@ -42,6 +47,14 @@ std::string render(const Format& format, const Document& document, std::string_v
     render(document, *renderer, part);
     if (part == Part::whole)
         while (out.size() > 1 && out.ends_with("\n\n")) out.pop_back();  // one line end at the end
+    return out;
+}
+
+std::string render(const Format& format, const Sheet& sheet) {
+    std::string out;
+    std::unique_ptr<SheetRenderer> renderer = format.sheet_renderer(out);
+    render(sheet, *renderer);
+    while (out.size() > 1 && out.ends_with("\n\n")) out.pop_back();  // one line end at the end
     return out;
 }
 

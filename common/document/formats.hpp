@@ -12,6 +12,7 @@
 
 #include "common/document/document.hpp"
 #include "common/document/render.hpp"
+#include "common/document/sheet.hpp"
 
 namespace document {
 
@@ -21,6 +22,9 @@ struct Format {
     // The renderer writing into `out` with headings from `level` on; null
     // for the text format, which is the screens.
     std::unique_ptr<Renderer> (*renderer)(std::string& out, int level);
+    // The renderer of a sheet (common/document/sheet.hpp) writing into `out`;
+    // the text format's writes each solution's screens.
+    std::unique_ptr<SheetRenderer> (*sheet_renderer)(std::string& out);
 };
 
 // Every format, text first.
@@ -34,5 +38,8 @@ std::string format_names();
 // whole document ends with one line end.
 std::string render(const Format& format, const Document& document, std::string_view screens,
                    Part part = Part::whole, int level = 2);
+
+// A sheet in `format`, whole, ending with one line end.
+std::string render(const Format& format, const Sheet& sheet);
 
 }  // namespace document

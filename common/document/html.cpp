@@ -12,6 +12,7 @@
 
 #include "common/console/cp437.hpp"
 #include "common/document/formats.hpp"
+#include "common/document/sheet.hpp"
 
 namespace document {
 
@@ -50,6 +51,22 @@ section+section{border-top:1px solid;margin-top:1.5rem;padding-top:1rem}
 @media print{main{max-width:none;padding:0}.wide{overflow:visible}body{font-size:11pt}@page{margin:18mm}
 .passes{font-size:8.5pt}.passes th,.passes td{padding:.1em .4em}.steps td{padding-right:.8em}
 thead{display:table-header-group}tr,.question,.conclusion{break-inside:avoid}h2,h3,h4,h5,h6{break-after:avoid}}
+)";
+
+// A sheet's own parts: the name and date line, the numbered lists, the
+// runs' command lines and links (which wrap anywhere rather than widen a
+// phone's page), the solutions, and a new printed page between the parts;
+// the theme's colours set (its links have a colour of their own to stand
+// against).
+const char* const sheet_style = R"(:root{background:Canvas;color:CanvasText}
+.name-line{display:flex;flex-wrap:wrap;gap:.6rem 1.5rem;margin:0 0 1.25rem}
+.name-line span{display:flex;flex:1 1 12rem;gap:.4rem}.name-line span::after{content:"";flex:1;border-bottom:1px solid}
+ol.items{padding-left:2.4em;margin:0 0 1rem}ol.items>li{margin:0 0 .9rem}ol.items p{margin:0}
+.ref{overflow-wrap:anywhere;margin:0 0 .9rem}ol.items .ref{margin:.2rem 0 0}
+.ref code{white-space:normal}
+.solution{margin-top:1.5rem}
+hr.page-break{border:0;border-top:1px solid;margin:1.5rem 0}
+@media print{hr.page-break{break-after:page;visibility:hidden;margin:0}ol.items>li{break-inside:avoid}}
 )";
 
 std::string_view glyph_of(const Atom& atom) {
@@ -248,21 +265,11 @@ void write_piece(std::string& out, const std::vector<Atom>& atoms, std::size_t f
 
 std::size_t leading_word(std::string_view text) { return std::min(text.find(' '), text.size()); }
 
-class Html final : public Renderer {
+class Html final : public Renderer, public SheetRenderer {
 public:
     using Renderer::Renderer;
 
-    void opening(std::string_view title) override {
-        out.raw(
-               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>")
-            .text(title)
-            .raw("</title>\n<style>\n")
-            .raw(style)
-            .raw("</style>\n</head>\n<body>\n<main>\n<h1>")
-            .text(title)
-            .raw("</h1>\n");
-    }
+    void opening(std::string_view title) override { head(title, ""); }
     void closing() override { out.raw("</main>\n</body>\n</html>\n"); }
     void problem(const Paragraph& problem) override { paragraph(problem, "<p class=\"problem\">"); }
     void section_begin(bool) override { out.raw("<section>\n"); }
@@ -354,6 +361,40 @@ public:
         out.raw("</ul>\n");
     }
 
+    // A sheet: print mode's head with the sheet's own style, its solutions
+    // each the run's body under its heading.
+    void sheet_opening(std::string_view title) override { head(title, sheet_style); }
+    void sheet_closing() override { closing(); }
+    void sheet_block(const Paragraph& p) override { paragraph(p, "<p>"); }
+    void sheet_block(const Heading& heading) override { out.raw("<h2>").text(heading.text).raw("</h2>\n"); }
+    void sheet_block(const NameLine&) override {
+        out.raw("<p class=\"name-line\"><span>Name:</span> <span>Date:</span></p>\n");
+    }
+    void sheet_block(const PageBreak&) override { out.raw("<hr class=\"page-break\">\n"); }
+    void sheet_block(const Provenance& provenance) override {
+        out.raw("<p class=\"ref\">Seed ").text(provenance.seed).raw(", made again by <code>");
+        for (std::size_t i = 0; i < provenance.command.size(); ++i)
+            out.raw(i > 0 ? " " : "").text(provenance.command[i]);
+        out.raw("</code></p>\n");
+    }
+    void sheet_block(const Items& items) override {
+        out.raw("<ol class=\"items\">\n");
+        for (const Item& item : items.items) {
+            out.raw("<li>");
+            paragraph(item.lines, "<p>");
+            reference(item.reference);
+            out.raw("</li>\n");
+        }
+        out.raw("</ol>\n");
+    }
+    void sheet_block(const Solution& solution) override {
+        out.raw("<section class=\"solution\">\n<h3>").raw(std::to_string(solution.number)).raw(". <code>");
+        out.text(solution.reference.command).raw("</code></h3>\n");
+        reference({{}, solution.reference.link});
+        render(solution.worked, *this, Part::body);
+        out.raw("</section>\n");
+    }
+
 private:
     static std::string_view kind_class(Verdict::Kind kind) {
         switch (kind) {
@@ -368,11 +409,36 @@ private:
 
     std::vector<std::size_t> ends_;  // where the pieces of the formula being written end
 
-    void paragraph(const Paragraph& p, std::string_view open) {
+    void head(std::string_view title, std::string_view more_style) {
+        out.raw(
+               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>")
+            .text(title)
+            .raw("</title>\n<style>\n")
+            .raw(style)
+            .raw(more_style)
+            .raw("</style>\n</head>\n<body>\n<main>\n<h1>")
+            .text(title)
+            .raw("</h1>\n");
+    }
+    // A run's command line and its link (its URL has no quote: the sheet's
+    // page address is checked for that).
+    void reference(const Reference& reference) {
+        if (reference.command.empty() && reference.link.empty()) return;
+        out.raw("<p class=\"ref\">");
+        if (!reference.command.empty()) out.raw("<code>").text(reference.command).raw("</code>");
+        if (!reference.command.empty() && !reference.link.empty()) out.raw("<br>\n");
+        if (!reference.link.empty())
+            out.raw("<a href=\"").text(reference.link).raw("\">").text(reference.link).raw("</a>");
+        out.raw("</p>\n");
+    }
+
+    void paragraph(const Paragraph& p, std::string_view open) { paragraph(p.lines, open); }
+    void paragraph(const std::vector<Line>& lines, std::string_view open) {
         out.raw(open);
-        for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i > 0) out.raw("<br>\n");
-            line(p.lines[i]);
+            line(lines[i]);
         }
         out.raw("</p>\n");
     }
@@ -425,6 +491,12 @@ private:
 
 std::unique_ptr<Renderer> html_renderer(std::string& out, int level) {
     return std::make_unique<Html>(Output(out, html_escape), level);
+}
+
+std::unique_ptr<SheetRenderer> html_sheet_renderer(std::string& out) {
+    // Below the sheet's title (h1), its parts (h2) and a solution's heading
+    // (h3): a run's conclusion is a heading of level 4.
+    return std::make_unique<Html>(Output(out, html_escape), 4);
 }
 
 std::string html_block(const Block& block) {

@@ -7,24 +7,20 @@
 
 #include "common/console/cp437.hpp"
 #include "common/document/formats.hpp"
+#include "common/document/sheet.hpp"
 #include "common/document/tex.hpp"
 
 namespace document {
 
 namespace {
 
-class Latex final : public Renderer {
+class Latex final : public Renderer, public SheetRenderer {
 public:
     using Renderer::Renderer;
 
     void opening(std::string_view title) override {
-        out.raw(
-            "\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{longtable}\n"
-            "\\setlength{\\textwidth}{160mm}\n"
-            "\\setlength{\\oddsidemargin}{\\dimexpr(\\paperwidth-\\textwidth)/2-1in\\relax}\n"
-            "\\setlength{\\evensidemargin}{\\oddsidemargin}\n\\setlength{\\parindent}{0pt}\n"
-            "\\setlength{\\emergencystretch}{3em}\n\\hyphenpenalty=10000\n\\exhyphenpenalty=10000\n"
-            "\\begin{document}\n\\raggedright\n\\section*{");
+        preamble("");
+        out.raw("\\section*{");
         breakable(title);
         out.raw("}\n\n");
     }
@@ -127,7 +123,90 @@ public:
         out.raw("\\end{itemize}\n\n");
     }
 
+    // A sheet: the title above its parts (sections), each solution a
+    // subsection holding the run's body; hyperref (a base package) makes
+    // the links links, without boxes around them.
+    void sheet_opening(std::string_view title) override {
+        preamble("\\usepackage[hidelinks]{hyperref}\n");
+        out.raw("{\\LARGE\\bfseries ");
+        breakable(title);
+        out.raw("\\par}\n\\bigskip\n\n");
+    }
+    void sheet_closing() override { closing(); }
+    void sheet_block(const Paragraph& paragraph) override { block(paragraph); }
+    void sheet_block(const Heading& heading) override {
+        out.raw("\\section*{");
+        breakable(heading.text);
+        out.raw("}\n\n");
+    }
+    void sheet_block(const NameLine&) override {
+        out.raw(
+            "Name: \\rule{0.55\\linewidth}{0.4pt}\\hfill Date: "
+            "\\rule{0.25\\linewidth}{0.4pt}\\par\n\\bigskip\n\n");
+    }
+    void sheet_block(const PageBreak&) override { out.raw("\\newpage\n\n"); }
+    void sheet_block(const Provenance& provenance) override {
+        std::string command;
+        for (const std::string& word : provenance.command) command += (command.empty() ? "" : " ") + word;
+        out.raw("Seed ").text(provenance.seed).raw(", made again by \\texttt{");
+        breakable(command);
+        out.raw("}\\par\n\\medskip\n\n");
+    }
+    void sheet_block(const Items& items) override {
+        out.raw("\\begin{enumerate}\n");
+        for (const Item& item : items.items) {
+            out.raw("\\item ");
+            for (std::size_t l = 0; l < item.lines.size(); ++l) {
+                if (l > 0) out.raw("\\\\\n");
+                line(item.lines[l]);
+            }
+            if (!item.reference.command.empty() || !item.reference.link.empty()) {
+                if (!item.lines.empty()) out.raw("\\\\\n");
+                reference(item.reference);
+            }
+            out.raw("\n");
+        }
+        out.raw("\\end{enumerate}\n\n");
+    }
+    void sheet_block(const Solution& solution) override {
+        out.raw("\\subsection*{").raw(std::to_string(solution.number)).raw(". \\texttt{");
+        breakable(solution.reference.command);
+        out.raw("}}\n");
+        if (!solution.reference.link.empty()) {
+            reference({{}, solution.reference.link});
+            out.raw("\\par\n\\medskip\n");
+        }
+        out.raw("\n");
+        render(solution.worked, *this, Part::body);
+    }
+
 private:
+    void preamble(std::string_view packages) {
+        out.raw("\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{longtable}\n")
+            .raw(packages)
+            .raw(
+                "\\setlength{\\textwidth}{160mm}\n"
+                "\\setlength{\\oddsidemargin}{\\dimexpr(\\paperwidth-\\textwidth)/2-1in\\relax}\n"
+                "\\setlength{\\evensidemargin}{\\oddsidemargin}\n\\setlength{\\parindent}{0pt}\n"
+                "\\setlength{\\emergencystretch}{3em}\n\\hyphenpenalty=10000\n\\exhyphenpenalty=10000\n"
+                "\\begin{document}\n\\raggedright\n");
+    }
+    // A run's command line and its link, in typewriter type that may break
+    // in a long word; the link a link (\href reads # and % as they are, at
+    // the top level; the page address holds no brace or backslash).
+    void reference(const Reference& reference) {
+        if (!reference.command.empty()) {
+            out.raw("\\texttt{");
+            breakable(reference.command);
+            out.raw('}');
+        }
+        if (!reference.command.empty() && !reference.link.empty()) out.raw(", ");
+        if (!reference.link.empty()) {
+            out.raw("\\href{").raw(reference.link).raw("}{\\texttt{");
+            breakable(reference.link);
+            out.raw("}}");
+        }
+    }
     void formula(const Formula& f) {
         out.raw('$');
         tex_atoms(f.atoms, out.buffer());
@@ -171,6 +250,12 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<SheetRenderer> latex_sheet_renderer(std::string& out) {
+    // Below the sections of a sheet's parts and a solution's subsection: a
+    // run's conclusion is a subsubsection.
+    return std::make_unique<Latex>(Output(out, latex_escape), 3);
+}
 
 std::unique_ptr<Renderer> latex_renderer(std::string& out, int level) {
     return std::make_unique<Latex>(Output(out, latex_escape), level);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/document/formats.hpp"
+#include "common/document/sheet.hpp"
 #include "common/document/tex.hpp"
 
 namespace document {
@@ -40,7 +41,7 @@ void markdown_escape(std::string& out, std::string_view text) {
     }
 }
 
-class Markdown final : public Renderer {
+class Markdown final : public Renderer, public SheetRenderer {
 public:
     using Renderer::Renderer;
 
@@ -133,7 +134,62 @@ public:
         out.raw('\n');
     }
 
+    // A sheet: its title, its parts' headings, its numbered lists (an item's
+    // lines broken as a paragraph's, indented to its text), each solution
+    // the run's body under its heading. Markdown has no page.
+    void sheet_opening(std::string_view title) override { opening(title); }
+    void sheet_closing() override {}
+    void sheet_block(const Paragraph& paragraph) override { block(paragraph); }
+    void sheet_block(const Heading& heading) override { out.raw("## ").text(heading.text).raw("\n\n"); }
+    void sheet_block(const NameLine&) override {
+        out.raw("Name: ").text(std::string(36, '_')).raw(" Date: ").text(std::string(16, '_')).raw("\n\n");
+    }
+    void sheet_block(const PageBreak&) override {}
+    void sheet_block(const Provenance& provenance) override {
+        std::string command;
+        for (const std::string& word : provenance.command) command += (command.empty() ? "" : " ") + word;
+        out.raw("Seed ").text(provenance.seed).raw(", made again by ");
+        code(command);
+        out.raw("\n\n");
+    }
+    void sheet_block(const Items& items) override {
+        for (std::size_t i = 0; i < items.items.size(); ++i) {
+            const Item& item = items.items[i];
+            const std::string label = std::to_string(i + 1) + ". ";
+            const std::string indent(label.size(), ' ');
+            out.raw(label);
+            for (std::size_t l = 0; l < item.lines.size(); ++l) {
+                if (l > 0) out.raw("\\\n").raw(indent);
+                line(item.lines[l]);
+            }
+            if (!item.reference.command.empty() || !item.reference.link.empty()) {
+                if (!item.lines.empty()) out.raw("\\\n").raw(indent);
+                reference(item.reference);
+            }
+            out.raw("\n\n");
+        }
+    }
+    void sheet_block(const Solution& solution) override {
+        out.raw("### ").raw(std::to_string(solution.number)).raw(". ");
+        code(solution.reference.command);
+        out.raw("\n\n");
+        if (!solution.reference.link.empty()) {
+            reference({{}, solution.reference.link});
+            out.raw("\n\n");
+        }
+        render(solution.worked, *this, Part::body);
+    }
+
 private:
+    // A run's command line as code, and its link: the address as text,
+    // and between angle brackets as the destination (the sheet's page
+    // address holds no blank, bracket or control).
+    void reference(const Reference& reference) {
+        if (!reference.command.empty()) code(reference.command);
+        if (!reference.command.empty() && !reference.link.empty()) out.raw(", ");
+        if (!reference.link.empty())
+            out.raw('[').text(reference.link).raw("](<").raw(reference.link).raw(">)");
+    }
     void formula(const Formula& f) {
         out.raw('$');
         tex_atoms(f.atoms, out.buffer());
@@ -167,6 +223,12 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<SheetRenderer> markdown_sheet_renderer(std::string& out) {
+    // Below the sheet's title, its parts and a solution's heading: a run's
+    // conclusion at level 4.
+    return std::make_unique<Markdown>(Output(out, markdown_escape), 4);
+}
 
 std::unique_ptr<Renderer> markdown_renderer(std::string& out, int level) {
     return std::make_unique<Markdown>(Output(out, markdown_escape), level);

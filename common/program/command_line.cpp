@@ -144,7 +144,9 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                      bool& in_dialogue) {
     if (sheet != nullptr && asks_for_sheet(argc, argv)) {
         SheetResult made = make_sheet(program, *sheet, argc, argv, process::random_seed());
-        w.out(in_locale(w, made.out));
+        // A document is UTF-8 whatever the locale; a text sheet as the screens go out.
+        w.out(made.text ? in_locale(w, made.out) : made.out);
+        if (!made.note.empty()) w.err(in_locale(w, made.note) + "\n");
         if (!made.err.empty()) w.err(in_locale(w, made.err) + usage(program, sheet));
         return made.status;
     }

@@ -2,254 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "common/console/cp437.hpp"
+#include "common/document/builder.hpp"
 #include "common/document/formats.hpp"
-#include "common/document/html.hpp"
+#include "common/document/sheet.hpp"
 #include "common/program/command_line.hpp"
 #include "common/program/worked_example.hpp"
 
 namespace {
-
-// The sheet's own writers take the formats by name, and HTML's escaper.
-const document::Format& format_of(std::string_view name) { return *document::format_named(name); }
-std::string html_escape(std::string_view text) { return document::html_escaped(text); }
-
-// A sheet as a document: its own parts (title, instructions, exercises,
-// the answers' heading and each answer's heading) in one format, the
-// solutions as the program's worked examples in the same format, the bodies
-// print mode writes (common/program/worked_example.hpp).
-class SheetWriter {
-public:
-    virtual ~SheetWriter() = default;
-    // `again`: the command that makes the same sheet.
-    virtual void title(std::string_view title, std::uint64_t seed, std::string_view again) = 0;
-    virtual void paragraph(std::string_view text) = 0;
-    virtual void exercise(int number, std::string_view problem, std::string_view command,
-                          std::string_view link) = 0;
-    virtual void answers_heading() = 0;
-    virtual void answer(int number, std::string_view command, std::string_view note,
-                        std::string_view solution) = 0;
-    virtual std::string finish() = 0;
-};
-
-// `first` and the words of `text`, in lines of at most 80 columns, the lines
-// after the first begun by `indent`.
-std::string wrapped(const std::string& first, std::string_view text, const std::string& indent) {
-    std::string out, line = first;
-    std::size_t columns = first.size();  // the label is ASCII
-    bool fresh = true;                   // nothing but the label on the line yet
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
-        // A bracket of a few words stays on one line: "(mod 97)", "(d = 2)".
-        std::size_t close = text.find(')', at);
-        if (text[at] == '(' && close != std::string_view::npos && close > end && close - at < 16)
-            end = std::min(text.size(), text.find(' ', close) == std::string_view::npos
-                                            ? text.size()
-                                            : text.find(' ', close));
-        std::string_view word = text.substr(at, end - at);
-        std::size_t width = 0;  // columns: UTF-8 lead bytes
-        for (char c : word) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (!fresh && columns + 1 + width > 80) {
-            out += line + "\n";
-            line = indent;
-            columns = indent.size();
-            fresh = true;
-        }
-        if (!fresh) {
-            line += ' ';
-            ++columns;
-        }
-        line += word;
-        columns += width;
-        fresh = false;
-        at = end + 1;
-    }
-    return out + line + "\n";
-}
-
-// Plain text, as print mode writes: lines of at most 80 columns, the
-// answers on a page of their own (a line holding only a form feed before
-// them), each solution print mode's text for its answers.
-class TextSheet final : public SheetWriter {
-public:
-    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += std::string(title) + "\nSeed " + std::to_string(seed) + ", made again by\n  " +
-                 std::string(again) + "\n\n";
-    }
-    void paragraph(std::string_view text) override { text_ += std::string(text) + "\n\n"; }
-    void exercise(int number, std::string_view problem, std::string_view command,
-                  std::string_view link) override {
-        std::string label = std::to_string(number) + ". ";
-        std::string indent(label.size(), ' ');
-        text_ += wrapped(label, problem, indent) + indent + std::string(command) + "\n" + indent +
-                 std::string(link) + "\n\n";
-    }
-    void answers_heading() override { text_ += "\f\nAnswers\n\n"; }
-    void answer(int number, std::string_view command, std::string_view note,
-                std::string_view solution) override {
-        text_ += std::to_string(number) + ". " + std::string(command) + "\n";
-        if (!note.empty()) text_ += "   " + std::string(note) + "\n";
-        text_ += "\n" + std::string(solution) + "\n";
-    }
-    std::string finish() override { return std::move(text_); }
-
-private:
-    std::string text_;
-};
-
-// Markdown: CommonMark, the problems a numbered list, each solution the
-// body print mode writes for its answers.
-std::string markdown_text(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string_view("\\`*_[]<>#|$").find(c) != std::string_view::npos) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-class MarkdownSheet final : public SheetWriter {
-public:
-    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(format_of("markdown"), title) + "Seed " + std::to_string(seed) +
-                 ", made again by `" + std::string(again) + "`\n\n";
-    }
-    void paragraph(std::string_view text) override { text_ += markdown_text(text) + "\n\n"; }
-    void exercise(int number, std::string_view problem, std::string_view command,
-                  std::string_view link) override {
-        text_ += std::to_string(number) + ". " + markdown_text(problem) + "\\\n   `" + std::string(command) +
-                 "`, [" + markdown_text(link) + "](" + std::string(link) + ")\n\n";
-    }
-    void answers_heading() override { text_ += "## Answers\n\n"; }
-    void answer(int number, std::string_view command, std::string_view note,
-                std::string_view solution) override {
-        text_ += "### " + std::to_string(number) + ". `" + std::string(command) + "`\n\n";
-        if (!note.empty()) text_ += "*" + markdown_text(note) + "*\n\n";
-        text_ += std::string(solution);
-        if (!text_.ends_with("\n\n")) text_ += "\n";
-    }
-    std::string finish() override {
-        text_ += sheet_closing(format_of("markdown"));
-        while (text_.ends_with("\n\n")) text_.pop_back();
-        return std::move(text_);
-    }
-
-private:
-    std::string text_;
-};
-
-// HTML: one standalone file (print mode's head and style), the answers
-// starting a new printed page.
-class HtmlSheet final : public SheetWriter {
-public:
-    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(format_of("html"), title) + "<p>Seed " + std::to_string(seed) +
-                 ", made again by <code>" + html_escape(again) + "</code></p>\n";
-    }
-    void paragraph(std::string_view text) override { text_ += "<p>" + html_escape(text) + "</p>\n"; }
-    void exercise(int number, std::string_view problem, std::string_view command,
-                  std::string_view link) override {
-        if (number == 1) text_ += "<ol>\n";
-        text_ += "<li><p>" + html_escape(problem) + "<br>\n<code>" + html_escape(command) +
-                 "</code>, <a href=\"" + html_escape(link) + "\">" + html_escape(link) + "</a></p></li>\n";
-    }
-    void answers_heading() override { text_ += "</ol>\n<h2 style=\"break-before: page\">Answers</h2>\n"; }
-    void answer(int number, std::string_view command, std::string_view note,
-                std::string_view solution) override {
-        text_ += "<h3>" + std::to_string(number) + ". <code>" + html_escape(command) + "</code></h3>\n";
-        if (!note.empty()) text_ += "<p><em>" + html_escape(note) + "</em></p>\n";
-        text_ += std::string(solution);
-    }
-    std::string finish() override { return std::move(text_) + sheet_closing(format_of("html")); }
-
-private:
-    std::string text_;
-};
-
-// LaTeX: print mode's preamble (pdflatex, the base packages), the answers
-// on a new page. The glyphs of the problems and notes as mathematics, the
-// commands and links in typewriter type that may break after a comma.
-std::string latex_text(std::string_view text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        std::string_view rest = text.substr(at);
-        auto glyph = [&](std::string_view utf8, std::string_view latex) {
-            if (!rest.starts_with(utf8)) return false;
-            out += latex;
-            at += utf8.size() - 1;
-            return true;
-        };
-        if (glyph("\u00b2", "\\textsuperscript{2}") || glyph("\u2261", "$\\equiv$") ||
-            glyph("\u2219", "$\\cdot$") || glyph("\u00b1", "$\\pm$") || glyph("\u2265", "$\\geq$") ||
-            glyph("\u2264", "$\\leq$"))
-            continue;
-        char c = text[at];
-        switch (c) {
-        case '\\': out += "\\textbackslash{}"; break;
-        case '^': out += "\\^{}"; break;
-        case '~': out += "\\~{}"; break;
-        case '<': out += "$<$"; break;
-        case '>': out += "$>$"; break;
-        case '&':
-        case '%':
-        case '$':
-        case '#':
-        case '_':
-        case '{':
-        case '}':
-            out += '\\';
-            out += c;
-            break;
-        case ',': out += ",\\allowbreak{}"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string latex_code(std::string_view text) { return "\\texttt{" + latex_text(text) + "}"; }
-
-class LatexSheet final : public SheetWriter {
-public:
-    void title(std::string_view title, std::uint64_t seed, std::string_view again) override {
-        text_ += sheet_opening(format_of("latex"), title) + "Seed " + std::to_string(seed) +
-                 ", made again by " + latex_code(again) + "\n\n";
-    }
-    void paragraph(std::string_view text) override { text_ += latex_text(text) + "\n\n"; }
-    void exercise(int number, std::string_view problem, std::string_view command,
-                  std::string_view link) override {
-        if (number == 1) text_ += "\\begin{enumerate}\n";
-        text_ +=
-            "\\item " + latex_text(problem) + "\\\\\n" + latex_code(command) + ", " + latex_code(link) + "\n";
-    }
-    void answers_heading() override { text_ += "\\end{enumerate}\n\n\\newpage\n\\section*{Answers}\n\n"; }
-    void answer(int number, std::string_view command, std::string_view note,
-                std::string_view solution) override {
-        text_ += "\\subsection*{" + std::to_string(number) + ". " + latex_code(command) + "}\n\n";
-        if (!note.empty()) text_ += "\\emph{" + latex_text(note) + "}\n\n";
-        text_ += std::string(solution);
-        if (!text_.ends_with("\n\n")) text_ += "\n";
-    }
-    std::string finish() override { return std::move(text_) + sheet_closing(format_of("latex")); }
-
-private:
-    std::string text_;
-};
-
-// By the name of the format, until the sheets are documents of their own.
-std::unique_ptr<SheetWriter> writer_for(const document::Format& format) {
-    if (format.name == "markdown") return std::make_unique<MarkdownSheet>();
-    if (format.name == "html") return std::make_unique<HtmlSheet>();
-    if (format.name == "latex") return std::make_unique<LatexSheet>();
-    return std::make_unique<TextSheet>();
-}
 
 // A value given on the command line as a message names it: no byte of it
 // acts on the terminal.
@@ -271,7 +36,7 @@ std::optional<std::uint64_t> whole_in(std::string_view text, std::uint64_t low, 
 
 // The sheet's options as given, --name=VALUE or --name VALUE, each once.
 struct SheetOptions {
-    std::optional<std::string_view> sheet, digits, seed, kinds, order, format;
+    std::optional<std::string_view> sheet, digits, seed, kinds, order, part, title, page_url, format;
     std::string error;  // the first misuse, if any
 };
 
@@ -283,12 +48,15 @@ struct SheetOption {
     std::optional<std::string_view> SheetOptions::*value;
     bool own;
 };
-constexpr std::array<SheetOption, 6> sheet_options = {{
+constexpr std::array<SheetOption, 9> sheet_options = {{
     {"--sheet", &SheetOptions::sheet, true},
     {"--digits", &SheetOptions::digits, true},
     {"--seed", &SheetOptions::seed, true},
     {"--kinds", &SheetOptions::kinds, true},
     {"--order", &SheetOptions::order, true},
+    {"--part", &SheetOptions::part, true},
+    {"--title", &SheetOptions::title, true},
+    {"--page-url", &SheetOptions::page_url, true},
     {"--format", &SheetOptions::format, false},
 }};
 
@@ -357,6 +125,78 @@ std::string joined(const std::vector<std::string>& answers, std::string_view bet
     return text;
 }
 
+// The parts of a sheet, as --part names them.
+enum class Parts { problems, key, solutions, all };
+constexpr std::array<std::pair<std::string_view, Parts>, 4> part_names = {{
+    {"problems", Parts::problems},
+    {"key", Parts::key},
+    {"solutions", Parts::solutions},
+    {"all", Parts::all},
+}};
+
+// The characters of a title shown, and of a page address taken.
+constexpr int title_bound = 200;
+constexpr std::size_t address_bound = 2000;
+
+// Whether `url` is an absolute address a sheet can put before its links in
+// every format as it stands: a scheme, then only the characters RFC 3986
+// lets a URL hold (no blank, quote, angle bracket, brace or backslash, which
+// each format would have to escape, and which a URL holds percent-encoded).
+bool absolute_address(std::string_view url) {
+    if (url.empty() || url.size() > address_bound) return false;
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == url.size()) return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!letter(url[i]) &&
+            (i == 0 || (!digit(url[i]) && url[i] != '+' && url[i] != '-' && url[i] != '.')))
+            return false;
+    for (char c : url)
+        if (!letter(c) && !digit(c) &&
+            std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+// The link of a run on `answers`: after the page's address when one is
+// given (its own query kept, any fragment after the link's), else relative.
+std::string link_of(std::string_view program, const std::vector<std::string>& answers,
+                    std::string_view page) {
+    const std::string query = "program=" + std::string(program) + "&answers=" + joined(answers, ",");
+    const std::size_t hash = page.find('#');
+    const std::string_view base = page.substr(0, hash),
+                           fragment = hash == std::string_view::npos ? "" : page.substr(hash);
+    if (base.empty()) return "?" + query + std::string(fragment);
+    const char between = base.find('?') == std::string_view::npos   ? '?'
+                         : base.back() == '?' || base.back() == '&' ? '\0'
+                                                                    : '&';
+    return std::string(base) + (between != '\0' ? std::string(1, between) : std::string()) + query +
+           std::string(fragment);
+}
+
+// A word of the command that makes the sheet again as the shell reads it:
+// as it is when it holds only characters the shell leaves alone, else
+// between single quotes (one inside as '\'').
+std::string shell_word(std::string_view word) {
+    bool plain = !word.empty();
+    for (char c : word)
+        plain = plain && (std::string_view("@%+=:,./-_").find(c) != std::string_view::npos ||
+                          (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    if (plain) return std::string(word);
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+document::Line line_of(std::string_view text) {
+    document::Line line;
+    document::append_pieces(text, line);
+    return line;
+}
+
+document::Paragraph paragraph_of(std::string_view text) { return document::Paragraph{{line_of(text)}}; }
+
 }  // namespace
 
 bool asks_for_sheet(int argc, char** argv) {
@@ -372,13 +212,16 @@ bool asks_for_sheet(int argc, char** argv) {
 std::string sheet_usage(const ProgramInfo& program) {
     return "       " + std::string(program.name) +
            " --sheet=N [--digits=D|A-B] [--kinds=LIST]\n"
-           "               [--order=graded|shuffled] [--seed=S] [--format=NAME]\n";
+           "               [--order=graded|shuffled] [--part=problems|key|solutions|all]\n"
+           "               [--title=TEXT] [--page-url=URL] [--seed=S] [--format=NAME]\n";
 }
 
 SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int argc, char** argv,
                        std::uint64_t drawn_seed) {
     std::string name(program.name);
-    auto misuse = [&](const std::string& why) { return SheetResult{2, "", name + ": " + why + "\n"}; };
+    auto misuse = [&](const std::string& why) {
+        return SheetResult{2, "", name + ": " + why + "\n", "", false};
+    };
     SheetOptions options = read_options(argc, argv);
     if (!options.error.empty()) return misuse(options.error);
 
@@ -414,6 +257,21 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     if (options.order && !shuffled && options.order != "graded")
         return misuse("--order takes graded (from easiest to hardest) or shuffled, not " +
                       shown(*options.order));
+    Parts parts = Parts::all;
+    if (options.part) {
+        const auto* named = std::find_if(part_names.begin(), part_names.end(),
+                                         [&](const auto& row) { return row.first == *options.part; });
+        if (named == part_names.end())
+            return misuse("--part takes problems, key, solutions or all (the three in turn), not " +
+                          shown(*options.part));
+        parts = named->second;
+    }
+    const std::string page = std::string(options.page_url.value_or(""));
+    if (options.page_url && !absolute_address(page))
+        return misuse("--page-url takes the page's absolute address (https://...), up to " +
+                      std::to_string(address_bound) +
+                      " characters a URL may hold (no blank, quote, <, >, braces or backslash), not " +
+                      shown(*options.page_url));
     // A drawn seed is kept short, to be read off the sheet and typed again.
     std::optional<std::uint64_t> seed = drawn_seed % 1000000000;
     if (options.seed) {
@@ -427,17 +285,17 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     if (!format)
         return misuse("unknown format " + shown(format_name) + " (the formats: " + document::format_names() +
                       ")");
-    std::unique_ptr<SheetWriter> writer = writer_for(*format);
+    const bool text = format->renderer == nullptr;
 
-    // Each exercise is run once: its screens show the chooser its path, and
-    // the run in the sheet's format is its solution.
-    auto run = [&program, &format](const std::vector<std::string>& answers) {
-        WorkedExample made = run_worked_example(program, {answers.begin(), answers.end()}, *format,
-                                                document::Part::body, 2, true);
-        Run ran;
-        ran.solution = std::move(made.text);
-        ran.screens = std::move(made.screens);
-        return ran;
+    // Each exercise is run once: the chooser checks how its run ended, and
+    // the sheet takes the run of each exercise kept (its problem in words,
+    // its worked example; for the text format its screens too).
+    std::vector<RecordedRun> runs;
+    auto run = [&](const std::vector<std::string>& answers) {
+        RecordedRun ran = run_recorded(program, {answers.begin(), answers.end()}, text);
+        Run checked{ran.document.outcome, runs.size()};
+        runs.push_back(std::move(ran));
+        return checked;
     };
     Draws draws(*seed);
     std::vector<Exercise> exercises = maker.choose(draws, request, run);
@@ -448,28 +306,76 @@ SheetResult make_sheet(const ProgramInfo& program, const SheetMaker& maker, int 
     // the sheet's size and seed always.
     std::string digits = std::to_string(request.low_digits);
     if (request.high_digits != request.low_digits) digits += "-" + std::to_string(request.high_digits);
-    std::string again = name;
+    const std::string title =
+        options.title ? document::shown_title(*options.title, title_bound) : std::string();
+    std::vector<std::string> again = {name};
     for (const SheetOption& option : sheet_options) {
         std::optional<std::string_view> value = options.*(option.value);
         std::string given = option.value == &SheetOptions::sheet    ? std::to_string(request.count)
                             : option.value == &SheetOptions::digits ? digits
                             : option.value == &SheetOptions::seed   ? std::to_string(*seed)
+                            : option.value == &SheetOptions::title  ? title
                             : value                                 ? std::string(*value)
                                                                     : std::string();
-        if (!given.empty()) again += " " + std::string(option.name) + "=" + given;
+        if (value || !given.empty()) again.push_back(std::string(option.name) + "=" + shell_word(given));
     }
-    writer->title(std::string(maker.title) + ": " + std::to_string(exercises.size()) +
-                      (exercises.size() == 1 ? " exercise, " : " exercises, ") +
-                      maker.sizes(request.low_digits, request.high_digits),
-                  *seed, again);
-    writer->paragraph(maker.instructions);
-    auto command = [&name](const Exercise& e) { return name + " " + joined(e.answers, " "); };
-    for (std::size_t i = 0; i < exercises.size(); ++i)
-        writer->exercise(static_cast<int>(i + 1), exercises[i].problem, command(exercises[i]),
-                         "?program=" + name + "&answers=" + joined(exercises[i].answers, ","));
-    writer->answers_heading();
-    for (std::size_t i = 0; i < exercises.size(); ++i)
-        writer->answer(static_cast<int>(i + 1), command(exercises[i]), exercises[i].note,
-                       exercises[i].solution);
-    return {0, writer->finish(), ""};
+
+    // The sheet: its title, then the parts asked for, a new page between
+    // them; the seed and the command that makes it again head the first
+    // part after the problems, which must not give the answers away.
+    const std::string described = std::string(maker.title) + ": " + std::to_string(exercises.size()) +
+                                  (exercises.size() == 1 ? " exercise, " : " exercises, ") +
+                                  maker.sizes(request.low_digits, request.high_digits);
+    document::Sheet sheet;
+    sheet.title = options.title ? title : described;
+    if (options.title) sheet.blocks.emplace_back(paragraph_of(described));
+    const bool problems = parts == Parts::problems || parts == Parts::all;
+    const bool key = parts == Parts::key || parts == Parts::all;
+    const bool solutions = parts == Parts::solutions || parts == Parts::all;
+    auto reference = [&](const Exercise& e) {
+        return document::Reference{name + " " + joined(e.answers, " "), link_of(name, e.answers, page)};
+    };
+    bool earlier = false, provenance = false;  // a part was written before; the seed was
+    auto next_part = [&](std::string_view heading) {
+        if (earlier) sheet.blocks.emplace_back(document::PageBreak{});
+        sheet.blocks.emplace_back(document::Heading{std::string(heading)});
+        if (!provenance) sheet.blocks.emplace_back(document::Provenance{std::to_string(*seed), again});
+        earlier = provenance = true;
+    };
+    if (problems) {
+        sheet.blocks.emplace_back(document::NameLine{});
+        sheet.blocks.emplace_back(paragraph_of(maker.instructions));
+        document::Items items;
+        for (const Exercise& e : exercises)
+            items.items.push_back({runs[e.run.id].document.problem.lines, {}});
+        sheet.blocks.emplace_back(std::move(items));
+        earlier = true;
+    }
+    if (key) {
+        next_part("Answer key");
+        document::Items items;
+        for (const Exercise& e : exercises) {
+            document::Item item{{line_of(maker.key(e.answers, runs[e.run.id].document.outcome))},
+                                reference(e)};
+            if (!e.note.empty()) item.lines.push_back(line_of(e.note));
+            items.items.push_back(std::move(item));
+        }
+        sheet.blocks.emplace_back(std::move(items));
+    }
+    if (solutions) {
+        next_part("Worked solutions");
+        for (std::size_t i = 0; i < exercises.size(); ++i) {
+            RecordedRun& ran = runs[exercises[i].run.id];
+            sheet.blocks.emplace_back(document::Solution{static_cast<int>(i + 1), reference(exercises[i]),
+                                                         std::move(ran.document), std::move(ran.screens)});
+        }
+    }
+    SheetResult made{0, document::render(*format, sheet), "", "", text};
+    if (parts == Parts::problems && !options.seed) {
+        std::vector<std::string> key_again = again;
+        key_again.push_back("--part=key");
+        std::erase(key_again, "--part=problems");
+        made.note = name + ": the key to these problems: " + joined(key_again, " ");
+    }
+    return made;
 }

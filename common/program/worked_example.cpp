@@ -44,6 +44,23 @@ std::string sheet_closing(const document::Format& format) {
     return document::render(format, {}, {}, document::Part::closing);
 }
 
+RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                         bool screens) {
+    std::string keys;  // one key code a byte, as the plain display reads them
+    for (std::string_view answer : answers) append_keys(keys, answer);
+    PlainDisplay plain(
+        std::move(keys),
+        ProgramEnd{2, {}, "an answer is missing (an empty answer is none)", {Outcome::Kind::missing_answer}});
+    RecordedRun run;
+    plain.write_to(&run.screens);
+    if (!screens) plain.keep_no_text();
+    document::Builder builder(program.name);
+    const ProgramEnd end = run_on(plain, builder, program.body);
+    run.error = end.error;
+    run.document = builder.take_document();
+    return run;
+}
+
 namespace {
 
 // A run on `answers`, with `judge` asking for the values when there is one.

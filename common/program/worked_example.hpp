@@ -41,6 +41,17 @@ WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<s
 WorkedExample run_judged_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
                                  const std::vector<std::string_view>& values, const document::Format& format);
 
+// A run as a sheet takes it: its document (the problem in words, the
+// worked example, how it ended) and, with `screens`, the text of its
+// screens, print mode's text, for the text format. `error` as above.
+struct RecordedRun {
+    document::Document document;
+    std::string screens;
+    std::string error;
+};
+RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                         bool screens);
+
 // What opens and closes a standalone document of the format around bodies
 // (empty for text).
 std::string sheet_opening(const document::Format& format, std::string_view title);

@@ -9,7 +9,8 @@ import shutil
 import subprocess
 
 from cli import TEXTS, ProgramTest, expect, run
-OPTIONS = ["--format=", "--try", "--sheet=", "--digits=", "--kinds=", "--order=", "--seed=", "--", "-h", "--help", "-V", "--version"]
+OPTIONS = ["--format=", "--try", "--sheet=", "--digits=", "--kinds=", "--order=", "--part=", "--title=", "--page-url=",
+           "--seed=", "--", "-h", "--help", "-V", "--version"]
 
 
 def bash_complete(name, words, breaks=None):
@@ -47,6 +48,8 @@ class Bash(ProgramTest):
             expect(bash_complete(name, ["--format", "=", "l"]) == ["latex"], "--format=l")
             expect(bash_complete(name, ["--format", ""]) == names, "--format, then a blank")
             expect(bash_complete(name, ["--format=ht"]) == ["--format=html"], "--format=ht as one word")
+            expect(bash_complete(name, ["--part", "=", ""]) == ["problems", "key", "solutions", "all"], "--part=")
+            expect(bash_complete(name, ["--part=k"]) == ["--part=key"], "--part=k as one word")
             # Each format offered is one the program takes.
             for fmt in names:
                 r = run([path, "--format=" + fmt] + ["1"] * (4 if name == "mulwalk" else 2))

@@ -82,8 +82,9 @@ class Layers(ProgramTest):
             expect(not ROWS[dialogue][1] & {"displays", "platform", "program"},
                    "%s may link %s" % (dialogue, ROWS[dialogue][1]))
         # The sheets' choice of exercises is number theory and draws alone:
-        # it runs the program only through the run the sheet's frame hands it.
-        expect(ROWS["exercises"][1] == set(), "exercises may link %s" % ROWS["exercises"][1])
+        # it runs the program only through the run the sheet's frame hands
+        # it, and reads how that run ended (the outcome, at the bottom).
+        expect(ROWS["exercises"][1] == {"ends"}, "exercises may link %s" % ROWS["exercises"][1])
         for chooser in ("mulwalk_exercises", "rootmod_exercises"):
             expect(ROWS[chooser][1] == {"exercises"}, "%s may link %s" % (chooser, ROWS[chooser][1]))
         expect("exercises" in ROWS["program"][1], "the sheets' frame links what the sheets share")
@@ -217,7 +218,7 @@ class LinkCheck(ProgramTest):
             # The sheets' choice on the numbers or the plumbing, what they share on the frame.
             ("rootmod_exercises;numbers", "rootmod_exercises links numbers"),
             ("mulwalk_exercises;program", "mulwalk_exercises links program"),
-            ("exercises;ends", "exercises links ends"),
+            ("exercises;console", "exercises links console"),
             # Whatever is not a row: a test's library, a system library.
             ("ends;above", "ends links above"),
             ("console;dl", "console links dl"),

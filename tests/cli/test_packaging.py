@@ -71,6 +71,9 @@ class Depends(ProgramTest):
     def test_as_dpkg_shlibdeps_computes_them(self):
         if EMULATOR or not shutil.which("dpkg-shlibdeps"):
             self.skipTest("dpkg-shlibdeps reads only this machine's programs")
+        if cache_value("SANITIZE") == "ON":
+            # Their runtimes (libasan, libubsan) are no package's Depends.
+            self.skipTest("a sanitizer build is never packed")
         arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
         programs = [os.path.join(BUILD, name) for name in ("mulwalk", "rootmod")]
         result = subprocess.run([CMAKE, "-DOBJDUMP=" + (cache_value("CMAKE_OBJDUMP") or "objdump"), "-DARCH=" + arch,

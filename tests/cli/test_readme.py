@@ -125,8 +125,9 @@ def practice_exercise(programs, m):
     """The Practice panel's exercise: the sheet's command names it as its exercise N."""
     r = invoke(programs, m.group(3))
     problem = re.sub(r"\s+", " ", m.group(1))
-    # The sheet's text wraps a problem at 80 columns, its label in front.
-    found = re.search(r"^%s\. (.*?)\n   (?:rootmod|mulwalk) " % m.group(2), r.out, re.M | re.S)
+    # The sheet's text wraps a problem at 80 columns, its label in front;
+    # the problems come first.
+    found = re.search(r"^%s\. (.*?)\n\n" % m.group(2), r.out, re.M | re.S)
     expect(r.code == 0 and found is not None, "`%s` makes a sheet" % m.group(3), r)
     expect(re.sub(r"\s+", " ", found.group(1)) == problem,
            "exercise %s of `%s` is \"%s\"" % (m.group(2), m.group(3), problem), r)

@@ -19,6 +19,8 @@ struct Input {
         bytes,      // `text` typed (or sent by the terminal) in one read
         resize,     // the window becomes columns x rows, its rows moved down by
                     // `pulled` (brought back from its scrollback), then a resize event
+        untold,     // the same, but the terminal tells nothing yet: the size it
+                    // gives stays the one it told last, as tmux's does for a while
         stop,       // a stop from outside (SIGTSTP): a stop event; the shell
                     // writes `text` while the program is stopped
         interrupt,  // an interrupt from outside (SIGINT)
@@ -34,14 +36,18 @@ struct Terminal {
     bool open = false;       // between open() and close()
     bool raw = false;        // the settings are the program's (raw), not those found
     int columns = 80, rows = 24;
+    // The size tty::size() gives while the window's is untold; 0: the window's.
+    int told_columns = 0, told_rows = 0;
     // The terminal's cursor, followed through the bytes written (text, CR,
-    // LF, ESC [ r ; c H, ESC [ 999 B; a line feed on the bottom row scrolls),
-    // and what it answers to ESC [ 6 n (nothing when answers_cursor is false).
-    // A window made shorter keeps the cursor's row in view, as terminals do.
+    // LF, ESC [ r ; c H, ESC [ n B, ESC [ n C, ESC 7 and ESC 8; a line feed
+    // on the bottom row scrolls), and what it answers to ESC [ 6 n (nothing
+    // when answers_cursor is false). A window made shorter keeps the cursor's
+    // row in view, as terminals do.
     bool answers_cursor = true;
     int cursor_row = 1, cursor_column = 1;
-    bool pending_wrap = false;  // text has reached the last column
-    std::string written;        // every byte written to the terminal, standard output's included
+    int saved_row = 1, saved_column = 1;  // by ESC 7
+    bool pending_wrap = false;            // text has reached the last column
+    std::string written;                  // every byte written to the terminal, standard output's included
     std::deque<Input> input;
     std::string answer;  // a cursor report not yet read
     unsigned events = 0;
@@ -69,6 +75,9 @@ void show(std::string_view bytes);
 inline void type(std::string text) { terminal().input.push_back({Input::bytes, std::move(text)}); }
 inline void resize_to(int columns, int rows, int pulled = 0) {
     terminal().input.push_back({Input::resize, {}, columns, rows, 0, pulled});
+}
+inline void resize_untold(int columns, int rows, int pulled = 0) {
+    terminal().input.push_back({Input::untold, {}, columns, rows, 0, pulled});
 }
 inline void stop_from_outside(std::string shell_writes = {}) {
     terminal().input.push_back({Input::stop, std::move(shell_writes)});

@@ -15,6 +15,7 @@
 #include "common/console/console.hpp"
 #include "common/console/cp437.hpp"
 #include "common/console/keys.hpp"
+#include "common/displays/terminal/window.hpp"
 #include "common/ends/program_end.hpp"
 #include "common/program/runner.hpp"
 #include "tests/fake_terminal/fake_terminal.hpp"
@@ -22,9 +23,18 @@
 namespace {
 
 const std::string hide = "\x1b[?25l", shown = "\x1b[?25h";
+// After a resize: where the cursor is, then the window's size, which the
+// answer from the bottom right corner gives, and back.
+const std::string ask_both = "\x1b[6n\0337\x1b[999C\x1b[999B\x1b[6n\0338";  // ESC 7, ESC 8
 
 std::string at(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The window resized, and then no other size for as long as a redraw waits for.
+void resize_then_settle(int columns, int rows, int pulled = 0) {
+    fake::resize_to(columns, rows, pulled);
+    fake::wait_ms(terminal::settle_ms + 50);
 }
 
 struct Session {
@@ -211,9 +221,9 @@ TEST_F(TerminalBytes, BellIsBel) {
 TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
     // The shell's rows are 1 and 2; the screen starts on row 3.
     fake::terminal().cursor_row = 3;
-    fake::resize_to(60, 20);
+    resize_then_settle(60, 20);
     fake::type("x");
-    fake::resize_to(80, 24);
+    resize_then_settle(80, 24);
     fake::type("y");
     Session s = run([] {
         write_text("abc");
@@ -230,18 +240,18 @@ TEST_F(TerminalBytes, WindowTooSmallShowsTheNoticeAndThenTheScreenAgain) {
     // report puts it, goes and the screen is drawn anew from the model where
     // it started, above the notice by as many rows as before.
     const std::string notice = "prog: the window is 60x20; enlarge it to 80x24";
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
-                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
-                             "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abc" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) + "\x1b[?7l" + notice +
+                             "\r\x1b[?7h" + shown + ask_both + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" +
+                             at(3, 1) + "abcd\r\ne" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
     fake::terminal().cursor_row = 3;
-    fake::resize_to(30, 20);
+    resize_then_settle(30, 20);
     fake::type("x");
-    fake::resize_to(50, 30);
+    resize_then_settle(50, 30);
     fake::type("y");
-    fake::resize_to(100, 30);
+    resize_then_settle(100, 30);
     fake::type("z");
     Session s = run([] {
         write_text("abc");
@@ -251,12 +261,126 @@ TEST_F(TerminalBytes, NoticeFollowsEachSizeTooSmall) {
         write_text("e");
         read_key();
     });
-    EXPECT_EQ(s.written, "abc" + std::string("\x1b[6n") + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
-                             "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
+    EXPECT_EQ(s.written, "abc" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                             "\x1b[?7lenlarge to 80x24\r\x1b[?7h" + shown + ask_both + hide + at(3, 1) +
                              "\x1b[K\r\n\x1b[J" + at(30, 1) +
                              "\x1b[?7lprog: the window is 50x30; enlarge it to 80x24\r\x1b[?7h" + shown +
-                             "\x1b[6n" + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown +
+                             ask_both + hide + at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcde" + shown +
                              "\r\n" + shown);
+}
+
+// What was written, without the queries after a resize; how many of them.
+std::string without_queries(std::string written, int& queries) {
+    queries = 0;
+    for (std::size_t at = 0; (at = written.find(ask_both, at)) != std::string::npos; ++queries)
+        written.erase(at, ask_both.size());
+    return written;
+}
+
+TEST_F(TerminalBytes, SizesThatComeAtOnceAreDrawnForOnceSettled) {
+    // A window dragged through sizes, too small ones among them: nothing is
+    // drawn until it has kept one for a moment, then the screen once.
+    fake::terminal().cursor_row = 3;
+    for (auto [columns, rows] : {std::pair{30, 20}, {120, 50}, {60, 10}})
+        fake::resize_to(columns, rows), fake::wait_ms(terminal::settle_ms / 4);
+    resize_then_settle(100, 30);
+    fake::type("x");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+    });
+    EXPECT_EQ(s.written,
+              "abc" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) + "abc" + shown + "\r\n" + shown);
+}
+
+TEST_F(TerminalBytes, ASizeTheTerminalHasNotToldIsWaitedFor) {
+    // The window becomes 100x30, the program is told, and then, before it has
+    // drawn anything, 60x20, which the terminal tells only later (as tmux
+    // does): its answer from the bottom right corner says so, and nothing is
+    // drawn for 100x30, which the window no longer has, nor for 60x20 until
+    // told. Then the notice, and the screen once the window is 80x24 again.
+    fake::terminal().cursor_row = 3;
+    fake::resize_to(100, 30);
+    fake::resize_untold(60, 20);
+    fake::wait_ms(3 * terminal::settle_ms);
+    resize_then_settle(60, 20);
+    fake::type("x");
+    resize_then_settle(80, 24);
+    fake::type("y");
+    Session s = run([] {
+        write_text("abc");
+        read_key();
+        write_text("d");
+        read_key();
+    });
+    int queries = 0;
+    EXPECT_EQ(without_queries(s.written, queries),
+              "abc" + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                  "\x1b[?7lprog: the window is 60x20; enlarge it to 80x24\r\x1b[?7h" + shown + hide +
+                  at(3, 1) + "\x1b[K\r\n\x1b[J" + at(3, 1) + "abcd" + shown + "\r\n" + shown);
+    EXPECT_GE(queries, 3);  // asked again while the sizes disagreed
+}
+
+TEST_F(TerminalBytes, AModifiedF3IsAKeyNotTheCursorsPlace) {
+    // Shift-F3 comes as ESC [ 1 ; 2 R, the form of a cursor report. Typed
+    // in a line it is ignored, and the resize's query after it finds the
+    // cursor where it is, on row 3; the continue's after a stop, on the
+    // fresh row 4 under it (the screen's blank rows 1 and 2 drawn too).
+    for (bool stop : {false, true}) {
+        fake::reset();
+        fake::terminal().cursor_row = 3;
+        fake::type("1\x1b[1;2R2");
+        if (stop)
+            fake::stop_from_outside();
+        else
+            resize_then_settle(80, 30);
+        fake::type("\r");
+        Session s = run([] {
+            write_text("a = ");
+            read_line();
+        });
+        EXPECT_EQ(s.written, stop ? "a = 12\r\n" + shown + "\x1b[6n" + at(6, 1) + "a = 12\r\n" + shown
+                                  : "a = 12" + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(3, 1) + "a = 12" +
+                                        shown + "\r\n" + shown)
+            << (stop ? "stopped" : "resized");
+    }
+}
+
+TEST_F(TerminalBytes, NoticeInTinyWindowsIsAWholeFormOrNothing) {
+    // The longest form that fits in the width less one, never a cut one
+    // (5x2 once read "80x2"); where none fits, the row is left blank.
+    struct Case {
+        int columns, rows;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {1, 1, ""},
+        {2, 1, ""},
+        {5, 2, ""},
+        {5, 24, ""},
+        {6, 2, "80x24"},
+        {16, 3, "80x24"},
+        {17, 2, "enlarge to 80x24"},
+        {33, 2, "enlarge to 80x24"},
+        {34, 1, "prog: enlarge the window to 80x24"},
+        {45, 2, "prog: enlarge the window to 80x24"},
+        {46, 2, "prog: the window is 46x2; enlarge it to 80x24"},
+    };
+    for (const Case& c : cases) {
+        fake::reset();
+        fake::terminal().cursor_row = 3;
+        resize_then_settle(c.columns, c.rows);
+        fake::type("x");
+        Session s = run([] {
+            write_text("abc");
+            read_key();
+        });
+        // The notice goes out with no wrap at the last column.
+        const std::string& w = s.written;
+        const std::size_t from = w.find("\x1b[?7l"), to = w.find("\r\x1b[?7h");
+        const std::string notice = from == std::string::npos ? "" : w.substr(from + 5, to - from - 5);
+        EXPECT_EQ(notice, c.notice) << c.columns << "x" << c.rows;
+    }
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
@@ -266,7 +390,7 @@ TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
     // anew from the top, row for row.
     fake::terminal().cursor_row = 3;
     fake::type("x");
-    fake::resize_to(80, 30, 6);
+    resize_then_settle(80, 30, 6);
     fake::type("y");
     Session s = run([] {
         clear_screen();
@@ -275,9 +399,9 @@ TEST_F(TerminalBytes, RowsBroughtBackAfterAClearGoBackIntoTheScrollback) {
         write_text("d");
         read_key();
     });
-    EXPECT_EQ(s.written, hide + at(24, 1) + "\n\n\x1b[H\x1b[Jabc" + shown + "d\x1b[6n" + hide + at(30, 1) +
-                             "\n\n\n\n\n\n" + at(1, 1) + "\x1b[K\r\n\x1b[J" + at(1, 1) + "abcd" + shown +
-                             "\r\n" + shown);
+    EXPECT_EQ(s.written, hide + at(24, 1) + "\n\n\x1b[H\x1b[Jabc" + shown + "d" + ask_both + hide +
+                             at(30, 1) + "\n\n\n\n\n\n" + at(1, 1) + "\x1b[K\r\n\x1b[J" + at(1, 1) + "abcd" +
+                             shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
@@ -286,7 +410,7 @@ TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
     // stays in view: here 5 of the 6, the screen's 25 rows on rows 6 to 30.
     fake::terminal().cursor_row = 3;
     fake::type("x");
-    fake::resize_to(80, 30, 6);
+    resize_then_settle(80, 30, 6);
     fake::type("y");
     Session s = run([] {
         write_text("abc");
@@ -294,8 +418,8 @@ TEST_F(TerminalBytes, RowsBroughtBackBeforeAnyClearStay) {
         write_text("d");
         read_key();
     });
-    EXPECT_EQ(s.written, "abcd\x1b[6n" + hide + at(30, 1) + "\n" + at(8, 1) + "\x1b[K\r\n\x1b[J" + at(8, 1) +
-                             "abcd" + shown + "\r\n" + shown);
+    EXPECT_EQ(s.written, "abcd" + ask_both + hide + at(30, 1) + "\n" + at(8, 1) + "\x1b[K\r\n\x1b[J" +
+                             at(8, 1) + "abcd" + shown + "\r\n" + shown);
 }
 
 TEST_F(TerminalBytes, StopFromOutsideLeavesAFreshRowAndRedrawsBelowTheShell) {
@@ -453,9 +577,9 @@ TEST_F(StandInBytes, ARowWiderThanTheWindowEndsInACaret) {
 
 TEST_F(StandInBytes, ARedrawPutsTheStandInsWhereTheyWere) {
     fake::terminal().cursor_row = 3;
-    fake::resize_to(60, 20);
+    resize_then_settle(60, 20);
     fake::type("x");
-    fake::resize_to(80, 24);
+    resize_then_settle(80, 24);
     fake::type("y");
     Session s = run([] {
         write_text("1 ≤ d");
@@ -465,8 +589,8 @@ TEST_F(StandInBytes, ARedrawPutsTheStandInsWhereTheyWere) {
     });
     // Drawn anew from the model, the cursor right after "<=" as before.
     const std::string notice = "prog: the window is 60x20; enlarge it to 80x24";
-    EXPECT_EQ(s.written, "1 <= d" + at(3, 5) + "\x1b[6n" + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
-                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + "\x1b[6n" + hide + at(3, 1) +
+    EXPECT_EQ(s.written, "1 <= d" + at(3, 5) + ask_both + hide + "\r\x1b[K\r\n\x1b[J" + at(20, 1) +
+                             "\x1b[?7l" + notice + "\r\x1b[?7h" + shown + ask_both + hide + at(3, 1) +
                              "\x1b[K\r\n\x1b[J" + at(3, 1) + "1 <= d" + at(3, 5) + shown + "\r\n" + shown);
 }
 

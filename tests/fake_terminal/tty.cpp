@@ -30,6 +30,14 @@ void show(std::string_view bytes) {
             t.cursor_column = 1, t.pending_wrap = false;
         } else if (c == '\n') {
             line_feed();
+        } else if (c == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+            if (bytes[i + 1] == '7')
+                t.saved_row = t.cursor_row, t.saved_column = t.cursor_column;
+            else
+                t.cursor_row = std::min(t.saved_row, t.rows),
+                t.cursor_column = std::min(t.saved_column, t.columns);
+            t.pending_wrap = false;
+            ++i;
         } else if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
             std::size_t j = i + 2;
             while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7e)) ++j;
@@ -41,6 +49,10 @@ void show(std::string_view bytes) {
                 t.cursor_row = row, t.cursor_column = column, t.pending_wrap = false;
             } else if (bytes[j] == 'B') {
                 t.cursor_row = std::min(t.rows, t.cursor_row + std::max(1, std::atoi(params.c_str())));
+            } else if (bytes[j] == 'C') {
+                t.cursor_column =
+                    std::min(t.columns, t.cursor_column + std::max(1, std::atoi(params.c_str())));
+                t.pending_wrap = false;
             } else if (bytes[j] == 'n' && params == "6" && t.answers_cursor) {
                 t.answer +=
                     "\x1b[" + std::to_string(t.cursor_row) + ";" + std::to_string(t.cursor_column) + "R";
@@ -82,7 +94,8 @@ std::string type() { return fake::terminal().type; }
 bool size(int& columns, int& rows) {
     const fake::Terminal& t = fake::terminal();
     if (!t.open) return false;
-    columns = t.columns, rows = t.rows;
+    columns = t.told_columns > 0 ? t.told_columns : t.columns;
+    rows = t.told_rows > 0 ? t.told_rows : t.rows;
     return true;
 }
 
@@ -124,10 +137,16 @@ std::size_t read(char* buffer, std::size_t capacity, int timeout_ms) {
         return n;
     }
     case Input::resize:
+    case Input::untold:
+        if (next.kind == Input::resize) {
+            t.told_columns = t.told_rows = 0;
+            t.events |= resize;
+        } else if (t.told_columns == 0) {
+            t.told_columns = t.columns, t.told_rows = t.rows;
+        }
         t.columns = next.columns, t.rows = next.rows;
         t.cursor_row = std::min(t.cursor_row + next.pulled, t.rows);
         t.cursor_column = std::min(t.cursor_column, t.columns);
-        t.events |= resize;
         break;
     case Input::stop:
         t.events |= stop;

@@ -10,8 +10,9 @@
 // whose scan codes fit a byte, suspend requests), and the same keys and
 // reports whatever pieces the bytes come in between two moments the wait
 // passed: a second decoder, given the bytes
-// of each such stretch in one take, must agree. Each input runs twice: for
-// a terminal that sends UTF-8, and for one of an 8-bit set (raw C1 controls).
+// of each such stretch in one take, must agree. Each input runs four times:
+// for a terminal that sends UTF-8 and for one of an 8-bit set (raw C1
+// controls), with no answer to a cursor query awaited and with two.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -31,15 +32,15 @@ using Time = KeyDecoder::Clock::time_point;
 
 struct Out {
     std::vector<int> keys;
-    std::vector<std::pair<int, int>> reports;  // the latest of each stretch
+    std::vector<std::pair<int, int>> reports;  // in order, taken at the end of each stretch
 };
 
 void take_keys(KeyDecoder& decoder, Out& out) {
     while (decoder.has_key()) out.keys.push_back(decoder.next_key());
 }
 
-void take_report(KeyDecoder& decoder, Out& out) {
-    if (auto report = decoder.take_report()) out.reports.emplace_back(report->row, report->column);
+void take_reports(KeyDecoder& decoder, Out& out) {
+    while (auto report = decoder.take_report()) out.reports.emplace_back(report->row, report->column);
 }
 
 void check_codes(const std::vector<int>& keys) {
@@ -54,19 +55,21 @@ void check_codes(const std::vector<int>& keys) {
 
 namespace {
 
-// The input once, for a terminal that sends UTF-8 or bytes of an 8-bit set.
-void run(const std::uint8_t* data, std::size_t size, bool utf8) {
+// The input once, for a terminal that sends UTF-8 or bytes of an 8-bit set,
+// `awaited` answers to cursor queries awaited.
+void run(const std::uint8_t* data, std::size_t size, bool utf8, int awaited) {
     KeyDecoder pieces(utf8), whole(utf8);
+    for (int k = 0; k < awaited; ++k) pieces.expect_report(), whole.expect_report();
     Out by_pieces, at_once;
     Time now{}, last_bytes{};
     std::string stretch;  // the bytes since the wait last passed
     // The wait has passed since the bytes at `last_bytes`: the stretch ends.
     auto end_stretch = [&] {
-        take_report(pieces, by_pieces);
+        take_reports(pieces, by_pieces);
         whole.take(stretch, last_bytes);
         whole.take({}, last_bytes + KeyDecoder::wait);
         take_keys(whole, at_once);
-        take_report(whole, at_once);
+        take_reports(whole, at_once);
         stretch.clear();
     };
     std::size_t i = 0;
@@ -94,12 +97,16 @@ void run(const std::uint8_t* data, std::size_t size, bool utf8) {
     if (!stretch.empty()) end_stretch();
     check_codes(by_pieces.keys);
     if (by_pieces.keys != at_once.keys || by_pieces.reports != at_once.reports) std::abort();
+    // Only the answers awaited are reports.
+    if (pieces.reports() > awaited || pieces.reports() + pieces.awaited() != awaited) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    run(data, size, true);
-    run(data, size, false);
+    for (int awaited : {0, 2}) {
+        run(data, size, true, awaited);
+        run(data, size, false, awaited);
+    }
     return 0;
 }

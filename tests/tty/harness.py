@@ -21,6 +21,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -73,13 +74,12 @@ def golden_screen(name):
 
 def notice_text(name, width, height):
     """The notice of a window too small, as a window of that size shows it:
-    the longest of its forms that fits in width - 1 columns."""
+    the longest of its forms that fits in width - 1 columns, or nothing."""
     size = "%dx%d" % (width, height)
     forms = ["%s: the window is %s, it needs 80x24; enlarge it to go on" % (name, size),
              "%s: the window is %s; enlarge it to 80x24" % (name, size),
              "%s: enlarge the window to 80x24" % name, "enlarge to 80x24", "80x24"]
-    room = max(width - 1, 1)
-    return next((form for form in forms if len(form) <= room), forms[-1][:room])
+    return next((form for form in forms if len(form) <= width - 1), "")
 
 
 def runtime_error_report(code):
@@ -238,8 +238,11 @@ class Pane:
         return rows
 
     def all_rows(self):
-        """Scrollback then screen, without the empty rows at the end."""
-        return strip_trailing_empty(self.scrollback_rows() + self.screen_rows())
+        """Scrollback then screen, without the empty rows at the end, in one
+        capture: read in two, a redraw between them could send rows from
+        the screen into the scrollback (or bring them back) unseen by both."""
+        text = self.tmux("capture-pane", "-p", "-t", "main", "-S", "-")
+        return strip_trailing_empty([row.rstrip() for row in text.split("\n")])
 
     def cursor(self):
         """The cursor as (column, row), both from 1."""
@@ -426,7 +429,8 @@ class BarePty:
     stalls. TERM=xterm: a terminal that can place the cursor, whatever TERM
     the tests run under. The test's end of it does not block."""
 
-    def __init__(self, path, columns=80, rows=24):
+    def __init__(self, path, columns=80, rows=24, blocked=()):
+        """`blocked`: signals blocked in the program's signal mask when it starts."""
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.settings = termios.tcgetattr(self.slave)
@@ -434,6 +438,7 @@ class BarePty:
         def take_as_controlling_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            signal.pthread_sigmask(signal.SIG_BLOCK, blocked)
 
         self.process = subprocess.Popen([path], stdin=self.slave, stdout=self.slave, stderr=self.slave,
                                         env=dict(os.environ, TERM="xterm"),

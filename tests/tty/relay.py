@@ -7,8 +7,10 @@ drives both through the FIFO CONTROL, one command a line:
 
     size W H   the program's window becomes W x H (it gets SIGWINCH); until
                then it keeps the size it had, whatever this terminal's is
-    hold       what the program writes after its next cursor query
-               (ESC [ 6 n) is held back; the file CONTROL.held then appears
+    hold       what the program writes after its next cursor queries
+               (ESC [ 6 n, as many as it writes at once) is held back; the
+               file CONTROL.held appears once this terminal has answered
+               them (in the window it had then)
     release    the held output goes on to the terminal
 
 Ends with the program's exit code, this terminal as it was found.
@@ -17,6 +19,7 @@ Ends with the program's exit code, this terminal as it was found.
 import fcntl
 import os
 import pty
+import re
 import select
 import struct
 import sys
@@ -24,6 +27,7 @@ import termios
 import tty
 
 QUERY = b"\x1b[6n"
+ANSWER = re.compile(rb"\x1b\[\d+;\d+R")
 
 
 def set_size(fd, columns, rows):
@@ -42,11 +46,17 @@ def main():
     tty.setraw(here)
     commands = os.open(control, os.O_RDWR)  # never at its end, whoever writes
     armed, holding, held, pending = False, False, b"", b""
+    unanswered = 0  # the held-back queries' answers still to come
     try:
         while True:
             ready, _, _ = select.select([here, master, commands], [], [])
             if here in ready:
-                os.write(master, os.read(here, 4096))
+                data = os.read(here, 4096)
+                os.write(master, data)
+                if unanswered > 0:
+                    unanswered -= len(ANSWER.findall(data))
+                    if unanswered <= 0:
+                        open(control + ".held", "w").close()
             if commands in ready:
                 pending += os.read(commands, 4096)
                 while b"\n" in pending:
@@ -66,11 +76,11 @@ def main():
                 except OSError:  # the program has ended
                     break
                 if armed and QUERY in data:
-                    cut = data.index(QUERY) + len(QUERY)
+                    cut = data.rindex(QUERY) + len(QUERY)
                     os.write(1, data[:cut])
+                    unanswered = data[:cut].count(QUERY)
                     data = data[cut:]
                     armed, holding = False, True
-                    open(control + ".held", "w").close()
                 if holding:
                     held += data
                 else:

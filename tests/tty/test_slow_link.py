@@ -3,11 +3,14 @@ link): every byte takes `delay` seconds each way, so the answer to the
 cursor query comes a round trip later. The dialogue runs at 300 ms and at
 1 s each way, a resize and the end included, and at no delay up to 5 s does
 an answer meant for the program reach the shell after it has ended: the
-program takes each one before it gives the terminal back."""
+program takes each one before it gives the terminal back. On a jittery link
+an answer that comes after the program has given up on it is not taken for
+a later query's."""
 
 import fcntl
 import heapq
 import os
+import re
 import select
 import shutil
 import struct
@@ -19,16 +22,20 @@ import tty
 from harness import BarePty, Failure, TerminalTest, expect_equal
 
 QUERY = b"\x1b[6n"
+# The cursor sent past the window's bottom right corner before a query: its
+# answer is the window's size.
+TO_THE_CORNER = b"\x1b[999C\x1b[999B"
 
 
 class SlowTerminal:
     """The program on a terminal of its own at the far end of a link that
     delays every byte by `delay` seconds each way. The terminal answers each
-    cursor query as it arrives; what is typed reaches the program late. What
-    reaches the terminal's device once the program has ended is what its
-    shell would read."""
+    cursor query as it arrives (with its size after a move to its bottom
+    right corner); what is typed reaches the program late. What reaches the
+    terminal's device once the program has ended is what its shell would
+    read."""
 
-    def __init__(self, path, delay, later_answers=0.0):
+    def __init__(self, path, delay, later_answers=0.0, jitter=None):
         # A shell of a kind holds the terminal before and after the program,
         # so that it outlives it, as a login shell does: it records the exit
         # status and reads nothing.
@@ -40,11 +47,14 @@ class SlowTerminal:
         self.pty = BarePty(script, 80, 24)
         self.delay = delay
         self.later_answers = later_answers  # seconds more for the answers after the first
+        self.jitter = jitter or {}  # seconds more for the answer to query k (from 1), instead
         self.toward_program = []  # (due, order, bytes): a heap
         self.toward_terminal = []
         self.order = 0
         self.shown = b""  # what has reached the terminal
         self.queries = 0
+        self.answers = []  # each query's answer, (row, column), in turn
+        self.columns, self.rows = 80, 24
 
     def _send(self, queue, data, when=None):
         self.order += 1
@@ -55,6 +65,7 @@ class SlowTerminal:
 
     def resize(self, columns, rows):
         # The window's new size reaches the program late too; only the size matters here.
+        self.columns, self.rows = columns, rows
         fcntl.ioctl(self.pty.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def pump(self, until, limit=40.0):
@@ -69,10 +80,14 @@ class SlowTerminal:
             while self.toward_terminal and self.toward_terminal[0][0] <= now:
                 data = heapq.heappop(self.toward_terminal)[2]
                 self.shown += data
-                for _ in range(data.count(QUERY)):
+                for before in data.split(QUERY)[:-1]:
                     self.queries += 1
-                    late = self.later_answers if self.queries > 1 else 0.0
-                    self._send(self.toward_program, b"\x1b[%d;1R" % min(self.queries, 24), now + late)
+                    late = self.jitter.get(self.queries, self.later_answers if self.queries > 1 else 0.0)
+                    if before.endswith(TO_THE_CORNER):
+                        self.answers.append((self.rows, self.columns))
+                    else:
+                        self.answers.append((min(self.queries, 24), 1))
+                    self._send(self.toward_program, b"\x1b[%d;%dR" % self.answers[-1], now + late)
             if select.select([self.pty.master], [], [], 0.005)[0]:
                 try:
                     data = os.read(self.pty.master, 65536)
@@ -154,6 +169,39 @@ class SlowLink(TerminalTest):
         finally:
             link.close()
 
+    def test_a_late_answer_is_not_the_next_querys(self):
+        # A jittery link, 0.3 s each way: the answers to the queries after a
+        # resize at the first question come 2.5 s later still, after the
+        # program has given up on them (it waits 2.2 s), and just before
+        # those of the next resize's queries. The window goes to 100x30, and
+        # once the program has given up, to 90x30 and straight back: the
+        # late answers (100x30 too) are not the new queries'. The redraw
+        # leaves the cursor on the row of its own query's answer.
+        link = SlowTerminal(self.programs["rootmod"], 0.3, jitter={2: 2.5, 3: 2.5})
+        try:
+            link.pump(lambda s: b"Enter a = " in s.shown or s.ended())
+            link.resize(100, 30)
+            link.pump(lambda s: s.queries == 3)
+            asked = time.monotonic()
+            link.pump(lambda s: time.monotonic() > asked + 2.4)  # given up: 2.2 s
+            link.resize(90, 30)
+            link.resize(100, 30)
+            link.pump(lambda s: s.queries == 5)
+            link.pump(lambda s: s.idle() and s.shown.endswith(b"\x1b[?25h"))
+            last = link.shown.rsplit(QUERY, 1)[1]
+            moves = re.findall(rb"\x1b\[(\d+);(\d+)H", last)
+            expect_equal(True, bool(moves), "the redraw after the last queries: %r" % last)
+            expect_equal((link.answers[3][0], len("Enter a = ") + 1), tuple(map(int, moves[-1])),
+                         "the cursor's place after the redraw (the answers were %r)" % link.answers)
+            link.type(b"2\r")
+            link.pump(lambda s: b"Enter p = " in s.shown)
+            link.type(b"17\r")
+            link.pump(lambda s: s.ended())
+            expect_equal(0, link.status(), "exit status")
+            expect_equal(b"", link.what_the_shell_reads(), "what reaches the shell")
+        finally:
+            link.close()
+
     def test_an_answer_later_than_the_program_waits(self):
         # The link slows down: answers after the first take 3 s more, so the
         # query after a resize at the last question gives up before its
@@ -165,7 +213,7 @@ class SlowLink(TerminalTest):
             link.type(b"2\r")
             link.pump(lambda s: b"Enter p = " in s.shown or s.ended())
             link.resize(100, 30)
-            link.pump(lambda s: s.queries == 2 or s.ended())
+            link.pump(lambda s: s.queries >= 2 or s.ended())
             link.type(b"17\r")
             started = time.monotonic()
             link.pump(lambda s: s.ended())

@@ -2,12 +2,15 @@
 after every way out, redirections, no terminal at all, a narrow one, and the
 keys as terminals send them."""
 
+import fcntl
 import os
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 
 from harness import (MULWALK_QUESTIONS, PAUSE, TIMEOUT, BarePty, Failure, Pane, TerminalTest, expect_equal,
@@ -229,6 +232,24 @@ class BareTerminal(TerminalTest):
             pty.read_until(b"\x1b[6n", "the cursor position query")
             os.write(pty.master, b"\x1b[3;1R")
             pty.read_until(b"where d = ", "the question for d")
+            os.close(pty.master)
+            expect_equal(-signal.SIGHUP, pty.process.wait(TIMEOUT), "the end after the hang-up")
+        finally:
+            pty.close()
+
+    def test_terminal_gone_with_signals_blocked(self):
+        # Started with hang-ups, resizes and SIGTERM blocked in its signal
+        # mask (not ignored, as nohup leaves them): it takes them all the
+        # same. A resize is redrawn (its query shows it was seen), and the
+        # hang-up ends it by the signal itself.
+        blocked = {signal.SIGHUP, signal.SIGWINCH, signal.SIGTERM}
+        pty = BarePty(self.programs["mulwalk"], blocked=blocked)
+        try:
+            pty.read_until(b"\x1b[6n", "the cursor position query")
+            os.write(pty.master, b"\x1b[3;1R")
+            pty.read_until(b"where d = ", "the question for d")
+            fcntl.ioctl(pty.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+            pty.read_until(b"\x1b[999C\x1b[999B\x1b[6n", "the queries after the resize")
             os.close(pty.master)
             expect_equal(-signal.SIGHUP, pty.process.wait(TIMEOUT), "the end after the hang-up")
         finally:

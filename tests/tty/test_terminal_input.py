@@ -1,7 +1,8 @@
 """Input that nobody typed never becomes text: what a terminal sends of its
 own (OSC, DCS, APC and PM strings, mouse and focus reports, sequences the
 program does not know), sent into the pane as raw bytes while an answer is
-typed and at a pause."""
+typed and at a pause; a modified F3, which has the form of the terminal's
+answer to the cursor query, is a key; a long paste costs nothing."""
 
 import os
 import select
@@ -85,6 +86,43 @@ class ReportsAreNoKeys(TerminalTest):
                     pane.send_key("Enter")
                     pane.answer("Enter p = ", "7")
                     expect_equal(0, pane.wait_exit(), "exit code after %r" % sequence)
+
+
+class ModifiedF3(TerminalTest):
+    """Shift-, Alt- and Ctrl-F3 come from xterm, tmux and VTE in the form of
+    the answer to the cursor query (ESC [ 1 ; 2 R, ESC [ 1 ; 3 R, ESC [ 1 ; 5 R).
+    Typed in a line they are ignored as F3 is, and the cursor query after a
+    resize or a stop finds the cursor where it is: the screen stays under
+    the shell's rows."""
+
+    def test_shift_f3_then_a_resize_and_a_stop(self):
+        with Pane(80, 40, self.programs) as pane:
+            pane.type_line("printf 'one\\ntwo\\nthree\\n'")
+            pane.start("./rootmod")
+            pane.wait_for(waiting_at("Enter a = "), "the question for a")
+            pane.send_key("S-F3")
+            pane.send_text("1")
+            pane.send_key("C-F3", "M-F3")
+            pane.send_text("2")
+            pane.wait_for(waiting_at("Enter a = 12"), "12 typed, the F3s ignored")
+            shell = pane.screen_rows()[:5]
+            expect_equal(["$ printf 'one\\ntwo\\nthree\\n'", "one", "two", "three", "$ ./r ./rootmod"], shell,
+                         "the shell's rows")
+            pane.resize(80, 30)
+            pane.wait_rows(shell + ["Enter a = 12"] + [""] * 24, "the window after the resize")
+            pane.wait_for(waiting_at("Enter a = 12"), "the cursor after 12, after the resize")
+            pane.send_key("S-F3")
+            pane.send_key("C-z")
+            pane.wait_for(lambda p: p.at_prompt(), "the shell's prompt after Ctrl-Z")
+            stopped = [row for row in pane.screen_rows() if row]
+            pane.type_line("fg")
+            pane.wait_for(waiting_at("Enter a = 12"), "the question again after fg")
+            # Under everything the shell wrote, "fg" and the command it names included.
+            expect_equal(stopped[:-1] + ["$ fg", "./r ./rootmod", "Enter a = 12"],
+                         [row for row in pane.screen_rows() if row], "the rows after fg")
+            pane.type_line("3")
+            pane.answer("Enter p = ", "17")
+            expect_equal(0, pane.wait_exit(), "exit code")
 
 
 def paste_into_the_first_question(path, paste):

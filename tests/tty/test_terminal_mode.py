@@ -69,7 +69,7 @@ class TooSmall(TerminalTest):
     def test_notice_of_a_window_too_small(self):
         # The notice is the last row the window shows, in the longest of its
         # forms that fits in the window's width less one, with the cursor at
-        # its start: it always says what to do.
+        # its start: it says what to do wherever a form fits.
         cases = [(60, 20, "mulwalk: the window is 60x20; enlarge it to 80x24"),
                  (40, 10, "mulwalk: enlarge the window to 80x24"),
                  (80, 23, "mulwalk: the window is 80x23, it needs 80x24; enlarge it to go on"),
@@ -96,3 +96,23 @@ class TooSmall(TerminalTest):
                 expect_rows(before[-3:], shown[-3:], "the screen's rows back at 80x25")
                 pane.send_key("C-c")
                 expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
+
+    def test_no_notice_where_none_fits(self):
+        # At 6x2 the shortest form, 80x24; at 5x2 none fits, and the row is
+        # left blank, never a form cut short (80x2 once stood there).
+        with Pane(80, 25, self.programs) as pane:
+            pane.start("./mulwalk")
+            pane.wait_for(waiting_for_d, "the question for d")
+            pane.resize(6, 2)
+            pane.wait_for(lambda p: p.screen_rows()[-1] == "80x24", "the notice at 6x2")
+            pane.resize(5, 2)
+            pane.wait_for(lambda p: not any("80x2" in row for row in p.screen_rows()) and
+                          p.screen_rows()[-1] == "" and p.cursor() == (1, 2), "the notice gone at 5x2")
+            pane.expect_still_running()
+            expect_equal("", pane.screen_rows()[-1], "the bottom row at 5x2, a moment later")
+            pane.resize(80, 25)
+            pane.wait_for(waiting_for_d, "the question for d again")
+            pane.type_line("2")
+            pane.wait_for(waiting_at("  a = "), "the question for a")
+            pane.send_key("C-c")
+            expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")

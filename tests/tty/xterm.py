@@ -25,7 +25,7 @@ import tempfile
 import termios
 import time
 
-from harness import PROMPT, RUN_SCRIPT, TIMEOUT, Failure, Pane, expect_equal
+from harness import PROMPT, RUN_SCRIPT, TIMEOUT, Failure, Pane, expect_equal, strip_trailing_empty
 
 TOOLS = ("xterm", "Xvfb", "xdotool")
 # xterm's keysym names for tmux's names of the keys the tests press.
@@ -90,8 +90,13 @@ class Xterm(Pane):
     def _start_xterm(self):
         self.printed = self.file("printed")
         open(self.printed, "w").close()
-        # The shell notes its terminal device and the window, then waits at its prompt.
-        shell = ("echo $WINDOWID >window; tty >tty.new && mv tty.new tty; "
+        # The shell opens xterm's printer for good (a form feed through
+        # printer controller mode), notes its terminal device and the
+        # window, then waits at its prompt. A printer opened for one print
+        # only is a child that exits after each, and xterm's handler of its
+        # end can miss it and wait for ever for the shell instead (xterm
+        # hung in wait() once in a few dozen runs of tty.test_redraw_xterm).
+        shell = ("printf '\\033[5i\\f\\033[4i'; echo $WINDOWID >window; tty >tty.new && mv tty.new tty; "
                  "exec env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=%s TERM=xterm LANG=C.UTF-8 "
                  "PS1='%s' sh" % (self.dir, PROMPT))
         resources = ["printerCommand: cat >>'%s'" % self.printed, "printAttributes: 0", "printerFormFeed: true",
@@ -103,6 +108,7 @@ class Xterm(Pane):
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait_for(lambda x: os.path.exists(x.file("tty")) and x.read_file("window").strip(),
                       "the shell in xterm")
+        self.wait_for(lambda x: os.path.getsize(x.printed) > 0, "xterm's printer open")
         self.device = self.read_file("tty").strip()
         self.window = self.read_file("window").strip()
         # The widget's cells in pixels, for resizing: the window is exactly the
@@ -161,6 +167,11 @@ class Xterm(Pane):
         """The rows saved above the window, oldest first."""
         rows = self._print(b"\x1b[?11i")
         return rows[: max(len(rows) - self.height, 0)]
+
+    def all_rows(self):
+        """The saved rows then the window's, without the empty rows at the end,
+        in one print (as the Pane's in one capture)."""
+        return strip_trailing_empty(self._print(b"\x1b[?11i"))
 
     def cursor(self):
         return None

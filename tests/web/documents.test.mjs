@@ -1,4 +1,5 @@
-// Print mode's HTML documents (rootmod --format=html ...) in Chromium: on a
+// Print mode's HTML documents (rootmod --format=html ...), and HTML sheets
+// (rootmod --sheet=10 --format=html ...), in Chromium: on a
 // 360x640 phone the text is 16 px or more and nothing but a wide table's own
 // box scrolls sideways, and what touches a formula (a comma, a full stop, a
 // bracket) stays on its line; axe-core finds no violation in either theme;
@@ -37,15 +38,28 @@ const CASES = [
   ...READ_BACK.map((answer) => ['rootmod', [answer, '17']]),
 ];
 
+// Sheets, whose HTML must pass the same: the longest values, a title and a
+// page address of their own.
+const SHEETS = [
+  ['rootmod', ['--sheet=10', '--digits=18', '--seed=18446744073709551615']],
+  ['rootmod', ['--sheet=10', '--digits=1-18', '--seed=8', '--title=Week 5: "roots" & <powers>']],
+  ['mulwalk', ['--sheet=4', '--digits=9', '--seed=5', '--page-url=https://course.example.edu/numtheory/index.html']],
+];
+
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'documents-'));
-const files = CASES.map(([program, answers], i) => {
-  const run = spawnSync(path.join(native, program), ['--format=html', '--', ...answers],
-    { encoding: 'utf8', timeout: TIMEOUT, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+const made = (program, args, name, file) => {
+  const run = spawnSync(path.join(native, program), args,
+    { encoding: 'utf8', timeout: TIMEOUT, env: { ...process.env, LC_ALL: 'C.UTF-8' }, maxBuffer: 64 * 1024 * 1024 });
   if (run.error) throw run.error;
-  const name = `${program}-${i}.html`;
   fs.writeFileSync(path.join(folder, name), run.stdout);
-  return { name, title: `${program} ${answers.join(' ')}`, program, answers };
-});
+  return { name, ...file };
+};
+const files = [
+  ...CASES.map(([program, answers], i) => made(program, ['--format=html', '--', ...answers], `${program}-${i}.html`,
+    { title: `${program} ${answers.join(' ')}`, program, answers })),
+  ...SHEETS.map(([program, args], i) => made(program, [...args, '--format=html'], `${program}-sheet-${i}.html`,
+    { title: `${program} ${args.join(' ')}`, program, answers: [] })),
+];
 
 let server, browser;
 before(async () => {

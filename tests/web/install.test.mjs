@@ -32,7 +32,7 @@ function pngSize(file) {
 }
 
 describe('installable and offline', () => {
-  test('the manifest, its icons made by the build, no installability error, the site under 1.75 MB', () => withTab(shared.server.url, '', async (tab) => {
+  test('the manifest, its icons made by the build, no installability error, the site under 1.55 MB', () => withTab(shared.server.url, '', async (tab) => {
     const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.json'), 'utf8'));
     assert.equal(manifest.display, 'standalone');
     assert.ok(manifest.name && manifest.short_name && manifest.theme_color && manifest.start_url);
@@ -47,10 +47,9 @@ describe('installable and offline', () => {
     const all = fs.readdirSync(site);
     const files = all.filter((f) => !/\.(gz|br)$/.test(f));
     const bytes = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
-    // Each program's module carries print mode, the documents, the sheets
-    // for the Practice panel and the tutor of "Your turn" (about 1.2 MB of
-    // the two, the tutor 0.17 MB of it): 1.68 MB in all.
-    assert.ok(bytes < 1750000, `the site: ${bytes} bytes`);
+    // Each program's module carries print mode, the documents and the
+    // sheets for the Practice panel (about 1 MB of the two): 1.51 MB in all.
+    assert.ok(bytes < 1550000, `the site: ${bytes} bytes`);
     // Beside each file but the icons its gzip and brotli copies, the same bytes.
     const copied = files.filter((f) => !f.endsWith('.png'));
     assert.deepEqual(all.filter((f) => /\.(gz|br)$/.test(f)).sort(),

@@ -1,22 +1,29 @@
 // The Practice panel: its sheets are byte for byte what the x86-64 programs
-// write for the same command line, in every format; "New exercise" states
-// the exercises of the sheet its seed makes, and "Step through" runs the
-// first one's worked example to its end; "Sheet" shows the sheet with its
-// answer key; axe-core finds nothing with the panel open in either theme;
-// and a screenshot of the panel on a 390x844 phone.
+// write for the same command line, in every format, their links leading to
+// the page; "New exercise" states the exercises of the sheet its seed makes,
+// with the key's item closed until asked for, and "Step through" runs one's
+// worked example, in the terminal to its end and in the reading view with
+// the focus on Continue, in view; "Sheet" shows the sheet in parts, the key
+// and the solutions closed until asked for, each part printing alone;
+// axe-core finds nothing, inside the sheet's frame too, in either theme;
+// nothing is wider than a 360 px phone with the longest seed, 18 digits and
+// mulwalk at d = 9; and screenshots of the panel on a 390x844 phone.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { PAUSE_TEXT, PHONE, Tab, onTab, shareBrowser, printMode, textRows } from './support.mjs';
+import { DEVICES, PAUSE_TEXT, PHONE, Tab, onTab, shareBrowser, printMode, textRows } from './support.mjs';
 
 const shared = shareBrowser();
+const SMALL_PHONE = DEVICES[0];  // 360x640
 
 async function withTab(query, options, body) {
   return onTab(await Tab.open(shared.browser, shared.server.url, query, options), body);
 }
 
-const sheetArgs = (count, digits, seed, format) =>
-  ['--sheet=' + count, '--digits=' + digits, '--seed=' + seed, '--format=' + format];
+// The command line the page runs for a sheet (its links to the page's address).
+function sheetArgs(tab, count, digits, seed, format) {
+  return tab.page.evaluate((...a) => window.numtheory.practice.sheetArgs(...a), count, digits, seed, format);
+}
 
 // The sheet the page makes for the same command line.
 function pageSheet(tab, program, count, digits, seed, format) {
@@ -27,6 +34,24 @@ async function openPanel(tab) {
   await tab.page.waitForFunction(() => window.numtheory && window.numtheory.practice);
   await tab.page.click('#practice-toggle');
   await tab.page.waitForSelector('#practice:not([hidden])');
+}
+
+async function chooseSheet(tab, program, digits, seed, count) {
+  const page = tab.page;
+  await page.select('#practice-program', program);
+  await page.select('#practice-digits', String(digits));
+  await page.$eval('#practice-seed', (e) => { e.value = ''; });
+  await page.type('#practice-seed', String(seed));
+  await page.$eval('#practice-count', (e) => { e.value = ''; });
+  await page.type('#practice-count', String(count));
+}
+
+async function makeSheet(tab) {
+  await tab.page.click('#practice-sheet');
+  await tab.page.waitForSelector('#practice-sheet-box:not([hidden])');
+  const frame = await (await tab.page.$('#practice-frame')).contentFrame();
+  await frame.waitForFunction(() => document.querySelector('details.part'));
+  return frame;
 }
 
 // Presses Enter at every pause until the program ends.
@@ -48,12 +73,13 @@ describe('practice', () => {
       ['rootmod', 5, 1, '0', ['html']],
       ['mulwalk', 8, 4, '20261226', ['text', 'markdown', 'html', 'latex']],
       ['mulwalk', 3, 9, '77', ['latex']],
-      // The longest there is, some 8 MB: the module's memory grows for it.
+      // The longest there is, some 9 MB: the module's memory grows for it.
       ['mulwalk', 100, 9, '1', ['html']],
     ];
     for (const [program, count, digits, seed, formats] of cases) {
       for (const format of formats) {
-        const args = sheetArgs(count, digits, seed, format);
+        const args = await sheetArgs(tab, count, digits, seed, format);
+        assert.ok(args.includes('--page-url=' + shared.server.url.replace(/\/?$/, '/')), args.join(' '));
         const native = printMode(program, args);
         assert.equal(native.code, 0, `${program} ${args.join(' ')} natively`);
         const made = await pageSheet(tab, program, count, digits, seed, format);
@@ -67,106 +93,145 @@ describe('practice', () => {
     assert.equal(refused, 'rootmod: --digits takes the digits of p, 1 to 18, not 19');
   }));
 
-  test('"New exercise" states the sheet\'s exercises in turn; "Step through" runs one to its end', () => withTab('', {}, async (tab) => {
+  test('"New exercise" states the sheet\'s exercises in turn with their key; "Step through" runs one', () => withTab('', {}, async (tab) => {
     const page = tab.page;
     await openPanel(tab);
     await page.select('#practice-program', 'rootmod');
     await page.select('#practice-digits', '6');
     await page.type('#practice-seed', '5');
-    const native = printMode('rootmod', sheetArgs(8, 6, 5, 'text')).text;
+    const native = printMode('rootmod', await sheetArgs(tab, 8, 6, 5, 'html')).text;
     const expected = await page.evaluate((t) => window.numtheory.practice.exercisesOf(t), native);
     assert.equal(expected.length, 8);
-    // The exercises' words as the sheet has them, one line each.
-    for (const e of expected) assert.match(e.problem, /^Find x with x² ≡ \d+ \(mod \d+\)\.$/);
-    assert.ok(expected.filter((e) => e.note.startsWith('p is composite')).length >= 1, 'a composite among them');
+    for (const e of expected) {
+      assert.match(e.problem, /^Find <math>/);
+      assert.match(e.command, /^rootmod \d+ \d+$/);
+      assert.deepEqual(e.answers, e.command.split(' ').slice(1));
+    }
+    assert.ok(expected.filter((e) => e.key.includes('is composite')).length >= 1, 'a composite among them');
 
     const shown = [];
     for (let i = 0; i < 3; i++) {
       await page.click('#practice-new');
       await page.waitForFunction((n) => document.getElementById('practice-source').textContent.startsWith(`Exercise ${n} `), {}, i + 1);
       shown.push(await page.evaluate(() => ({
-        problem: document.getElementById('practice-problem').textContent,
+        problem: document.getElementById('practice-problem').innerHTML,
         source: document.getElementById('practice-source').textContent,
-        key: document.getElementById('practice-key-text').textContent,
+        key: document.getElementById('practice-key-text').innerHTML,
         keyOpen: document.getElementById('practice-key').open,
       })));
     }
+    const asParsed = (html) => page.evaluate((h) => Object.assign(document.createElement('p'), { innerHTML: h }).innerHTML, html);
     for (let i = 0; i < 3; i++) {
-      assert.equal(shown[i].problem, expected[i].problem);
+      assert.equal(shown[i].problem, await asParsed(expected[i].problem));
       assert.equal(shown[i].source, `Exercise ${i + 1} of 8 of rootmod --sheet=8 --digits=6 --seed=5`);
-      assert.equal(shown[i].key, expected[i].note || 'The worked example says all.');
+      assert.equal(shown[i].key, await asParsed(expected[i].key), 'the key with the answer');
       assert.equal(shown[i].keyOpen, false, 'the answer key stays closed until asked for');
     }
 
-    // The third exercise's worked example, stepped through to its end: the
-    // terminal's text is print mode's for its answers.
+    // The third exercise's worked example, stepped through to its end in the
+    // terminal: the terminal's text is print mode's for its answers.
     await page.click('#practice-step');
     const answers = expected[2].answers;
-    await tab.until((v) => v.state.program === 'rootmod' && v.state.running, 'the run to start');
+    await tab.until((v) => v.state.program === 'rootmod' && v.state.exitCode !== null, 'the run to end');
     const v = await stepToEnd(tab);
     const printed = printMode('rootmod', answers);
     assert.equal(v.state.exitCode, printed.code);
     assert.deepEqual(v.all, textRows(printed.text));
     assert.deepEqual(await page.evaluate(() => window.numtheory.answers()), answers);
     assert.equal(await page.evaluate(() => location.search), '?program=rootmod&answers=' + answers.join(','));
+    assert.match(await page.$eval('#practice-status', (e) => e.textContent), / is shown in the terminal\.$/);
   }));
 
-  test('"Sheet": the problems and the key, each solution on demand, saved as HTML whole, copied as LaTeX', () => withTab('', {}, async (tab) => {
+  test('"Step through" in the reading view: the run in view, the focus on Continue, in its words', () => withTab('', { reading: 'on' }, async (tab) => {
+    const page = tab.page;
+    await openPanel(tab);
+    await page.select('#practice-program', 'mulwalk');
+    await page.select('#practice-digits', '2');
+    await page.type('#practice-seed', '3');
+    await page.click('#practice-new');
+    await page.waitForSelector('#practice-exercise:not([hidden])');
+    await page.$eval('#practice-step', (b) => b.scrollIntoView());
+    await page.click('#practice-step');
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'go-on');
+    const seen = await page.evaluate(() => {
+      const r = document.getElementById('go-on').getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, height: innerHeight, status: document.getElementById('practice-status').textContent };
+    });
+    assert.ok(seen.top >= 0 && seen.bottom <= seen.height, 'Continue in view: ' + JSON.stringify(seen));
+    assert.match(seen.status, / runs above: Continue goes on at each pause\.$/);
+    assert.doesNotMatch(seen.status, /terminal|Enter/);
+  }));
+
+  test('"Sheet": in parts, the key and each solution on demand, each part printed alone, saved whole', () => withTab('', {}, async (tab) => {
     const page = tab.page;
     await tab.allowClipboard(shared.server.url.replace(/\/$/, ''));
     await openPanel(tab);
-    await page.select('#practice-program', 'mulwalk');
-    await page.select('#practice-digits', '4');
-    await page.type('#practice-seed', '31');
-    await page.$eval('#practice-count', (e) => { e.value = ''; });
-    await page.type('#practice-count', '4');
-    await page.click('#practice-sheet');
-    await page.waitForSelector('#practice-sheet-box:not([hidden])');
-    const native = printMode('mulwalk', sheetArgs(4, 4, 31, 'html')).text;
-    // The frame shows it: four problems with their links, then the answers,
-    // each with its worked solution closed and not yet in the page.
-    const frame = await (await page.$('#practice-frame')).contentFrame();
-    await frame.waitForFunction(() => document.querySelectorAll('h3').length > 0);
+    await chooseSheet(tab, 'mulwalk', 4, 31, 4);
+    const frame = await makeSheet(tab);
+    const native = printMode('mulwalk', await sheetArgs(tab, 4, 4, 31, 'html')).text;
     const shown = () => frame.evaluate(() => ({
-      problems: [...document.querySelectorAll('ol > li')].map((li) => li.querySelector('a').getAttribute('href')),
-      answers: [...document.querySelectorAll('h2 ~ h3')].map((h) => h.textContent),
-      key: [...document.querySelectorAll('h2')].map((h) => h.textContent),
-      solutions: [...document.querySelectorAll('details.solution')].map((d) => d.querySelectorAll('section').length),
-      mathematics: document.querySelectorAll('math').length,
+      problems: [...document.querySelectorAll('[data-part="problems"] ol.items > li')].length,
+      links: [...document.querySelectorAll('[data-part="key"] ol.items > li a')].map((a) => a.getAttribute('href')),
+      open: [...document.querySelectorAll('details.part')].map((d) => [d.dataset.part, d.open]),
+      headings: [...document.querySelectorAll('h3')].map((h) => h.textContent),
+      solutions: [...document.querySelectorAll('details.worked')].map((d) => d.querySelectorAll('section').length),
+      keyShown: document.querySelector('[data-part="key"] ol.items').checkVisibility(),
     }));
     const sheet = await shown();
-    assert.equal(sheet.problems.length, 4);
-    for (const link of sheet.problems) assert.match(link, /^\?program=mulwalk&answers=4,-?\d+,-?\d+,\d+$/);
-    assert.ok(sheet.key.includes('Answers'), 'the answer key');
-    assert.deepEqual(sheet.answers, sheet.problems.map((link, i) =>
+    assert.equal(sheet.problems, 4);
+    assert.deepEqual(sheet.open, [['key', false], ['solutions', false]], 'the key and the solutions closed until asked for');
+    assert.equal(sheet.keyShown, false, 'the key not shown');
+    const address = shared.server.url.replace(/\/?$/, '/');
+    for (const link of sheet.links) assert.ok(link.startsWith(address + '?program=mulwalk&answers=4,'), link);
+    assert.deepEqual(sheet.headings, sheet.links.map((link, i) =>
       `${i + 1}. mulwalk ${link.split('answers=')[1].split(',').join(' ')}`));
     assert.deepEqual(sheet.solutions, [0, 0, 0, 0], 'the solutions left out until opened');
-    assert.equal(sheet.mathematics, 0);
-    // The third opened: exactly its part of the whole sheet.
-    await frame.click('details.solution[data-solution="2"] summary');
-    await frame.waitForFunction(() => document.querySelector('details.solution[data-solution="2"] section'));
-    // Both as the frame's parser reads them.
-    const own = native.slice(native.indexOf('>Answers</h2>')).split('<h3>')[3];
-    const [third, expected] = await frame.$eval('details.solution[data-solution="2"]', (d, part) => {
+    // The key opened; the third solution opened: exactly its part of the whole sheet.
+    await frame.click('details[data-part="key"] > summary');
+    await frame.click('details[data-part="solutions"] > summary');
+    assert.equal((await shown()).keyShown, true, 'the key shown once asked for');
+    await frame.click('details.worked[data-solution="2"] summary');
+    await frame.waitForFunction(() => document.querySelector('details.worked[data-solution="2"] section'));
+    const own = native.split('<section class="solution">')[3];
+    const body = own.slice(own.indexOf('</p>\n') + 5, own.lastIndexOf('</section>'));
+    const [third, expected] = await frame.$eval('details.worked[data-solution="2"]', (d, part) => {
       const shownPart = document.createElement('div');
       for (const c of d.childNodes) if (c.nodeName !== 'SUMMARY') shownPart.appendChild(c.cloneNode(true));
       const parsed = document.createElement('div');
       parsed.innerHTML = part;
       return [shownPart.innerHTML.trim(), parsed.innerHTML.trim()];
-    }, own.slice(own.indexOf('<section>'), own.lastIndexOf('</section>') + '</section>'.length));
-    assert.ok(expected.includes('<math>'), 'a worked solution');
+    }, body);
+    assert.ok(expected.includes('<math>') && expected.includes('Conclusion'), 'a worked solution');
     assert.equal(third, expected, 'the third solution');
     assert.deepEqual((await shown()).solutions.map((n) => n > 0), [false, false, true, false]);
 
+    // Each part printed alone, or all of them: what the print's style
+    // leaves in (the page's own print leaves the panel out, so nothing in the
+    // frame is laid out then, but the frame's print has its own style).
+    const printed = async (which) => {
+      await page.evaluate((w) => window.numtheory.practice.preparePrint(w), which);
+      await page.emulateMediaType('print');
+      const visible = await frame.evaluate(() => [...document.querySelectorAll('.part')]
+        .filter((p) => getComputedStyle(p).display !== 'none' && (p.tagName !== 'DETAILS' || p.open))
+        .map((p) => p.dataset.part));
+      const filled = await frame.evaluate(() => document.querySelectorAll('details.worked[data-filled]').length);
+      await page.emulateMediaType(null);
+      return { visible, filled };
+    };
+    assert.deepEqual(await printed('problems'), { visible: ['problems'], filled: 1 });
+    assert.deepEqual(await printed('key'), { visible: ['key'], filled: 1 });
+    assert.deepEqual(await printed('solutions'), { visible: ['solutions'], filled: 4 });
+    assert.deepEqual((await printed('all')).visible, ['problems', 'key', 'solutions']);
+
     // A link of the sheet starts its worked example on the page's terminal.
-    await frame.click('ol > li:nth-child(2) a');
-    const second = sheet.problems[1].split('answers=')[1].split(',');
+    await frame.click('[data-part="key"] ol.items > li:nth-child(2) a');
+    const second = sheet.links[1].split('answers=')[1].split(',');
     const run = await tab.until((v) => v.state.program === 'mulwalk' && v.state.runs === 1, 'the link\'s run');
     assert.equal(run.state.failure, null);
     assert.equal(await page.evaluate(() => location.search), '?program=mulwalk&answers=' + second.join(','));
     const v = await stepToEnd(tab);
     assert.deepEqual(v.all, textRows(printMode('mulwalk', second).text));
-    assert.deepEqual((await shown()).answers, sheet.answers, 'the sheet stays');
+    assert.deepEqual((await shown()).headings, sheet.headings, 'the sheet stays');
 
     const saved = await tab.savedText('#practice-save');
     assert.equal(saved.name, 'mulwalk-sheet-4-4-31.html');
@@ -174,7 +239,7 @@ describe('practice', () => {
 
     await page.click('#practice-latex');
     await page.waitForFunction(() => document.getElementById('practice-sheet-status').textContent.includes('clipboard'));
-    assert.equal(await tab.clipboard(), printMode('mulwalk', sheetArgs(4, 4, 31, 'latex')).text);
+    assert.equal(await tab.clipboard(), printMode('mulwalk', await sheetArgs(tab, 4, 4, 31, 'latex')).text);
   }));
 
   test('the size is kept across a change of program where the other program has it', () => withTab('', {}, async (tab) => {
@@ -201,10 +266,7 @@ describe('practice', () => {
   test('a long sheet says how it goes, and Cancel ends it at once', () => withTab('', {}, async (tab) => {
     const page = tab.page;
     await openPanel(tab);
-    await page.select('#practice-program', 'mulwalk');
-    await page.select('#practice-digits', '9');
-    await page.type('#practice-seed', '7');
-    await page.$eval('#practice-count', (e) => { e.value = '100'; });
+    await chooseSheet(tab, 'mulwalk', 9, 7, 100);
     await page.click('#practice-sheet');
     const status = () => page.$eval('#practice-sheet-status', (e) => e.textContent);
     assert.match(await status(), /^Making the sheet of 100 exercises/);
@@ -223,7 +285,7 @@ describe('practice', () => {
     assert.match(await status(), /^The sheet of 2 exercises, seed 7/);
   }));
 
-  test('axe-core finds no violation with the panel open in both themes; the panel on a phone', async () => {
+  test('axe-core finds no violation, in the sheet\'s frame too, in both themes', async () => {
     for (const theme of ['dark', 'light']) {
       await withTab('', { theme }, async (tab) => {
         const page = tab.page;
@@ -232,9 +294,52 @@ describe('practice', () => {
         await page.click('#practice-new');
         await page.waitForSelector('#practice-exercise:not([hidden])');
         await page.click('#practice-key summary');
-        await page.click('#practice-sheet');
-        await page.waitForSelector('#practice-sheet-box:not([hidden])');
+        await chooseSheet(tab, 'rootmod', 6, 2024, 10);
+        const frame = await makeSheet(tab);
         assert.deepEqual(await tab.axeViolations(), [], `${theme}: an exercise, its key and a sheet`);
+        await frame.click('details[data-part="key"] > summary');
+        await frame.click('details[data-part="solutions"] > summary');
+        await frame.click('details.worked[data-solution="0"] summary');
+        await frame.click('details.worked[data-solution="9"] summary');
+        await frame.waitForFunction(() => document.querySelector('details.worked[data-solution="9"] section'));
+        const colours = await frame.evaluate(() => {
+          const style = getComputedStyle(document.documentElement);
+          return [style.colorScheme, style.backgroundColor, style.color];
+        });
+        assert.equal(colours[0], theme, `${theme}: the sheet in the page's theme`);
+        assert.notEqual(colours[1], colours[2], `${theme}: its text and its background differ`);
+        assert.deepEqual(await tab.axeViolations(frame), [], `${theme}: inside the sheet, its key and solutions open`);
+      });
+    }
+  });
+
+  test('nothing wider than a 360 px phone: the longest seed, 18 digits, mulwalk at d = 9', async () => {
+    for (const [program, digits, seed] of [['rootmod', 18, '18446744073709551615'], ['mulwalk', 9, '18446744073709551615']]) {
+      await withTab('', { device: SMALL_PHONE }, async (tab) => {
+        const page = tab.page;
+        await openPanel(tab);
+        await chooseSheet(tab, program, digits, seed, 6);
+        await page.click('#practice-new');
+        await page.waitForSelector('#practice-exercise:not([hidden])');
+        await page.click('#practice-key summary');
+        const frame = await makeSheet(tab);
+        await frame.click('details[data-part="key"] > summary');
+        await frame.click('details[data-part="solutions"] > summary');
+        for (let i = 0; i < 6; i++) await frame.click(`details.worked[data-solution="${i}"] summary`);
+        const widths = await page.evaluate(() => ({
+          page: document.documentElement.scrollWidth,
+          screen: document.documentElement.clientWidth,
+          panel: document.getElementById('practice').getBoundingClientRect().right,
+        }));
+        assert.ok(widths.page <= widths.screen && widths.panel <= widths.screen, `${program}: ` + JSON.stringify(widths));
+        // Within the frame only a wide table of passes or of steps scrolls, in its own box.
+        const sheetWidths = await frame.evaluate(() => ({
+          page: document.documentElement.scrollWidth, screen: document.documentElement.clientWidth,
+          wide: [...document.querySelectorAll('body *')].filter((e) => !e.closest('.wide') &&
+            e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5).map((e) => e.outerHTML.slice(0, 80)),
+        }));
+        assert.ok(sheetWidths.page <= sheetWidths.screen && sheetWidths.wide.length === 0,
+          `${program}: the sheet fits its frame: ` + JSON.stringify(sheetWidths));
       });
     }
     await withTab('', { device: PHONE }, async (tab) => {
@@ -244,22 +349,9 @@ describe('practice', () => {
       await page.type('#practice-seed', '5');
       await page.click('#practice-new');
       await page.waitForSelector('#practice-exercise:not([hidden])');
-      // Nothing wider than the phone's screen.
-      const widths = await page.evaluate(() => ({
-        page: document.documentElement.scrollWidth,
-        screen: document.documentElement.clientWidth,
-        panel: document.getElementById('practice').getBoundingClientRect().right,
-      }));
-      assert.ok(widths.page <= widths.screen && widths.panel <= widths.screen, JSON.stringify(widths));
       await page.$eval('#practice', (e) => e.scrollIntoView());
       await tab.screenshot('practice-phone-390x844');
-      await page.click('#practice-sheet');
-      await page.waitForSelector('#practice-sheet-box:not([hidden])');
-      const frame = await (await page.$('#practice-frame')).contentFrame();
-      await frame.waitForFunction(() => document.querySelectorAll('h3').length > 0);
-      const sheetWidths = await frame.evaluate(() => ({
-        page: document.documentElement.scrollWidth, screen: document.documentElement.clientWidth }));
-      assert.ok(sheetWidths.page <= sheetWidths.screen, 'the sheet fits its frame: ' + JSON.stringify(sheetWidths));
+      await makeSheet(tab);
       await page.$eval('#practice-sheet-box', (e) => e.scrollIntoView());
       await tab.screenshot('practice-phone-390x844-sheet');
     });

@@ -309,7 +309,8 @@ describe('the reading view', () => {
       // A row of the table of passes: its cells apart.
       assert.match(text, /^2\t4\t3\t2\t5\t8$/m);
       // A part of the document: a paragraph alone.
-      assert.equal((await copied('#document section p:not(.question)')).trim(), '16 = 2^4⋅1');
+      assert.equal((await copied('#document section p:not(.question):not(.problem)')).trim(), '16 = 2^4⋅1');
+      assert.equal((await copied('#document p.problem')).trim(), 'Find x with x^2 ≡ 2 (mod 17).');
       assert.equal((await copied('#document section p.question')).trim(), 'Enter a = 2');
     }));
 

@@ -290,11 +290,12 @@ export class Tab {
 
   // axe-core's violations on the page as it is now (axe comes from npm, as
   // web/package-lock.json pins it), each as "rule: target ...".
-  async axeViolations() {
-    if (!await this.page.evaluate(() => 'axe' in window)) {
-      await this.page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  // `frame`: a frame of the page to check instead (axe-core runs in it).
+  async axeViolations(frame = this.page) {
+    if (!await frame.evaluate(() => 'axe' in window)) {
+      await frame.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
     }
-    return this.page.evaluate(async () => {
+    return frame.evaluate(async () => {
       const result = await window.axe.run(document);
       return result.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}: ${n.failureSummary}`));
     });

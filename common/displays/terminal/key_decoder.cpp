@@ -50,8 +50,9 @@ bool KeyDecoder::take_suspend() {
 }
 
 std::optional<KeyDecoder::CursorReport> KeyDecoder::take_report() {
-    std::optional<CursorReport> report = report_;
-    report_.reset();
+    if (reports_.empty()) return std::nullopt;
+    CursorReport report = reports_.front();
+    reports_.pop_front();
     return report;
 }
 
@@ -62,7 +63,7 @@ void KeyDecoder::clear() {
 }
 
 // CSI parameters final: cursor and editing keys, function keys, and the
-// cursor position reports, which are not keys. Modifiers are ignored.
+// cursor position reports awaited, which are not keys. Modifiers are ignored.
 void KeyDecoder::csi(std::string_view params, char final) {
     int n[2] = {0, 0};
     int count = 0;
@@ -85,12 +86,13 @@ void KeyDecoder::csi(std::string_view params, char final) {
     case 'Q': return push(key::f2);
     case 'S': return push(key::f4);
     case 'R':
-        if (count >= 1) {
-            report_ = CursorReport{n[0], n[1]};
-            ++reports_;
+        if (count >= 1 && awaited_ > 0) {
+            reports_.push_back({n[0], n[1]});
+            --awaited_;
+            ++answered_;
             return;
         }
-        return push(key::f3);
+        return push(key::f3);  // a modified F3 has the form of a report
     case '~': {
         static constexpr int tilde[] = {
             0,         key::home, key::insert, key::del, key::end, key::page_up, key::page_down,  // 0..6

@@ -1,6 +1,7 @@
 // The keyboard of a terminal, decoded: the bytes a terminal sends, with the
 // time they came, in; console key codes (common/console/keys.hpp) out, and
-// the terminal's answers to the cursor query beside them, which are not keys.
+// the terminal's answers to the cursor queries awaited beside them, which
+// are not keys.
 // Nothing else: no terminal, no clock, no state but the decoder's own, so that
 // a test can feed it any bytes at any times.
 //
@@ -16,11 +17,16 @@
 //                          parameters: modifiers are ignored)
 //   ESC O A B C D H F P Q R S   the same and F1..F4, in application mode (with
 //                          or without parameters)
-//   ESC [ P Q S, ESC [ R   F1, F2, F4, F3 (with parameters: R is a cursor report)
+//   ESC [ P Q S R          F1, F2, F4, F3, with or without parameters (but
+//                          R with two while an answer is awaited: a report)
 //   ESC [ n ~              1 7 Home, 4 8 End, 2 Ins, 3 Del, 5 PgUp, 6 PgDn,
 //                          11..15 F1..F5, 17..21 F6..F10, 23 24 F11 F12; other n: nothing
 //   ESC [ [ A..E           the Linux console's F1..F5
-//   ESC [ row ; column R   the answer to the cursor query (take_report), not a key
+//   ESC [ row ; column R   while an answer to the cursor query is awaited
+//                          (expect_report): the answer (take_report), not a
+//                          key; when none is, the F3 key: xterm, tmux and VTE
+//                          send Shift-, Alt- and Ctrl-F3 so (ESC [ 1 ; 2 R,
+//                          ESC [ 1 ; 3 R, ESC [ 1 ; 5 R)
 //   ESC [ ... final        any other complete CSI sequence: nothing (focus
 //                          reports ESC [ I and ESC [ O, SGR mouse reports
 //                          ESC [ < ... M and m, bracketed paste's marks...)
@@ -80,9 +86,19 @@ public:
     // (job control), which is no key; no key code is negative.
     static constexpr int suspend = -2;
 
+    // The terminal's answer to a cursor query (ESC [ 6 n): where its cursor is.
     struct CursorReport {
         int row, column;
     };
+
+    // A cursor query has gone out: one answer more is awaited. Only awaited
+    // answers are reports, in the order they come; a sequence of their form
+    // when none is awaited is the F3 key. A modified F3 typed while an answer
+    // is on its way is taken for it, and the terminal's own answer, which
+    // then comes when none is awaited, for F3.
+    void expect_report() { ++awaited_; }
+    // How many answers are awaited still.
+    long awaited() const { return awaited_; }
 
     // Bytes from the terminal, read at `now`; no bytes when a read at `now`
     // found none, which decodes the bytes waiting once `wait` has passed
@@ -102,12 +118,13 @@ public:
     // Takes the suspend requests out of the keys; whether there was one.
     bool take_suspend();
 
-    // The latest cursor position report since the last call, if one came.
+    // The oldest report not yet taken, if any.
     std::optional<CursorReport> take_report();
-    // How many cursor position reports have come since the decoder was made
-    // (clear() forgets none): against the queries sent, how many are still
-    // on their way.
-    long reports() const { return reports_; }
+    // How many reports are waiting to be taken.
+    std::size_t reports_waiting() const { return reports_.size(); }
+    // How many reports have come since the decoder was made (clear() forgets
+    // none of them, nor what is awaited).
+    long reports() const { return answered_; }
 
     // Forgets the keys and the bytes waiting (a Ctrl-Break discards what was
     // typed before it).
@@ -121,8 +138,8 @@ private:
     // How many of them are Ctrl-Break (3) and `suspend`: asked after every
     // read, so that a long paste waiting in keys_ costs nothing per key.
     std::size_t breaks_ = 0, suspends_ = 0;
-    std::optional<CursorReport> report_;
-    long reports_ = 0;
+    std::deque<CursorReport> reports_;  // come, not yet taken
+    long answered_ = 0, awaited_ = 0;
 
     void push(int code);
     void decode(bool complete);

@@ -18,6 +18,10 @@
 //                          rows missing after a resize)
 //   ESC [ 999 B            to the bottom row (no answer to the cursor query)
 //   ESC [ 6 n              where is the cursor?
+//   ESC 7, ESC [ 999 C, ESC [ 999 B, ESC [ 6 n, ESC 8
+//                          after a resize, beside the cursor query: the
+//                          window's size, where the cursor stops at its
+//                          bottom right corner (kept and brought back)
 //   ESC [ ? 25 l / h       hide the cursor while a batch positions it more than
 //                          once / show it
 //   ESC [ ? 7 l / h        no wrap after the last column while the notice goes
@@ -28,7 +32,7 @@
 //   UTF-8 text             the glyphs; outside UTF-8 locales ASCII stand-ins, some
 //                          of two columns ("<=", "^2", "+-"): the terminal's columns
 //                          are then mapped from the model's (rows.hpp)
-// ESC [ 6 n, ESC [ 999 B, ESC [ ? 7 l / h, the notice and the redraws after a
+// ESC [ 6 n, ESC 7 / 8, ESC [ 999 B / C, ESC [ ? 7 l / h, the notice and the redraws after a
 // resize or a continue (line feeds at the bottom that put rows the terminal
 // brought back into its scrollback again) are sent by window.cpp, which
 // follows the window; the keys are decoded by key_decoder.cpp, which lists

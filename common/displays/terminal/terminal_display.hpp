@@ -10,6 +10,10 @@
 
 #include "common/console/display.hpp"
 
+namespace terminal {
+struct State;  // common/displays/terminal/terminal_state.hpp
+}
+
 class TerminalDisplay final : public Display {
 public:
     TerminalDisplay();
@@ -43,8 +47,6 @@ public:
     // it went out (EPIPE: standard output's reader had gone).
     int report_error() const;
 
-    struct State;  // common/displays/terminal/terminal_state.hpp
-
 private:
-    std::unique_ptr<State> s_;
+    std::unique_ptr<terminal::State> s_;
 };

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/console/console.hpp"
 #include "common/console/keys.hpp"
 #include "common/displays/terminal/rows.hpp"
 #include "common/platform/tty.hpp"
@@ -60,8 +61,9 @@ void erase_from_row(State& t, int r, int column = 1) {
     send_move(t, "\x1b[J");
 }
 
-// Writes the notice that stands for the screen from terminal row r on, in a
-// form that fits the window's width less one (cut only under 6 columns), on
+// Writes the notice that stands for the screen from terminal row r on, in
+// the longest form that fits the window's width less one (none under 6
+// columns: a form is never cut), on
 // the window's bottom row, and leaves the cursor at its start. The terminal
 // does not wrap it meanwhile: in a storm of sizes the window may already be
 // narrower than the one it was cut for, and a wrapped notice would leave its
@@ -84,26 +86,12 @@ void write_notice(State& t, int r) {
         "enlarge to 80x24",
         "80x24",
     };
-    const auto room = static_cast<std::size_t>(std::max(t.width - 1, 1));
-    std::string notice = forms[std::size(forms) - 1];
-    for (const std::string& form : forms) {
-        if (form.size() <= room) {
-            notice = form;
-            break;
-        }
-    }
-    notice.resize(std::min(notice.size(), room));
-    t.out += "\x1b[?7l" + notice + "\r\x1b[?7h";
+    const auto room = static_cast<std::size_t>(std::max(t.width - 1, 0));
+    const auto fits = std::find_if(std::begin(forms), std::end(forms),
+                                   [room](const std::string& form) { return form.size() <= room; });
+    if (fits != std::end(forms)) t.out += "\x1b[?7l" + *fits + "\r\x1b[?7h";
     t.at_column = 1;
     write_out(t);
-}
-
-// The terminal's cursor row now, or 0 when it does not say.
-int cursor_row_now(State& t) {
-    int row = 0, column = 0;
-    if (!ask_cursor(t, row, column)) return 0;
-    t.at_row = row, t.at_column = column;
-    return row;
 }
 
 // The window has become too small. The terminal has moved the screen's rows
@@ -111,8 +99,7 @@ int cursor_row_now(State& t) {
 // in the text: the rows from the cursor's screen row up to the window's top
 // are still in view. Those under the shell's give way to the notice; the
 // model keeps them all.
-void become_too_small(State& t) {
-    int r = cursor_row_now(t);
+void become_too_small(State& t, int r) {
     if (r > 0) rows_moved(t, r - (t.model_row + t.off));
     if (t.shell_rows >= t.height) {  // the shell's rows fill the window: make room
         move_to(t, 1, t.height);
@@ -125,13 +112,12 @@ void become_too_small(State& t) {
     write_notice(t, notice_row);
 }
 
-// Finds the notice, the terminal's cursor, again after a resize, and the
-// shell's rows above it, which the terminal has moved with it; returns the
-// row the notice stands for (the screen's place, above the notice by the
-// blank rows between), 0 when the terminal does not say.
-int follow_notice(State& t) {
-    int was = t.at_row;
-    int r = cursor_row_now(t);
+// Finds the notice again after a resize: the terminal's cursor, now on
+// row r (0 when the terminal does not say), was at its start on row `was`;
+// the shell's rows above it have moved with it. Returns the row the notice
+// stands for (the screen's place, above the notice by the blank rows
+// between), 0 when not known.
+int follow_notice(State& t, int was, int r) {
     if (r == 0) return 0;
     if (was > 0) rows_moved(t, r - was);
     // The blank rows above the notice that went into the scrollback were
@@ -267,28 +253,71 @@ bool read_input(State& t, int timeout_ms) {
     return n > 0;
 }
 
-bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
+namespace {
+
+using Report = KeyDecoder::CursorReport;
+
+// Sends `queries`, `count` cursor queries (ESC [ 6 n, each after what moves
+// the cursor for it), in one write, and waits up to wait_ms (-1: as
+// answer_wait_ms allows) for their answers, which come in order after those
+// of earlier queries still on their way; false when they have not all come
+// by then, or once the program is to end.
+bool ask(State& t, std::string_view queries, std::size_t count, Report* answers, int wait_ms) {
     using clock = std::chrono::steady_clock;
     if (wait_ms < 0) wait_ms = answer_wait_ms(t);
-    t.keys.take_report();  // an earlier answer is not this one's
-    t.out += "\x1b[6n";
+    t.out += queries;
     write_out(t);
     if (t.broken) return false;
-    const long query = ++t.queries;
+    for (std::size_t k = 0; k < count; ++k) t.keys.expect_report();
+    const bool first = t.queries == 0;
+    t.queries += static_cast<long>(count);
     t.asked = clock::now();
     auto deadline = t.asked + std::chrono::milliseconds(wait_ms);
-    // Answers come in order: this one's is the one that brings the count up to it.
-    while (t.keys.reports() < query) {
+    // Every answer awaited before these comes first; these are the last.
+    while (t.keys.awaited() > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         // No answer worth waiting for once the program is to end.
         if (left.count() <= 0 || tty::end_code() != 0 || break_pending(t)) return false;
         read_input(t, static_cast<int>(left.count()));
     }
-    std::optional<KeyDecoder::CursorReport> report = t.keys.take_report();
-    if (query == 1)
-        t.round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t.asked);
-    row = report->row, column = report->column;
+    if (first) t.round_trip = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t.asked);
+    while (t.keys.reports_waiting() > count) t.keys.take_report();  // earlier queries' late answers
+    for (std::size_t k = 0; k < count; ++k) {
+        std::optional<Report> report = t.keys.take_report();
+        if (!report) return false;
+        answers[k] = *report;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ask_cursor(State& t, int& row, int& column, int wait_ms) {
+    Report answer{};
+    if (!ask(t, "\x1b[6n", 1, &answer, wait_ms)) return false;
+    row = answer.row, column = answer.column;
     return row >= 1 && column >= 1;
+}
+
+bool ask_cursor_and_size(State& t, int& row, int& column, int& width, int& height) {
+    // The size is where the cursor stops on its way past the bottom right
+    // corner. It goes there and back, kept and restored in the one write,
+    // which a terminal takes in between two of its resizes.
+    constexpr std::string_view queries =
+        "\x1b[6n"                    // where the cursor is
+        "\0337"                      // kept (ESC 7)
+        "\x1b[999C\x1b[999B\x1b[6n"  // where it stops
+        "\0338";                     // back (ESC 8)
+    Report answers[2] = {};
+    if (!ask(t, queries, 2, answers, -1)) {
+        t.at_row = t.at_column = 0;
+        return false;
+    }
+    row = answers[0].row, column = answers[0].column;
+    height = answers[1].row, width = answers[1].column;
+    if (row < 1 || column < 1 || row > height || column > width) return false;
+    t.at_row = row, t.at_column = column;
+    return true;
 }
 
 int answer_wait_ms(const State& t) {
@@ -298,12 +327,12 @@ int answer_wait_ms(const State& t) {
 
 void take_late_answers(State& t) {
     using clock = std::chrono::steady_clock;
-    if (t.broken || t.keys.reports() >= t.queries) return;
+    if (t.broken || t.keys.awaited() == 0) return;
     // As long as the slowest link takes: a query that gave up waiting
     // may still be answered.
     auto deadline = t.asked + std::chrono::milliseconds(first_answer_ms);
     bool hurried = false;
-    while (t.keys.reports() < t.queries) {
+    while (t.keys.awaited() > 0) {
         if (!hurried && (tty::end_code() != 0 || t.broken_off || break_pending(t))) {
             hurried = true;
             deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(50));
@@ -312,7 +341,8 @@ void take_late_answers(State& t) {
         if (left.count() <= 0) break;
         read_input(t, static_cast<int>(left.count()));
     }
-    t.keys.take_report();
+    while (t.keys.take_report()) {
+    }
 }
 
 void read_size(State& t) {
@@ -323,31 +353,83 @@ bool fits(const State& t) { return t.width >= screen_columns && t.height >= min_
 
 bool break_pending(const State& t) { return t.interrupted || t.keys.holds(key::ctrl_break); }
 
+namespace {
+
+// Waits until settle_ms have passed with no resize, taking what the
+// terminal sends meanwhile; false when the program is to end, break off or
+// stop first.
+bool quiet(State& t) {
+    using clock = std::chrono::steady_clock;
+    auto until = clock::now() + std::chrono::milliseconds(settle_ms);
+    for (;;) {
+        if (tty::end_code() != 0 || break_pending(t) || t.stop_asked || t.stop_typed || t.resumed)
+            return false;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now());
+        if (left.count() <= 0) return true;
+        read_input(t, static_cast<int>(left.count()));
+        if (t.resized) {
+            t.resized = false;
+            until = clock::now() + std::chrono::milliseconds(settle_ms);
+        }
+    }
+}
+
+// The terminal's cursor row once the window has settled: its size as the
+// terminal gives it beside the cursor is the one it has told (t.width,
+// t.height), and no resize has come for settle_ms. 0 when the terminal
+// does not say; -1 when the program is to end, break off or stop first.
+int settled_row(State& t) {
+    for (int tries = 1;; ++tries) {
+        if (!quiet(t)) return -1;
+        read_size(t);
+        int row = 0, column = 0, width = 0, height = 0;
+        if (!ask_cursor_and_size(t, row, column, width, height))
+            return tty::end_code() != 0 || break_pending(t) ? -1 : 0;
+        if (t.resized) {  // the answers may be from either side of it
+            t.resized = false;
+            continue;
+        }
+        // A terminal that never agrees is taken at its word.
+        if ((width == t.width && height == t.height) || tries == settle_tries) {
+            t.width = width, t.height = height;
+            return row;
+        }
+    }
+}
+
+}  // namespace
+
 void resynchronise(State& t) {
-    read_size(t);
+    const int was = t.at_row;  // where the notice starts, when there is one
+    const int r = settled_row(t);
+    if (r < 0) {
+        t.resized = true;  // answered after the stop, or never
+        return;
+    }
     if (!fits(t)) {
         if (!t.too_small) {
-            become_too_small(t);
+            become_too_small(t, r);
         } else {
-            int r = follow_notice(t);
-            write_notice(t, r > 0 ? r : 1);
+            int place = follow_notice(t, was, r);
+            write_notice(t, place > 0 ? place : 1);
         }
         return;
     }
     // The cursor stands at the notice's start, or at the model's cursor.
     long anchor = t.too_small ? t.first_unshown : t.scrolls + t.model_row;
-    int r = 0;
+    int row = 0;
     if (t.too_small) {
-        r = follow_notice(t);
-    } else if ((r = cursor_row_now(t)) > 0) {
+        row = follow_notice(t, was, r);
+    } else if (r > 0) {
         rows_moved(t, r - (t.model_row + t.off));  // the shell's rows with it
+        row = r;
     }
-    if (r == 0) {  // the terminal does not say: where it was
+    if (row == 0) {  // the terminal does not say: where it was
         t.at_column = t.at_row = 0;
-        r = t.too_small ? 1 : std::clamp(t.model_row + t.off, 1, t.height);
+        row = t.too_small ? 1 : std::clamp(t.model_row + t.off, 1, t.height);
     }
     t.too_small = false;
-    redraw_exactly(t, r, anchor);
+    redraw_exactly(t, row, anchor);
     place_cursor(t);
     write_out(t);
 }

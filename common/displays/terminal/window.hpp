@@ -39,6 +39,10 @@ constexpr int first_answer_ms = 11000;
 // answer_wait_ms), or once the program is to end. Answers to earlier
 // queries that come late are not this one's. Keys typed meanwhile are kept.
 bool ask_cursor(State& t, int& row, int& column, int wait_ms = -1);
+// The same, and the window's size as the terminal has it at that moment,
+// which may not yet be the size it has told (tmux tells a program a new
+// size up to a quarter of a second late).
+bool ask_cursor_and_size(State& t, int& row, int& column, int& width, int& height);
 
 // How long a query after the first waits: a second, or more on a slow link
 // (twice the first answer's round trip and a second), at most first_answer_ms.
@@ -51,11 +55,24 @@ int answer_wait_ms(const State& t);
 // program is to end by a break or a signal, which must not wait.
 void take_late_answers(State& t);
 
+// How long the window must keep its size before anything is drawn for it.
+// While sizes come one after another (a window dragged to a new size),
+// a terminal may change its grid many times before it tells the program of
+// one (tmux: at most four times a second), and what is drawn for one size
+// lands in another: rows drawn over those the terminal has just brought back
+// from its scrollback would be lost. A redraw waits until the size the
+// terminal gives beside the cursor is the one it has told, and none has come
+// for this long; at most settle_tries times over.
+constexpr int settle_ms = 100;
+constexpr int settle_tries = 20;
+
 // After a resize the terminal may have moved its rows (into or out of its
-// scrollback), cut or rewrapped them: finds the cursor again, which stands
-// at the model's cursor. Below 80x24 a notice takes the screen's place; at
-// that size or more the screen is drawn anew from the model, row for row,
-// and the rows the terminal brought back from its scrollback go back into it.
+// scrollback), cut or rewrapped them: once the window has settled, finds the
+// cursor again, which stands at the model's cursor. Below 80x24 a notice
+// takes the screen's place; at that size or more the screen is drawn anew
+// from the model, row for row, and the rows the terminal brought back from
+// its scrollback go back into it. Leaves t.resized set when a stop, a
+// break or the end comes first.
 void resynchronise(State& t);
 
 // A stop asked for (Ctrl-Z, SIGTSTP), or a continue after a stop that could

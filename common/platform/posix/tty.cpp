@@ -98,6 +98,10 @@ struct Posix {
         struct sigaction found;
     } installed[std::size(fixed_signals) + 64]{};
     std::size_t installed_count = 0;
+    // The signal mask found at open(), put back by close(): those caught are
+    // unblocked meanwhile, since a signal blocked by whoever started the
+    // program (not ignored) would never reach its handler.
+    sigset_t mask_found{};
 };
 
 Posix state;
@@ -167,9 +171,15 @@ void install_handlers() {
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal({sig, Handling::end});
 #endif
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (std::size_t i = 0; i < state.installed_count; ++i)
+        sigaddset(&caught, state.installed[i].caught.number);
+    sigprocmask(SIG_UNBLOCK, &caught, &state.mask_found);
 }
 
 void restore_handlers() {
+    sigprocmask(SIG_SETMASK, &state.mask_found, nullptr);  // blocked again first: none meets a handler gone
     for (std::size_t i = 0; i < state.installed_count; ++i)
         sigaction(state.installed[i].caught.number, &state.installed[i].found, nullptr);
     state.installed_count = 0;
