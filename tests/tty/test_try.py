@@ -9,7 +9,7 @@ one waits behave as everywhere."""
 import os
 import subprocess
 
-from harness import (PAUSE, QUESTIONS, Pane, TerminalTest, expect_equal, expect_rows, waiting_at)
+from harness import (PAUSE, QUESTIONS, Pane, TerminalTest, expect_equal, expect_rows, notice_text, waiting_at)
 
 RUNS = [
     ("rootmod", ["2", "17"]),
@@ -131,11 +131,16 @@ class YourTurn(TerminalTest):
             pane.wait_for(question_waiting("k = "), "k's question")
             pane.type_line("3")
             pane.wait_for(question_waiting("k = ", "Not quite: k counts the factors 2 of p - 1 = 16"), "the rule")
-            # A resize draws the screen anew, the question and the rule with it.
-            pane.resize(100, 30)
+            # A resize draws the screen anew, the question and the rule with
+            # it: through a window too small, whose notice stands in for them.
+            pane.resize(60, 25)
+            pane.wait_for(notice_text("rootmod", 60, 25), "the notice of a window too small")
             pane.resize(80, 25)
             pane.wait_for(question_waiting("k = ", "Not quite: k counts the factors 2 of p - 1 = 16"), "redrawn")
+            # A break discards the keys not yet taken before it: the 4 is
+            # seen taken first.
             pane.send_text("4")
+            pane.wait_for(question_waiting("k = 4", "Not quite: k counts the factors 2 of p - 1 = 16"), "4 typed")
             pane.send_key("C-c")
             expect_equal(255, pane.wait_exit(), "exit code after Ctrl-C")
             pane.expect_restored()
