@@ -5,6 +5,7 @@
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/derived.hpp"
 #include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
 #include "mulwalk/walkthrough.hpp"
@@ -42,8 +43,9 @@ void reset_values() {
 
 }  // namespace
 
-void write_residue_of(Whole value, char close) {
-    write_whole(value);
+void write_residue_of(Whole value, char close, std::string_view prompt, std::string_view rule,
+                      std::initializer_list<Work> numbers) {
+    write_derived(value, prompt, rule, numbers);
     write_text(" (mod ");
     write_whole(m);
     write_char(')');
@@ -100,13 +102,15 @@ void run() {
     write_whole(a);
     write_text(" ≡ ");
     a = least_residue(a, m);
-    write_residue_of(a, ',');
+    write_residue_of(a, ',', "$a' =$ ", "$a'$ is the residue of $a = {}$ modulo $m = {}$ with $0 ≤ a' < m$",
+                     {a0, m});
     end_line();
     write_text("b ≡ b' (mod m)   ");
     write_whole(b);
     write_text(" ≡ ");
     b = least_residue(b, m);
-    write_residue_of(b, '.');
+    write_residue_of(b, '.', "$b' =$ ", "$b'$ is the residue of $b = {}$ modulo $m = {}$ with $0 ≤ b' < m$",
+                     {b0, m});
     end_line();
     mark(MarkKind::steps_end);
     end_line();
@@ -134,14 +138,16 @@ void run() {
         write_char('*');
         write_whole(b);
         write_text(" = ");
-        write_whole(s);
+        write_derived(s, "$s =$ ", "$s = a*b = {}*{}$", {a, b});
         write_char(',');
         end_line();
         write_text("  s ≡ s' (mod m)   ");
         write_whole(s);
         write_text(" ≡ ");
+        const Whole product = s;
         s = least_residue(s, m);
-        write_residue_of(s, '.');
+        write_residue_of(s, '.', "$s' =$ ",
+                         "$s'$ is the residue of $s = {}$ modulo $m = {}$ with $0 ≤ s' < m$", {product, m});
         end_line();
         mark(MarkKind::steps_end);
         end_line();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/console/console.hpp"
+#include "common/numbers/derived.hpp"
 #include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
 #include "mulwalk/walkthrough.hpp"
@@ -54,7 +55,7 @@ void introduce() {
     end_line();
     mark(MarkKind::steps_begin);
     write_text("   g = ");
-    write_whole(g);
+    write_derived(g, "$g =$ ", "$g = [{}/m]$, the whole part of ${}/{}$", {limit, limit, m});
     end_line();
     write_text("   g*m = ");
     write_whole(g);
@@ -62,7 +63,7 @@ void introduce() {
     write_whole(m);
     mark_here();
     write_text(" = ");
-    write_whole(g * m);
+    write_derived(g * m, "$g*m =$ ", "$g*m = {}*{}$", {g, m});
     end_line();
     go_to_mark();
     write_text(" ≤ ");
@@ -85,9 +86,11 @@ void split_a() {
     write_text("a = a'*g + r    ");
     write_whole(a);
     write_text(" = ");
-    write_whole(a_prime);
+    write_derived(a_prime, "$a' =$ ", "$a'$ is $a/g = {}/{}$ rounded to the nearest whole number", {a, g});
     write_char('*');
     write_whole(g);
+    // Written as its sign and its magnitude: asked for as the value it is.
+    check_derived(r, "$r =$ ", "$r = a - a'*g = {} - {}*{}$", {a, a_prime, g});
     if (r >= 0) {
         write_text(" + ");
         write_whole(r);
@@ -116,13 +119,15 @@ void reduce_g_times_b() {
     b_prime = b * g;
     mark_here();
     write_text(" = ");
-    write_whole(b_prime);
+    write_derived(b_prime, "$g*b =$ ", "$g*b = {}*{}$", {g, b});
     end_line();
+    const Whole product = b_prime;
     b_prime = least_residue(b_prime, m);
     write_text("    ≡ b' (mod m)");
     go_to_mark();
     write_text(" ≡ ");
-    write_residue_of(b_prime, '.');
+    write_residue_of(b_prime, '.', "$b' =$ ",
+                     "$b'$ is the residue of $g*b = {}$ modulo $m = {}$ with $0 ≤ b' < m$", {product, m});
     end_line();
     mark(MarkKind::steps_end);
     end_stage();
@@ -140,11 +145,13 @@ void reduce_r_times_b_plus_s() {
     end_line();
     s_prime = r * b + s;
     write_text("= ...                     = ");
-    write_whole(s_prime);
+    write_derived(s_prime, "$r*b + s =$ ", "$r*b + s = {}*{} + {}$", {r, b, s});
     end_line();
+    const Whole sum = s_prime;
     s_prime = least_residue(s_prime, m);
     write_text("≡ s' (mod m)              ≡ ");
-    write_residue_of(s_prime, '.');
+    write_residue_of(s_prime, '.', "$s' =$ ",
+                     "$s'$ is the residue of $r*b + s = {}$ modulo $m = {}$ with $0 ≤ s' < m$", {sum, m});
     end_line();
     mark(MarkKind::steps_end);
     end_stage();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,10 @@ Whole enter_bounded(int column, int row, std::string prompt, std::string hint, W
 // Holds the walkthrough on row 25 until a key is pressed; the screen and the
 // cursor are left as they were.
 void pause_line();
-// Writes "<value> (mod <m>)" and the character that closes its row.
-void write_residue_of(Whole value, char close);
+// Writes "<value> (mod <m>)" and the character that closes its row: the
+// residue the run derived, named as write_derived names it.
+void write_residue_of(Whole value, char close, std::string_view prompt, std::string_view rule,
+                      std::initializer_list<Work> numbers);
 // The least non-negative residue of a modulo m; stops for m <= 0 or m > 10^18.
 Whole least_residue(Whole a, Whole m);
 // The quotient-splitting loop for m >= root; leaves the result in s.

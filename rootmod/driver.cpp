@@ -4,6 +4,7 @@
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/derived.hpp"
 #include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
 #include "rootmod/rootmod.hpp"
@@ -35,7 +36,11 @@ void run() {
 
     mark(MarkKind::conclusion_begin);
     write_prose("$");
-    write_whole(x);
+    // Without a trace the root is a reduced at once (p = 2, or a = 0 (mod p)).
+    if (x == 0 || p == 2)
+        write_derived(x, "$x =$ ", "$x$ is $a = {}$ reduced modulo $p = {}$", {a, p});
+    else
+        write_derived(x, "$x =$ ", "$x$ is the smaller of the last $r$ and $p - r$, with $p = {}$", {p});
     write_prose("² ≡ ");
     write_whole(a);
     write_prose(" (mod ");

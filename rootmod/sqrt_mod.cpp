@@ -10,6 +10,7 @@
 
 #include "common/console/console.hpp"
 #include "common/ends/program_end.hpp"
+#include "common/numbers/derived.hpp"
 #include "common/numbers/number_text.hpp"
 #include "common/numbers/whole.hpp"
 #include "rootmod/euler_power.hpp"
@@ -26,6 +27,17 @@ void raise_exponent(Work v) {
     go_to(cursor_column(), cursor_row() - 1);
     mark(MarkKind::exponent_begin);
     write_whole(v);
+    mark(MarkKind::exponent_end);
+    go_to(cursor_column(), cursor_row() + 1);
+}
+
+// The same for an exponent the run derives, named (write_derived): a tutor
+// asks for it from its place one row up, below the base row.
+void raise_derived(Work v, std::string_view prompt, std::string_view rule,
+                   std::initializer_list<Work> numbers) {
+    go_to(cursor_column(), cursor_row() - 1);
+    mark(MarkKind::exponent_begin);
+    write_derived(v, prompt, rule, numbers);
     mark(MarkKind::exponent_end);
     go_to(cursor_column(), cursor_row() + 1);
 }
@@ -69,7 +81,8 @@ void write_p_is_composite(Whole p) {
     write_prose("because $");
     write_whole(z);
     write_prose("^((p-1)/2) ≡ ");
-    write_whole(w);
+    write_derived(w, "${}^((p-1)/2) ≡$ ", "raise $z = {}$ to the power $(p-1)/2 = {}$ modulo ${}$",
+                  {z, z, (p - 1) / 2, p});
     write_line(" (mod p)$,");
     write_line("not $±1 (mod p)$ as it should be.");
     end_program({Outcome::Kind::composite_by_euler});
@@ -81,17 +94,19 @@ void write_p_is_composite(Whole p) {
     write_prose("because $");
     write_whole(a);
     write_prose("^(p-1) ≡ ");
-    write_whole(u);
+    write_derived(u, "${}^(p-1) ≡$ ", "raise $a = {}$ to the power $p - 1 = {}$ modulo ${}$",
+                  {a, a, p - 1, p});
     write_line(" (mod p)$,");
     write_line("not $1$ as it should be.");
     end_program({Outcome::Kind::composite_by_fermat});
 }
 
-// Modulo a prime the only square roots of 1 are 1 and -1.
-[[noreturn]] void stop_square_root_of_one(Whole p, Whole u) {
+// Modulo a prime the only square roots of 1 are 1 and -1. The root found
+// is the last of b, b², b⁴, ... before 1.
+[[noreturn]] void stop_square_root_of_one(Whole p, Whole b, Whole u) {
     write_p_is_composite(p);
     write_prose("because $");
-    write_whole(u);
+    write_derived(u, "$u =$ ", "$u$ is the last of $b = {}$, $b²$, $b^(4)$, ... before $1 (mod {})$", {b, p});
     write_line("² ≡ 1 (mod p)$");
     write_prose("but $");
     write_whole(u);
@@ -180,12 +195,30 @@ constexpr std::array<char, labels_length()> table_label_cells = [] {
 }();
 constexpr std::string_view table_labels{table_label_cells.data(), table_label_cells.size()};
 
-// The first four columns of a table row: b, k, k', r.
-void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r) {
+// The first four columns of a table row: b, k, k', r. Those of the first
+// row stand in the trace above it but k'; each later row's but k are the
+// pass's, and k the last row's k'.
+void write_k_prime(std::int16_t k_prime, Whole b, Whole p) {
+    write_derived(k_prime, "$k' =$ ", "$k'$ counts the squarings that take ${}$ to $1 (mod {})$", {b, p},
+                  column_k_prime.width);
+}
+
+void write_first_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r, Whole p) {
     write_whole(b, column_b.width);
     write_whole(k, column_k.width);
-    write_whole(k_prime, column_k_prime.width);
+    write_k_prime(k_prime, b, p);
     write_whole(r, column_r.width);
+}
+
+// After a pass that took b to c*b and r to d*r (the row above's values).
+void write_row_start(Whole b, std::int16_t k, std::int16_t k_prime, Whole r, Whole c, Whole d, Whole b_before,
+                     Whole r_before, Whole p) {
+    write_derived(b, "$n =$ ", "the new $n$ is $c∙n$ of the row above: ${}∙{} (mod {})$", {c, b_before, p},
+                  column_b.width);
+    write_whole(k, column_k.width);
+    write_k_prime(k_prime, b, p);
+    write_derived(r, "$r =$ ", "the new $r$ is $b∙r$ of the row above: ${}∙{} (mod {})$", {d, r_before, p},
+                  column_r.width);
 }
 
 }  // namespace
@@ -218,11 +251,11 @@ Whole sqrt_mod(Whole a, Whole p) {
         end_line();
         end_line();
         write_prose("$");
-        write_whole(p - 1);
+        write_derived(p - 1, "$p - 1 =$ ", "$p - 1$ with $p = {}$", {p});
         write_prose(" = 2");
-        raise_exponent(k);
+        raise_derived(k, "$k =$ ", "$k$ counts the factors 2 of $p - 1 = {}$", {p - 1});
         write_prose("∙");
-        write_whole(m);
+        write_derived(m, "$m =$ ", "$m$ is the odd part of $p - 1 = {}$: $p - 1 = 2^(k)∙m$", {p - 1});
         write_prose("$");
         end_line();
     }
@@ -239,15 +272,15 @@ Whole sqrt_mod(Whole a, Whole p) {
         end_line();
         write_prose("Put $r ≡ ");
         write_whole(a);
-        raise_exponent((m + 1) / 2);
+        raise_derived((m + 1) / 2, "$(m+1)/2 =$ ", "$(m+1)/2$ with $m = {}$", {m});
         write_mod(p);
         write_prose("$");
         end_line();
         end_line();
         write_prose("Then $");
-        write_whole(r);
+        write_derived(r, "$r =$ ", "$r ≡ a^((m+1)/2) = {}^({}) (mod {})$", {a, (m + 1) / 2, p});
         write_prose("² ≡ ");
-        write_whole(b);
+        write_derived(b, "$b =$ ", "$b ≡ a^(m) = {}^({}) (mod {})$", {a, m, p});
         write_prose("∙");
         write_whole(a);
         write_mod(p);
@@ -282,13 +315,17 @@ Whole sqrt_mod(Whole a, Whole p) {
             write_whole(p);
             write_prose(")$.");
             end_line();
+            // Found by a search nobody makes by hand: the check that proves it.
+            check_derived(w, -1, "${}^((p-1)/2) ≡$ ",
+                          "a nonresidue $z$ has $z^((p-1)/2) ≡ -1$: here ${}^({}) (mod {})$",
+                          {z, z, half, p});
             end_line();
 
             write_prose("Hence $");
             write_whole(z);
             raise_exponent(m);
             write_prose(" ≡ ");
-            write_whole(c);
+            write_derived(c, "$c =$ ", "$c ≡ z^(m) = {}^({}) (mod {})$", {z, m, p});
             write_mod(p);
             write_prose("$");
             // The screen runs "(mod p)" into the word; the document does not.
@@ -328,23 +365,33 @@ Whole sqrt_mod(Whole a, Whole p) {
             ++k_prime;
         } while (!(t == 1 || k_prime > k));
         if (k_prime > k) stop_fermat(p, a, u);
-        if (u < p - 1) stop_square_root_of_one(p, u);
-        if (k_prime == k) stop_nonresidue(p, a);
+        if (u < p - 1) stop_square_root_of_one(p, b, u);
+        if (k_prime == k) {
+            // u = a^((p-1)/2) = -1: Euler's criterion says a is a nonresidue.
+            check_derived(u, -1, "${}^((p-1)/2) ≡$ ",
+                          "$a$ has no root when $a^((p-1)/2) ≡ -1$: here ${}^({}) (mod {})$",
+                          {a, a, half, p});
+            stop_nonresidue(p, a);
+        }
 
-        if (show_work) write_row_start(b, k, k_prime, r);
+        if (show_work) write_first_row_start(b, k, k_prime, r, p);
 
         Whole d;
         for (;;) {
             // d = c^(2^(k-k'-1)) has order 2^(k'+1); d² cancels the top of b's order.
             const auto squarings = static_cast<std::int16_t>(k - k_prime - 1);
+            const Whole c_before = c;
             for (std::int16_t i = 1; i <= squarings; ++i) c = mul_mod(c, c, p);
             d = c;
             c = mul_mod(d, d, p);
             if (show_work) {
-                write_whole(d, column_d.width);
-                write_whole(c, column_c.width);
+                write_derived(d, "$b =$ ", "$c = {}$ squared $k - k' - 1 = {}$ times $(mod {})$",
+                              {c_before, squarings, p}, column_d.width);
+                write_derived(c, "$c =$ ", "the new $c$ is the square of $b = {}$ $(mod {})$", {d, p},
+                              column_c.width);
                 end_line();
             }
+            const Whole b_before = b, r_before = r;
             r = mul_mod(d, r, p);
             b = mul_mod(c, b, p);
 
@@ -356,7 +403,7 @@ Whole sqrt_mod(Whole a, Whole p) {
                 t = mul_mod(t, t, p);
                 ++k_prime;
             }
-            if (show_work) write_row_start(b, k, k_prime, r);
+            if (show_work) write_row_start(b, k, k_prime, r, c, d, b_before, r_before, p);
 
             if (b == 1) {
                 end_line();

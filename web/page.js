@@ -23,7 +23,11 @@
 // Beside it, the reading view: the same run as a document (the program's own
 // HTML blocks, handed over as they are completed), at the reader's text size,
 // with an input at each question, a Continue button at each pause and a Stop
-// button, which type into the same run as the terminal's keys do.
+// button, which type into the same run as the terminal's keys do. Its "Your
+// turn" (and a link's try=1, and Practice's "Try it yourself") runs the
+// example with a tutor: each value of the run is asked for in a field of its
+// own before it is shown, the block being written shown around it, what the
+// tutor says of the answer as live text.
 'use strict';
 
 (function () {
@@ -134,7 +138,7 @@
   // for the dialogue) once its files are there; `listen` hears its messages.
   // What is posted before that waits for it.
   class RunWorker {
-    constructor(program, args, answers, listen) {
+    constructor(program, args, answers, listen, tryIt = false) {
       this.waiting = [];
       this.over = false;
       const made = workerFor(program);
@@ -148,7 +152,8 @@
       const sent = (made.fetching ? made.started : made.prepared).then(() => {
         if (this.over) return;
         this.terminal = term !== null;
-        this.worker.postMessage({ type: 'run', program, args, answers, columns: 80, rows: 25, terminal: this.terminal });
+        this.worker.postMessage({ type: 'run', program, args, answers, columns: 80, rows: 25, terminal: this.terminal,
+          tryIt });
         for (const message of this.waiting) this.worker.postMessage(message);
         this.waiting = null;  // what comes now goes at once
       });
@@ -321,6 +326,9 @@
   const answerField = byId('answer');
   const goOnButton = byId('go-on');
   const stopButton = byId('stop');
+  const draftBox = byId('draft');
+  const saidText = byId('said');
+  const yourTurnButton = byId('your-turn');
   const copyMarkdownButton = byId('copy-markdown');
   const copyLatexButton = byId('copy-latex');
   const saveHtmlButton = byId('save-html');
@@ -330,19 +338,21 @@
   // ended and anything it still sent goes nowhere, so an old run cannot
   // disturb the new one.
   class Host {
-    constructor(program, answers) {
+    constructor(program, answers, tryIt = false) {
       this.program = program;
+      this.tryIt = tryIt;      // "Your turn": a tutor asks for the run's values
+      this.firstTries = [];    // the first whole number given for each value, in order
       this.attached = true;
       this.log = [];           // the bytes written to the terminal, for a terminal made later
       this.plainText = null;   // the session's text, given by the program at its end
       this.answers = [];       // the lines the program has read
       this.taken = [];         // the answers as print mode takes them, given at the end
-      this.waitingFor = 0;     // 1 a line, 2 a pause, 0 nothing
-      this.question = null;    // the question asked now: {prompt, hint}
+      this.waitingFor = 0;     // 1 a line, 2 a pause, 3 a value's question, 0 nothing
+      this.question = null;    // the question asked now: {prompt, hint, step}
       this.section = -1;       // the document's section being shown
       this.made = null;        // at the end, its HTML document
       this.made_ = {};         // the other documents, made by print mode when asked for
-      this.run = new RunWorker(program, null, answers, (m) => this.message(m));
+      this.run = new RunWorker(program, null, answers, (m) => this.message(m), tryIt);
     }
     message(m) {
       if (!this.attached) return;
@@ -355,6 +365,12 @@
         case 'taken': this.taken.push(m.answer); break;
         case 'answered': this.answers.push(m.text); break;
         case 'transcript': this.plainText = m.text; break;
+        case 'draft': if (this === host) showDraft(m.html); break;
+        case 'verdict':
+          this.firstTries.push(m.first);
+          if (this === host) say(m.said);
+          break;
+        case 'tally': if (this === host) say(m.text); break;
         case 'stderr': console.warn(this.program + ': ' + m.text); break;
         case 'exit': this.ended(m.code); break;
         case 'failed': failed(this, new Error(m.message)); break;
@@ -377,13 +393,19 @@
     waiting(what, prompt, hint) {
       if (what === 2 && this === host) state.pauses += 1;
       this.waitingFor = what;
-      this.question = what === 1 && prompt ? { prompt, hint } : null;
+      this.question = (what === 1 || what === 3) && prompt ? { prompt, hint, step: what === 3 } : null;
       if (what !== 2) pausing(this, false);
-      if (this === host) showAsk();
-      if (what === 1 && prompt) firstQuestion();
+      if (this === host) {
+        if (what !== 3) showDraft('');
+        // What the tutor said of the last answer stays until it says more.
+        if (what === 3 && hint) say(hint);
+        showAsk();
+      }
+      if ((what === 1 || what === 3) && prompt) firstQuestion();
     }
     // A block of the run's document, its HTML made by the program itself.
     fragment(section, html) {
+      if (this === host) showDraft('');
       if (section !== this.section || !documentBox.lastElementChild) {
         this.section = section;
         documentBox.appendChild(document.createElement('section'));
@@ -413,7 +435,7 @@
 
   // What the page is doing; the tests read it too.
   const state = { program: null, running: false, exitCode: null, runs: 0, failure: null, endedAt: null,
-    pauses: 0, firstQuestionAt: null };
+    pauses: 0, firstQuestionAt: null, tryIt: false };
   let host = null;
   let given = [];  // the answers the current run started with, for "Run again"
 
@@ -665,7 +687,7 @@
     remembered.set('readingView', on ? 'on' : 'off');
     showReading();
     if (on) {
-      if (host && host.waitingFor === 1 && host.question) answerField.focus();
+      if (host && (host.waitingFor === 1 || host.waitingFor === 3) && host.question) answerField.focus();
       else if (host && host.waitingFor === 2) goOnButton.focus();
     } else if (state.running) {
       showTerminal().then(() => term.focus(), () => {});
@@ -686,11 +708,14 @@
       const had = readingBox.contains(document.activeElement) || document.activeElement === document.body ||
         document.activeElement === null;
       const live = host && state.running && readingOn();
-      const question = live && host.waitingFor === 1 ? host.question : null;
+      const question = live && (host.waitingFor === 1 || host.waitingFor === 3) ? host.question : null;
       const pause = live && host.waitingFor === 2;
       if (question) {
         questionLabel.textContent = question.prompt.trim();
-        hintText.textContent = question.hint ? '(' + question.hint.trim() + ')' : '';
+        // A value's question: a whole number, its hint what the tutor says (live, above).
+        hintText.textContent = question.hint && !question.step ? '(' + question.hint.trim() + ')' : '';
+        answerField.inputMode = question.step ? 'numeric' : 'decimal';
+        askForm.toggleAttribute('data-step', question.step);
       }
       askForm.hidden = !question;
       goOnButton.hidden = !pause;
@@ -703,7 +728,7 @@
   }
   askForm.addEventListener('submit', (event) => {
     event.preventDefault();
-    if (!host || !state.running || host.waitingFor !== 1) return;
+    if (!host || !state.running || (host.waitingFor !== 1 && host.waitingFor !== 3)) return;
     // The answer's keys and Enter, as if typed at the terminal.
     host.feed(answerField.value.replace(/[\x00-\x1f\x7f]/g, '') + '\r');
     answerField.value = '';
@@ -809,8 +834,14 @@
   function decode(text) {
     try { return decodeURIComponent(text); } catch (e) { return text; }
   }
-  function query(name, answers) {
-    return '?program=' + name + (answers.length ? '&answers=' + answers.map(encodeURIComponent).join(',') : '');
+  function query(name, answers, tryIt = false) {
+    return '?program=' + name + (answers.length ? '&answers=' + answers.map(encodeURIComponent).join(',') : '') +
+      (tryIt ? '&try=1' : '');
+  }
+  // Whether a link asks for "Your turn": try=1 (or any value but 0).
+  function linkTry(search) {
+    const value = new URLSearchParams(search).get('try');
+    return value !== null && value !== '0';
   }
 
   // The most answers a run of each program can use. rootmod asks two
@@ -829,19 +860,25 @@
     const documents = enabled && host && host.made !== null;
     saveHtmlButton.disabled = !documents;
     const printable = documents && state.exitCode !== 255 && host.taken.length === QUESTIONS[host.program];
+    // A judged run's documents are all print mode's, for its first tries.
+    if (host && host.tryIt) saveHtmlButton.disabled = !printable;
     for (const b of [copyMarkdownButton, copyLatexButton]) b.disabled = !printable;
   }
 
   // `how` the address follows: 'push' a new history entry (a program
   // chosen), 'replace' this one, or 'keep' it (the address led here).
-  async function start(name, answers = [], how = 'replace') {
+  async function start(name, answers = [], how = 'replace', tryIt = state.tryIt) {
     if (host) host.detach();
+    state.tryIt = tryIt;
+    yourTurnButton.setAttribute('aria-pressed', String(tryIt));
+    say('');
+    showDraft('');
     const most = MOST_ANSWERS[name];
     note = answers.length > most
       ? ` The link gives ${answers.length} answers; ${name} takes at most ${most}, so the rest are left out.`
       : '';
     answers = answers.slice(0, most);
-    const mine = host = new Host(name, answers);
+    const mine = host = new Host(name, answers, tryIt);
     given = answers;
     state.program = name;
     state.running = true;
@@ -856,7 +893,7 @@
     showAsk();
     for (const b of keyButtons) b.disabled = false;
     for (const b of choiceButtons) b.setAttribute('aria-pressed', String(b.dataset.program === name));
-    const address = query(name, answers);
+    const address = query(name, answers, tryIt);
     if (how === 'push' && address !== location.search) history.pushState(null, '', address);
     else if (how !== 'keep') history.replaceState(null, '', address);
     document.title = name;
@@ -930,6 +967,7 @@
     continueButton.hidden = true;
     for (const b of keyButtons) b.disabled = true;
     againButton.disabled = false;
+    showDraft('');
     setActions(host.plainText !== null);
     showAsk();
     // The focus stays where it was, on the terminal, which takes no key now:
@@ -945,7 +983,7 @@
   // The link that types this run's answers again.
   function runLink() {
     if (!host || state.running) return null;
-    return location.origin + location.pathname + query(host.program, host.answers);
+    return location.origin + location.pathname + query(host.program, host.answers, host.tryIt);
   }
 
   // The finished run as a document: 'markdown', 'html' or 'latex', as print
@@ -954,9 +992,12 @@
   function documentText(format) {
     const run = host;
     if (!run || state.running || !run.made) return Promise.resolve(null);
-    if (format === 'html') return Promise.resolve(run.made);
+    if (format === 'html' && !run.tryIt) return Promise.resolve(run.made);
     if (!run.made_[format]) {
-      run.made_[format] = commandLine(run.program, ['--format=' + format, '--', ...run.taken]).done.then((r) => r.text);
+      // A judged run's: print mode's judge on the first tries, the same verdicts at the first try and count.
+      const args = run.tryIt ? ['--try', '--format=' + format, '--', ...run.taken, ...run.firstTries]
+        : ['--format=' + format, '--', ...run.taken];
+      run.made_[format] = commandLine(run.program, args).done.then((r) => r.text);
       run.made_[format].catch(() => { delete run.made_[format]; });
     }
     return run.made_[format];
@@ -1012,6 +1053,25 @@
   copyTextButton.addEventListener('click', () => copy(sessionText(), 'The text'));
   copyLinkButton.addEventListener('click', () => copy(runLink(), 'The link'));
 
+  // What the tutor says, as live text: the rule after a wrong answer, "It is
+  // V." after a second one, "Right.", a refusal, and at the end the count.
+  function say(text) {
+    saidText.textContent = text;
+  }
+  // The blocks being written around the value asked for, as the program has
+  // them now; none once they are written (or at any other wait).
+  function showDraft(html) {
+    draftBox.innerHTML = html;
+    draftBox.hidden = html === '';
+  }
+  // "Your turn" runs the program afresh, with the same answers, with a tutor or without.
+  yourTurnButton.addEventListener('click', () => {
+    const on = !state.tryIt;
+    state.tryIt = on;
+    yourTurnButton.setAttribute('aria-pressed', String(on));
+    if (state.program) start(state.program, given, 'replace', on);
+  });
+
   window.numtheory = { get term() { return term; }, showTerminal, state, sessionText, documentText, runLink, start,
     readingOn, load, commandLine, Cancelled, toClipboard, answers: () => (host ? [...host.answers] : []) };
 
@@ -1028,7 +1088,7 @@
   window.addEventListener('popstate', () => {
     const name = new URLSearchParams(location.search).get('program');
     if (programs.includes(name)) {
-      start(name, linkAnswers(location.search), 'keep');
+      start(name, linkAnswers(location.search), 'keep', linkTry(location.search));
       return;
     }
     // The page without a program: nothing runs.
@@ -1049,7 +1109,7 @@
   });
 
   if (programs.includes(asked)) {
-    start(asked, linkAnswers(location.search));
+    start(asked, linkAnswers(location.search), 'replace', linkTry(location.search));
   } else {
     choiceButtons[0].focus();
     window.addEventListener('load', () => setTimeout(firstQuestion, 1000));
@@ -1070,7 +1130,7 @@
     load(run.program).then(() => {
       if (run === host && waitingRun === run && !state.running) {
         waitingRun = null;
-        start(run.program, given, 'keep');
+        start(run.program, given, 'keep', run.tryIt);
       }
     }, () => {
       if (waitingRun === run) retryTimer = setTimeout(() => tryAgain(Math.min(2 * delay, 60000)), delay);

@@ -8,12 +8,14 @@
 // "New exercise" takes the exercises of a sheet of eight in turn (the sheet
 // mixes the method's paths), states one with its answer key (closed until
 // asked for), and "Step through" starts the program on the page with its
-// answers, as the page's links do. "Sheet" makes a sheet of N exercises
-// (with a Cancel while it is made) and shows it in parts: the problems, the
-// answer key closed until asked for, and the worked solutions, each put in
-// when it is opened, so that a sheet of a hundred long solutions stays
-// light. Each part prints alone, or the whole sheet at once; "Save HTML"
-// gives the whole sheet and "Copy LaTeX" the sheet in LaTeX.
+// answers, as the page's links do ("Try it yourself" with the student
+// working each step: page.js's "Your turn"). "Sheet" makes a sheet of N
+// exercises (with a Cancel while it is made) and shows it in parts: the
+// problems, the answer key closed until asked for, and the worked
+// solutions, each put in when it is opened, so that a sheet of a hundred
+// long solutions stays light. Each part prints alone, or the whole sheet at
+// once; "Save HTML" gives the whole sheet and "Copy LaTeX" the sheet in
+// LaTeX.
 //
 // The sheets are read as documents, by their structure (the lists of
 // problems and of the key, the links' answers), never by their words.
@@ -41,6 +43,7 @@
   const countField = byId('practice-count');
   const newButton = byId('practice-new');
   const stepButton = byId('practice-step');
+  const tryButton = byId('practice-try');
   const sheetButton = byId('practice-sheet');
   const exerciseBox = byId('practice-exercise');
   const problemLine = byId('practice-problem');
@@ -209,16 +212,18 @@
     keyText.innerHTML = current.key;
     byId('practice-key').open = false;
     exerciseBox.hidden = false;
-    stepButton.disabled = false;
-    say('Work it on paper, then step through its worked example.');
+    stepButton.disabled = tryButton.disabled = false;
+    say('Work it on paper, then step through its worked example, or try it yourself step by step.');
   }
 
   // Starts the run of `answers` on the page and brings it into view, the
   // focus where it goes on: in the reading view the field of the question
   // it asks or Continue at a pause (once the run shows either), else the
-  // terminal. Says how it goes on, in the words of the view in use.
-  function startRun(program, answers, command) {
-    page.start(program, answers);
+  // terminal. Says how it goes on, in the words of the view in use. With
+  // `tryIt` the student works each step ("Your turn"); a sheet's link shows
+  // the worked example, whatever the page's switch.
+  function startRun(program, answers, command, tryIt = false) {
+    page.start(program, answers, 'replace', tryIt);
     const reading = page.readingOn();
     if (reading) {
       const field = byId('answer'), goOn = byId('go-on'), ask = byId('ask');
@@ -242,13 +247,14 @@
       byId('terminal').scrollIntoView({ block: 'nearest' });
     }
     const pauses = program === 'mulwalk';
-    say('The worked example of ' + command + (reading
+    if (tryIt) say('Your turn at ' + command + ': each value is asked for before it is shown.');
+    else say('The worked example of ' + command + (reading
       ? (pauses ? ' runs above: Continue goes on at each pause.' : ' is shown above.')
       : (pauses ? ' runs in the terminal: Enter goes on at each pause.' : ' is shown in the terminal.')));
   }
 
-  function stepThrough() {
-    if (current) startRun(current.program, current.answers, current.command);
+  function stepThrough(tryIt) {
+    if (current) startRun(current.program, current.answers, current.command, tryIt);
   }
 
   // --- Sheet: N exercises, shown in parts. ---
@@ -438,7 +444,8 @@ ${PARTS.map((p) => `:root[data-print="${p}"] .part:not([data-part="${p}"])`).joi
   toggle.addEventListener('click', () => showPanel(panel.hidden));
   programChoice.addEventListener('change', showDigits);
   newButton.addEventListener('click', newExercise);
-  stepButton.addEventListener('click', stepThrough);
+  stepButton.addEventListener('click', () => stepThrough(false));
+  tryButton.addEventListener('click', () => stepThrough(true));
   sheetButton.addEventListener('click', makeSheet);
   for (const which of [...PARTS, 'all']) byId('practice-print-' + which).addEventListener('click', () => printSheet(which));
   saveButton.addEventListener('click', saveHtml);

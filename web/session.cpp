@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "common/document/formats.hpp"
 #include "common/document/html.hpp"
 #include "common/program/runner.hpp"
+#include "common/tutor/tutor.hpp"
 
 namespace {
 
@@ -23,7 +26,9 @@ EM_JS(void, host_transcript, (const char* text, int length),
       { Module.tty.transcript(UTF8ToString(text, length)); });
 
 // What the program waits for: 1 a typed line (with the question's prompt
-// and hint, when it is one), 2 a pause, 0 nothing (it runs).
+// and hint, when it is one), 2 a pause, 3 a tutor's question for a value
+// of the run (its prompt, and what was said of the answer before), 0
+// nothing (it runs).
 EM_JS(void, host_waiting, (int what, const char* prompt, const char* hint),
       { Module.tty.waiting(what, UTF8ToString(prompt), UTF8ToString(hint)); });
 
@@ -40,6 +45,21 @@ EM_JS(void, host_fragment, (int section, const char* text, int length),
 // the Markdown and the LaTeX when they are asked for).
 EM_JS(void, host_document, (const char* html), { Module.tty.document(UTF8ToString(html)); });
 EM_JS(void, host_taken, (const char* text, int length), { Module.tty.taken(UTF8ToString(text, length)); });
+// "Your turn": whether the page asked for it (?try=1, the reading view's
+// switch, Practice's "Try it yourself").
+EM_JS(int, host_try_it, (), { return Module.tty.tryIt ? 1 : 0; });
+
+// The blocks still being written when a tutor asks (the trace so far
+// around the value asked for), as HTML, and its section; empty when none.
+EM_JS(void, host_draft, (int section, const char* text, int length),
+      { Module.tty.draft(section, UTF8ToString(text, length)); });
+
+// A value judged: how it fared (right, second, wrong), the first whole
+// number given for it, and the last thing the tutor said ("It is 4.");
+// and at the end the count.
+EM_JS(void, host_verdict, (const char* kind, const char* first, const char* said),
+      { Module.tty.verdict(UTF8ToString(kind), UTF8ToString(first), UTF8ToString(said)); });
+EM_JS(void, host_tally, (const char* text), { Module.tty.tally(UTF8ToString(text)); });
 // NOLINTEND
 
 // The run's marks: its document, built as it goes, whose HTML blocks go to
@@ -67,6 +87,9 @@ public:
             answers_.push_back(last_line_);
             in_question_ = answered_ = false;
             break;
+        case Mark::Kind::step_begin: draft_due_ = true; break;
+        case Mark::Kind::verdict: verdict(mark.text); break;
+        case Mark::Kind::tally: host_tally(prose_on_screen(mark.text).c_str()); break;
         default: break;
         }
     }
@@ -78,6 +101,15 @@ public:
     }
 
     const document::Builder& builder() const { return builder_; }
+    // At a tutor's question, once: the blocks around it, as they stand.
+    void send_draft() {
+        if (!draft_due_) return;
+        draft_due_ = false;
+        std::string html;
+        for (const document::Block& block : builder_.draft()) html += document::html_block(block);
+        host_draft(static_cast<int>(builder_.document().sections.size() - 1), html.data(),
+                   static_cast<int>(html.size()));
+    }
     void send_fragments() {
         const document::Document& doc = builder_.document();
         if (const document::Paragraph* problem = builder_.take_new_problem()) {
@@ -98,11 +130,26 @@ public:
     }
 
 private:
+    // A verdict's mark (common/console/marks.hpp): its kind, its first
+    // answer, and the last thing said of it, for the page's live text.
+    static void verdict(std::string_view text) {
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; fields.size() < 4;) {
+            const std::size_t tab = std::min(text.find('\t', at), text.size());
+            fields.emplace_back(text.substr(at, tab - at));
+            at = std::min(tab + 1, text.size());
+        }
+        const std::string first = fields[2].substr(0, fields[2].find('\n'));
+        const std::string said = prose_on_screen(fields[3].substr(fields[3].rfind('\n') + 1));
+        host_verdict(fields[0].c_str(), first.c_str(), said.c_str());
+    }
+
     document::Builder builder_;
     std::string last_line_;             // the last line read
     bool in_question_ = false;          // a question is open
     bool answered_ = false;             // the last line read answers the question still open
     std::vector<std::string> answers_;  // the answers taken
+    bool draft_due_ = false;            // a tutor's question whose draft is still to go
 };
 
 // The display the program runs on: the real terminal and the plain text
@@ -124,7 +171,12 @@ public:
     int read_key(KeyFor purpose, int timeout_ms) override {
         marks_.send_fragments();
         const document::Builder::Waiting waiting = marks_.builder().waiting();
-        host_waiting(purpose == KeyFor::line ? 1 : 2, waiting.prompt.c_str(), waiting.hint.c_str());
+        const bool step = waiting.what == document::Builder::Waiting::For::step;
+        if (step) marks_.send_draft();
+        host_waiting(step                      ? 3
+                     : purpose == KeyFor::line ? 1
+                                               : 2,
+                     waiting.prompt.c_str(), waiting.hint.c_str());
         int key = inner_.read_key(purpose, timeout_ms);
         host_waiting(0, "", "");
         return key;
@@ -155,7 +207,10 @@ int run_in_browser(std::string_view program, void (*body)()) {
     BothDisplays both(terminal, plain);
     PageMarks marks(program);
     PageDisplay page(both, marks);
-    ProgramEnd end = run_on(page, marks, body, terminal.start_column(), terminal.start_row());
+    tutor::Dialogue tutor;
+    std::function<void()> run = body;
+    if (host_try_it() != 0) run = [&] { tutor::run(tutor, body); };
+    ProgramEnd end = run_on(page, marks, run, terminal.start_column(), terminal.start_row());
     host_transcript(text.data(), static_cast<int>(text.size()));
     if (end.error.empty()) marks.send_document();
     if (!end.error.empty()) std::fprintf(stderr, "%s\n", end.error.c_str());

@@ -3,18 +3,20 @@
 // page free, and ending a run is ending its worker. page.js starts one for
 // every run (or ahead of it) with the messages
 //   { type: 'prepare', script, code, program } (or none: a worker named by the program)
-//   { type: 'run', program, args, answers, columns, rows, terminal }
+//   { type: 'run', program, args, answers, columns, rows, terminal, tryIt }
 // (script: the URL of the program's module script; code: its WebAssembly
 // bytes; args: a command line, or null for the dialogue; answers: a link's
 // answers, typed as the questions come; terminal: whether the page has its
-// terminal, which answers the program's cursor query, or the worker does)
+// terminal, which answers the program's cursor query, or the worker does;
+// tryIt: "Your turn", a tutor asking for the run's values)
 // and sends { type: 'keys', bytes }
 // as they are typed. The module's platform layer (common/platform/web/)
 // talks to the host below, Module.tty, and the host to the page in
 // messages: { type: 'write', bytes } for the terminal, 'stdout' for a
 // command line's standard output, 'waiting', 'pausing', 'answered',
-// 'fragment', 'document', 'taken', 'transcript' as web/session.cpp tells
-// them, and at the end { type: 'exit', code } or { type: 'failed', message }.
+// 'fragment', 'document', 'taken', 'transcript', and a tutor's 'draft',
+// 'verdict' and 'tally', as web/session.cpp tells them, and at the end
+// { type: 'exit', code } or { type: 'failed', message }.
 'use strict';
 
 const encoder = new TextEncoder();
@@ -28,7 +30,8 @@ const host = {
   input: [],         // bytes typed and not yet read
   reader: null,      // the waiting read: { resolve, timer }
   link: [],          // the link's answers not yet typed
-  waitingFor: 0,     // 1 a line, 2 a pause, 0 nothing
+  waitingFor: 0,     // 1 a line, 2 a pause, 3 a tutor's question, 0 nothing
+  tryIt: false,      // "Your turn"
 
   answersCursor: false,  // the page has no terminal yet: the first cursor query is answered here
   write(bytes) {
@@ -73,6 +76,9 @@ const host = {
   taken(answer) { post({ type: 'taken', answer }); },
   answered(text) { post({ type: 'answered', text }); },
   transcript(text) { post({ type: 'transcript', text }); },
+  draft(section, html) { post({ type: 'draft', section, html }); },
+  verdict(kind, first, said) { post({ type: 'verdict', kind, first, said }); },
+  tally(text) { post({ type: 'tally', text }); },
 
   feed(bytes) {
     for (const b of bytes) this.input.push(b);
@@ -127,7 +133,8 @@ async function fetchAndPrepare(order) {
 
 async function run(order) {
   Object.assign(host, { program: order.program, columns: order.columns, rows: order.rows,
-    outputIsTerminal: order.args === null, link: [...order.answers], answersCursor: !order.terminal });
+    outputIsTerminal: order.args === null, link: [...order.answers], answersCursor: !order.terminal,
+    tryIt: Boolean(order.tryIt) });
   const module = await prepared;
   const code = order.args === null
     ? await module.ccall('main', 'number', [], [], { async: true })

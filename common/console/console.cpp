@@ -6,6 +6,7 @@
 #include "common/console/console.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
 
 #include "common/console/cp437.hpp"
@@ -38,6 +39,13 @@ MarkSink* marks = nullptr;  // where the marks go, if anywhere
 int scan_code_next = -1;    // the last key had no character: its scan code, still to give
 bool in_line = false;       // read_line is reading
 std::string previous_line;  // the line read last, for Ctrl-D and Ctrl-F
+// What is aside (console::begin_aside), in one word that the drawing of
+// every cell tests once: row r a tutor's as bit r - 1, and the tutor
+// writing now as the top bit. Nothing is aside but in a tutor's turn.
+std::uint32_t aside_state = 0;
+constexpr std::uint32_t writing_aside = 1U << 31;
+constexpr std::uint32_t aside_rows = writing_aside - 1;
+bool writing_aside_now() { return (aside_state & writing_aside) != 0; }
 
 // The characters a typed line holds: with the 13 and 10 that read_line adds,
 // a line is at most 128 codes, one line buffer of 128 bytes.
@@ -49,6 +57,31 @@ void reset(int at_column, int at_row) {
     scan_code_next = -1;
     in_line = false;
     previous_line.clear();
+    aside_state = 0;
+}
+
+bool is_aside_row(int at_row) { return (aside_state >> (at_row - 1) & 1U) != 0; }
+
+void erase_row(int at_row) {
+    screen.erase_from(1, at_row);
+    display->row_changed(at_row, 1, screen_columns, screen.row(at_row), true);
+}
+
+// Before the run writes on a row: a tutor's row is blanked first, and
+// what the tutor writes makes the row its own. Only while something is
+// aside: the writing of text tests that once for all its cells (put_text).
+[[gnu::noinline]] void claim_aside_row(int at_row) {
+    const std::uint32_t bit = 1U << (at_row - 1);
+    if (writing_aside_now()) {
+        aside_state |= bit;
+    } else if ((aside_state & bit) != 0) {
+        aside_state &= ~bit;
+        erase_row(at_row);
+    }
+}
+
+void claim_row(int at_row) {
+    if (aside_state != 0) claim_aside_row(at_row);
 }
 
 void line_feed() {
@@ -57,10 +90,15 @@ void line_feed() {
         return;
     }
     screen.scroll_up();
+    // Row 1 is gone, each row one up.
+    aside_state = (aside_state & writing_aside) | ((aside_state & aside_rows) >> 1);
     display->scrolled();
 }
 
+// `claim`: something is aside (claim_aside_row).
+template <bool claim>
 void draw(unsigned char code) {
+    if constexpr (claim) claim_aside_row(row);
     screen.at(column, row) = code;
     display->row_changed(row, column, column, screen.row(row), false);
     if (++column > screen_columns) {
@@ -69,6 +107,7 @@ void draw(unsigned char code) {
     }
 }
 
+template <bool claim>
 void put_code(unsigned char code) {
     switch (code) {
     case 7: display->bell(); break;
@@ -77,14 +116,21 @@ void put_code(unsigned char code) {
         break;
     case 10: line_feed(); break;
     case 13: column = 1; break;
-    default: draw(code);
+    default: draw<claim>(code);
     }
+}
+
+void put_code(unsigned char code) {
+    if (aside_state != 0)
+        put_code<true>(code);
+    else
+        put_code<false>(code);
 }
 
 // What the program writes, for a display that wants it as text; the echo of
 // line input is the user's, whose line is told once it is read.
 void mark_written(MarkKind kind, std::string_view text = {}) {
-    if (marks != nullptr && !in_line) marks->mark({kind, text});
+    if (marks != nullptr && !in_line && !writing_aside_now()) marks->mark({kind, text});
 }
 
 std::string cells_as_utf8(std::string_view cells) {
@@ -98,7 +144,11 @@ void cursor_moved() { display->cursor(column, row); }
 
 [[noreturn]] void do_break() {
     // The display has discarded the keys typed before the break. Past the
-    // break check, so a break still pending cannot start this again.
+    // break check, so a break still pending cannot start this again. A
+    // tutor's rows go, but for the one the break is written on.
+    for (int r = 1; r <= screen_rows; ++r)
+        if (is_aside_row(r) && r != row) erase_row(r);
+    aside_state &= writing_aside;
     for (unsigned char code : {'^', 'C', '\r', '\n'}) put_code(code);
     cursor_moved();
     throw ProgramEnd{255, {}, {}, {Outcome::Kind::break_typed}};
@@ -121,20 +171,28 @@ void take(std::string& line, unsigned char code) {
     write_char(code);
 }
 
+template <bool claim>
 void put_text(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         // ASCII, most of every text, without the decoder's call.
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
-            put_code(byte);
+            put_code<claim>(byte);
             ++at;
             continue;
         }
         // A glyph is drawn even where its code doubles as a control (◙ is
         // 10); a malformed sequence, which is no character, as '?'.
         const int code = unicode_to_cp437(next_utf8(text, at));
-        draw(code < 0 ? '?' : static_cast<unsigned char>(code));
+        draw<claim>(code < 0 ? '?' : static_cast<unsigned char>(code));
     }
+}
+
+void put_text(std::string_view text) {
+    if (aside_state != 0)
+        put_text<true>(text);
+    else
+        put_text<false>(text);
 }
 
 }  // namespace
@@ -142,6 +200,7 @@ void put_text(std::string_view text) {
 void clear_screen() {
     check_break();
     screen.clear();
+    aside_state &= writing_aside;
     column = row = 1;
     display->cleared();
     cursor_moved();
@@ -156,6 +215,7 @@ void go_to(int to_column, int to_row) {
 
 void clear_to_line_end() {
     check_break();
+    claim_row(row);
     screen.erase_from(column, row);
     display->row_changed(row, column, screen_columns, screen.row(row), true);
 }
@@ -190,7 +250,7 @@ void write_char(unsigned char code) {
     check_break();
     put_code(code);
     cursor_moved();
-    if (marks != nullptr && !in_line)
+    if (marks != nullptr && !in_line && !writing_aside_now())
         mark_written(MarkKind::text, cells_as_utf8({reinterpret_cast<const char*>(&code), 1}));
 }
 
@@ -216,7 +276,8 @@ std::string read_line() {
         case key::enter:
             end_line();
             previous_line = line;
-            if (marks != nullptr) marks->mark({MarkKind::line_read, cells_as_utf8(line)});
+            if (marks != nullptr && !writing_aside_now())
+                marks->mark({MarkKind::line_read, cells_as_utf8(line)});
             return line + "\r\n";
         case key::backspace:
         case key::ctrl_s:
@@ -290,6 +351,19 @@ void close(const std::string& report) {
     marks = nullptr;
     closing->close(report);
 }
+
+void begin_aside() { aside_state |= writing_aside; }
+void end_aside() { aside_state &= ~writing_aside; }
+
+void erase_aside() {
+    for (int r = 1; r <= screen_rows; ++r)
+        if (is_aside_row(r)) erase_row(r);
+    aside_state &= writing_aside;
+}
+
+void keep_aside() { aside_state &= writing_aside; }
+
+int last_used_row() { return screen.last_used_row(); }
 
 void poll_break_now() {
     using clock = std::chrono::steady_clock;

@@ -74,6 +74,22 @@ void open(Display& display, MarkSink& marks, int column = 1, int row = 1);
 // sink, if any, is let go: the runner tells it how the run ended.
 void close(const std::string& report);
 
+// Aside: what a tutor writes below the run's trace (a question for a value
+// of the run, what it says of the answer), which is no part of the run.
+// While aside nothing written is marked, nor the line read; each row
+// written aside stays the tutor's until the run writes on it, which erases
+// the whole row first, or until erase_aside() or keep_aside(). A break
+// typed meanwhile erases the tutor's rows but the cursor's. Outside a
+// tutor's turn no row is the tutor's, and the console is as it always was.
+void begin_aside();
+void end_aside();
+// Blanks every row that is still the tutor's, now.
+void erase_aside();
+// Lets the tutor's rows stand as they are, as the run's own.
+void keep_aside();
+// The lowest row that is not blank, 0 when every row is.
+int last_used_row();
+
 // The slow path of poll_break.
 void poll_break_now();
 inline unsigned break_countdown = 1;

@@ -6,7 +6,8 @@
 // The console marks what it writes outside line input (whose echo is the
 // user's, told once as the line read), the line ends, the clears and each
 // line read. The programs' writing helpers mark the rest: write_prose its
-// formulas (each $ of its text), write_whole its values, and the programs
+// formulas (each $ of its text), write_whole its values, a tutor its
+// questions and verdicts, and the programs
 // the structure (questions, steps, the table of passes, the conclusion,
 // pauses) and what only the document says (the problem, the roots).
 // Pairs (..._begin, ..._end) enclose the text they mark.
@@ -42,6 +43,18 @@ struct Mark {
         conclusion_begin,  // a stop and its reason, or the result: the end of the run follows
         pause_begin,       // a pause: its line is no part of the worked example
         pause_end,
+        // A tutor's (common/tutor/): a value of the run asked for before it is
+        // written, what is said of the answers, how it fared, and the count
+        // at the end. What the tutor writes on the screen meanwhile is aside
+        // (console::begin_aside), unmarked: these say it all.
+        step_begin,     // text: the question (with $), "$k =$ "; answers are read, not marked
+        step_feedback,  // text: what the tutor says of an answer while it asks on ("Not quite: ...")
+        // text: the value judged, four fields apart by tabs: how it fared
+        // (right, second, wrong, missing, not-a-number), the question (with
+        // $), the answers as typed, and what is said of them (prose with $),
+        // the items of the last two apart by line feeds. The question is over.
+        verdict,
+        tally,  // text: "You found N of M values at the first try."
     };
     Kind kind;
     std::string_view text = {};

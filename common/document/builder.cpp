@@ -99,6 +99,41 @@ bool shown_as_is(char32_t c) {
     return c != not_a_character && c != 0xFEFF;
 }
 
+Verdict::Kind verdict_kind(std::string_view name) {
+    if (name == "right") return Verdict::Kind::right;
+    if (name == "second") return Verdict::Kind::second;
+    if (name == "missing") return Verdict::Kind::missing;
+    if (name == "not-a-number") return Verdict::Kind::not_a_number;
+    return Verdict::Kind::wrong;
+}
+
+// The items of a field of a verdict's mark, apart by line feeds.
+std::vector<std::string_view> items(std::string_view field) {
+    std::vector<std::string_view> out;
+    while (!field.empty()) {
+        const std::size_t end = std::min(field.find('\n'), field.size());
+        out.push_back(field.substr(0, end));
+        field.remove_prefix(std::min(end + 1, field.size()));
+    }
+    return out;
+}
+
+// A verdict as its mark carries it (common/console/marks.hpp).
+Verdict verdict_of(std::string_view text) {
+    std::string_view fields[4];
+    for (std::string_view& field : fields) {
+        const std::size_t tab = std::min(text.find('\t'), text.size());
+        field = text.substr(0, tab);
+        text.remove_prefix(std::min(tab + 1, text.size()));
+    }
+    Verdict verdict;
+    verdict.kind = verdict_kind(fields[0]);
+    verdict.prompt = pieces_of(fields[1]);
+    for (std::string_view given : items(fields[2])) verdict.given.emplace_back(given);
+    for (std::string_view said : items(fields[3])) verdict.says.push_back(pieces_of(said));
+    return verdict;
+}
+
 }  // namespace
 
 std::string shown_title(std::string_view text, int bound) {
@@ -238,6 +273,9 @@ void Builder::finish_block() {
     }
     lines_.clear();
     passes_ = {};
+    // The values judged, after the block they were written in.
+    if (!verdicts_.empty()) emit(Verdicts{std::move(verdicts_)});
+    verdicts_.clear();
 }
 
 void Builder::finish_question() {
@@ -346,6 +384,21 @@ void Builder::mark(const Mark& mark) {
         break;
     case Mark::Kind::pause_begin: in_pause_ = true; break;
     case Mark::Kind::pause_end: in_pause_ = false; break;
+    case Mark::Kind::step_begin:
+        in_step_ = true;
+        step_prompt_ = mark.text;
+        step_said_.clear();
+        break;
+    case Mark::Kind::step_feedback: step_said_ = mark.text; break;
+    case Mark::Kind::verdict:
+        in_step_ = false;
+        verdicts_.push_back(verdict_of(mark.text));
+        break;
+    case Mark::Kind::tally:
+        flush();
+        finish_block();
+        emit(Paragraph{{pieces_of(mark.text)}});
+        break;
     }
 }
 
@@ -387,7 +440,17 @@ Builder::Waiting Builder::waiting() const {
     if (finished_) return {};
     if (in_question_) return {Waiting::For::question, prose_on_screen(prompt_), prose_on_screen(hint_)};
     if (in_pause_) return {Waiting::For::pause, {}, {}};
+    if (in_step_) return {Waiting::For::step, prose_on_screen(step_prompt_), prose_on_screen(step_said_)};
     return {};
+}
+
+std::vector<Block> Builder::draft() const {
+    Builder now = *this;
+    now.flush();
+    now.finish_block();
+    const std::vector<Block>& blocks = now.document_.sections.back().blocks;
+    const std::size_t done = document_.sections.back().blocks.size();
+    return {blocks.begin() + static_cast<std::ptrdiff_t>(done), blocks.end()};
 }
 
 }  // namespace document

@@ -6,12 +6,15 @@
 // is a formula of its own); a question is its marks with the line read last
 // as its answer; steps and the table of passes are their marks' lines, cell
 // by cell; a line holding nothing ends a paragraph; a clear starts a
-// section; a pause is left out.
+// section; a pause is left out. A tutor's verdicts (common/tutor/) follow
+// the block their values were written in, as a block of their own; its
+// count at the end is a paragraph after the conclusion.
 //
 // For a page that shows the run as it goes: take_new_blocks() gives the
 // blocks completed since the last call (a question once it is answered) and
 // take_new_problem() the problem once it is stated; waiting() says what the
-// run waits for now.
+// run waits for now, and draft() the blocks still being written (for a
+// tutor's question, which stands in the middle of one).
 #pragma once
 
 #include <cstddef>
@@ -49,10 +52,17 @@ public:
     const Paragraph* take_new_problem();
 
     struct Waiting {
-        enum class For { nothing, question, pause } what = For::nothing;
-        std::string prompt, hint;  // of the question, as the screen shows them
+        // step: a tutor's question for a value of the run
+        enum class For { nothing, question, pause, step } what = For::nothing;
+        // of the question, as the screen shows them; of a step, its hint is
+        // what the tutor said of the answer before
+        std::string prompt, hint;
     };
     Waiting waiting() const;
+
+    // The blocks as they would stand were the run to end now: the one being
+    // written, and the verdicts of its values so far.
+    std::vector<Block> draft() const;
 
 private:
     enum class In { nothing, paragraph, steps, table, conclusion };
@@ -76,7 +86,10 @@ private:
     bool in_value_ = false, in_exponent_ = false, in_pause_ = false, in_question_ = false;
     std::string value_;
     std::string prompt_, hint_, answer_;
-    bool answered_ = false;  // a line was read for the open question
+    bool answered_ = false;          // a line was read for the open question
+    std::vector<Verdict> verdicts_;  // of the block being written
+    bool in_step_ = false;           // a tutor asks for a value
+    std::string step_prompt_, step_said_;
     int formulas_left_open_ = 0;
     bool finished_ = false;
     bool problem_new_ = false;

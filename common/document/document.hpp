@@ -5,7 +5,7 @@
 //
 //   Document   title, problem, sections, outcome
 //   Section    blocks, one screen of the run each (a clear starts the next)
-//   Block      Question | Paragraph | Steps | Passes | Conclusion
+//   Block      Question | Paragraph | Steps | Passes | Conclusion | Verdicts
 //   Line       pieces: Prose | Formula
 //   Formula    atoms: identifiers, numbers, operations, relations, brackets,
 //              punctuation, text, (mod p), superscripts
@@ -89,7 +89,22 @@ struct Conclusion {
     std::string report;
 };
 
-using Block = std::variant<Question, Paragraph, Steps, Passes, Conclusion>;
+// A value of the run the student was asked for (common/tutor/), judged:
+// its question, the answers taken, and what the tutor said of them.
+struct Verdict {
+    enum class Kind { right, second, wrong, missing, not_a_number };
+    Kind kind = Kind::wrong;
+    Line prompt;                     // "k =", "10001^((p-1)/2) ≡"
+    std::vector<std::string> given;  // as typed; none when none was given
+    std::vector<Line> says;          // "Not quite: ...", "It is 4."
+};
+
+// The values judged in the block before, in order.
+struct Verdicts {
+    std::vector<Verdict> verdicts;
+};
+
+using Block = std::variant<Question, Paragraph, Steps, Passes, Conclusion, Verdicts>;
 
 struct Section {
     std::vector<Block> blocks;

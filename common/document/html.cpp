@@ -343,6 +343,24 @@ public:
         out.raw("</p>\n");
     }
 
+    // A list, an item a value: its question, the answers, and what was
+    // said of them, a line each; how it fared its class.
+    void block(const Verdicts& verdicts) override {
+        out.raw("<ul class=\"verdicts\">\n");
+        for (const Verdict& verdict : verdicts.verdicts) {
+            out.raw("<li class=\"").raw(kind_class(verdict.kind)).raw("\">");
+            line(verdict.prompt);
+            for (std::size_t i = 0; i < verdict.given.size(); ++i)
+                out.raw(i > 0 ? ", " : " ").raw("<kbd>").text(verdict.given[i]).raw("</kbd>");
+            for (const Line& said : verdict.says) {
+                out.raw("<br>\n");
+                line(said);
+            }
+            out.raw("</li>\n");
+        }
+        out.raw("</ul>\n");
+    }
+
     // A sheet: print mode's head with the sheet's own style, its solutions
     // each the run's body under its heading.
     void sheet_opening(std::string_view title) override { head(title, sheet_style); }
@@ -378,6 +396,17 @@ public:
     }
 
 private:
+    static std::string_view kind_class(Verdict::Kind kind) {
+        switch (kind) {
+        case Verdict::Kind::right: return "right";
+        case Verdict::Kind::second: return "second";
+        case Verdict::Kind::wrong: return "wrong";
+        case Verdict::Kind::missing: return "missing";
+        case Verdict::Kind::not_a_number: return "not-a-number";
+        }
+        return "wrong";
+    }
+
     std::vector<std::size_t> ends_;  // where the pieces of the formula being written end
 
     void head(std::string_view title, std::string_view more_style) {

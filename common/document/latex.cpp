@@ -102,6 +102,27 @@ public:
         out.raw("\\medskip\n\n");
     }
 
+    // A list, an item a value: its question, the answers, and what was
+    // said of them, a line each.
+    void block(const Verdicts& verdicts) override {
+        out.raw("\\begin{itemize}\n");
+        for (const Verdict& verdict : verdicts.verdicts) {
+            out.raw("\\item ");
+            line(verdict.prompt);
+            for (std::size_t i = 0; i < verdict.given.size(); ++i) {
+                out.raw(i > 0 ? ", \\texttt{" : " \\texttt{");
+                breakable(verdict.given[i]);
+                out.raw('}');
+            }
+            for (const Line& said : verdict.says) {
+                out.raw("\\\\\n");
+                line(said);
+            }
+            out.raw('\n');
+        }
+        out.raw("\\end{itemize}\n\n");
+    }
+
     // A sheet: the title above its parts (sections), each solution a
     // subsection holding the run's body; hyperref (a base package) makes
     // the links links, without boxes around them.

@@ -115,6 +115,25 @@ public:
         out.raw("\n\n");
     }
 
+    // A list, an item a value: its question, the answers, and what was
+    // said of them, a line each.
+    void block(const Verdicts& verdicts) override {
+        for (const Verdict& verdict : verdicts.verdicts) {
+            out.raw("- ");
+            line(verdict.prompt);
+            for (std::size_t i = 0; i < verdict.given.size(); ++i) {
+                out.raw(i > 0 ? ", " : " ");
+                code(verdict.given[i]);
+            }
+            for (const Line& said : verdict.says) {
+                out.raw("\\\n  ");
+                line(said);
+            }
+            out.raw('\n');
+        }
+        out.raw('\n');
+    }
+
     // A sheet: its title, its parts' headings, its numbered lists (an item's
     // lines broken as a paragraph's, indented to its text), each solution
     // the run's body under its heading. Markdown has no page.

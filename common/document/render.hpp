@@ -64,6 +64,7 @@ public:
     virtual void block(const Steps& steps) = 0;
     virtual void block(const Passes& passes) = 0;
     virtual void block(const Conclusion& conclusion) = 0;
+    virtual void block(const Verdicts& verdicts) = 0;
 
 protected:
     Output out;

@@ -105,22 +105,24 @@ std::optional<Work> parse_number(std::string_view token) {
 
 }  // namespace
 
-Work read_number() {
-    std::string line = read_line();
+std::optional<Work> number_in(std::string_view line, bool* blank) {
     std::size_t at = 0;
-    while (true) {
-        while (at < line.size() && is_blank(line[at])) ++at;
-        if (at < line.size()) break;
-        // An empty line is no answer: read the next one.
-        line = read_line();
-        at = 0;
-    }
+    while (at < line.size() && is_blank(line[at])) ++at;
+    if (blank != nullptr) *blank = at == line.size();
+    if (at == line.size()) return std::nullopt;
     std::size_t end = at;
     while (end < line.size() && !is_blank(line[end])) ++end;
-    std::string_view token(line.data() + at, end - at);
+    std::string_view token = line.substr(at, end - at);
     if (token.size() > token_limit) token = token.substr(0, token_limit);
+    return parse_number(token);
+}
 
-    std::optional<Work> value = parse_number(token);
+Work read_number() {
+    std::string line = read_line();
+    bool blank = false;
+    std::optional<Work> value = number_in(line, &blank);
+    // An empty line is no answer: read the next one.
+    while (blank) value = number_in(line = read_line(), &blank);
     if (!value) run_time_error(106, __builtin_return_address(0));
     // The rest of the line, its line end included, is discarded with `line`.
     return *value;

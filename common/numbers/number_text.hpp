@@ -2,7 +2,9 @@
 // them from the keyboard.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/numbers/whole.hpp"
 
@@ -15,6 +17,11 @@ void write_whole(Work v, int width = 1);
 
 // The same text as write_whole(v).
 std::string whole_to_text(Work v);
+
+// The number a typed line holds, as read_number reads it: its first token
+// (up to a blank, at most 64 characters counting), or nothing when that is
+// not a number. `blank` (when given) is set when the line holds no token.
+std::optional<Work> number_in(std::string_view line, bool* blank = nullptr);
 
 // Reads one number from the keyboard line (passing over blanks, control
 // characters and empty lines), returns it as a working value not yet stored,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/program/runner.hpp"
 #include "common/program/sheet.hpp"
 #include "common/program/worked_example.hpp"
+#include "common/tutor/tutor.hpp"
 
 #ifndef PROGRAM_VERSION
 #define PROGRAM_VERSION "0"
@@ -76,6 +78,7 @@ std::string usage(const ProgramInfo& program, const SheetMaker* sheet) {
     std::string name(program.name);
     return "usage: " + name + " [" + std::string(program.usage) + "]\n" + "       " + name +
            " --format=NAME " + std::string(program.usage) + "   (NAME: " + document::format_names() + ")\n" +
+           "       " + name + " --try [[--format=NAME] " + std::string(program.usage) + " [V...]]\n" +
            (sheet ? sheet_usage(program) : "") + "       " + name + " --help | --version\n";
 }
 
@@ -90,20 +93,18 @@ bool is_option(std::string_view arg) {
 // Print mode: each answer typed in turn and ended with Enter, every pause
 // answered at once, and the screens (or the document) on standard output. A
 // run that cannot go on (an answer refused or missing) writes only its one
-// line on stderr.
-int print_program(Writes& w, const ProgramInfo& program, const std::vector<std::string_view>& answers,
-                  const document::Format& format) {
-    WorkedExample example = run_worked_example(program, answers, format);
-    if (!example.error.empty())
-        w.err(w.name + ": " + in_locale(w, example.error) + "\n");
-    else
-        w.out(example.text);
+// line on stderr; a judged one (--try) may say more there beside its text.
+int print_program(Writes& w, const WorkedExample& example) {
+    if (example.error.empty()) w.out(example.text);
+    const std::string& line = example.error.empty() ? example.note : example.error;
+    if (!line.empty()) w.err(w.name + ": " + in_locale(w, line) + "\n");
     return example.status;
 }
 
 // The dialogue on the real terminal: the program's own exit code, or 1
 // (with one line on standard error) when no usable terminal is there.
-int dialogue(Writes& w, const ProgramInfo& program) {
+// `try_it`: a tutor asks for each value the run derives.
+int dialogue(Writes& w, const ProgramInfo& program, bool try_it) {
     TerminalDisplay terminal;
     std::string problem = terminal.open(program.usage);
     if (!problem.empty()) {
@@ -111,7 +112,10 @@ int dialogue(Writes& w, const ProgramInfo& program) {
         w.err(problem + "\n");
         return 1;
     }
-    ProgramEnd end = run_on(terminal, program.body, terminal.start_column(), terminal.start_row());
+    tutor::Dialogue tutor;
+    std::function<void()> body = program.body;
+    if (try_it) body = [&] { tutor::run(tutor, program.body); };
+    ProgramEnd end = run_on(terminal, body, terminal.start_column(), terminal.start_row());
     // Ended by a signal: the terminal restored, the signal's own end now.
     tty::end_by_signal();
     if (w.lost == 0) w.lost = terminal.report_error();
@@ -150,6 +154,7 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
     bool options_done = false;
     const document::Format* format = &document::formats().front();  // text
     bool format_given = false;
+    bool try_it = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (!options_done && is_option(arg)) {
@@ -174,6 +179,8 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
                     return 2;
                 }
                 format_given = true;
+            } else if (arg == "--try") {
+                try_it = true;
             } else if (arg == "--help" || arg == "-h") {
                 w.out(program.help);
                 return 0;
@@ -195,13 +202,18 @@ int run_command_line(Writes& w, const ProgramInfo& program, const SheetMaker* sh
     }
     if (answers.empty()) {
         in_dialogue = true;
-        return dialogue(w, program);
+        return dialogue(w, program, try_it);
     }
-    if (static_cast<int>(answers.size()) != program.answers) {
+    const auto asked = static_cast<std::size_t>(program.answers);
+    if (answers.size() < asked || (answers.size() > asked && !try_it)) {
         w.err(usage(program, sheet));
         return 2;
     }
-    return print_program(w, program, answers, *format);
+    if (!try_it) return print_program(w, run_worked_example(program, answers, *format));
+    // The student's values follow the answers.
+    const std::vector<std::string_view> values(answers.begin() + program.answers, answers.end());
+    answers.resize(asked);
+    return print_program(w, run_judged_example(program, answers, values, *format));
 }
 
 }  // namespace

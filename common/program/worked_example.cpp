@@ -1,5 +1,6 @@
 #include "common/program/worked_example.hpp"
 
+#include <functional>
 #include <utility>
 
 #include "common/console/keys.hpp"
@@ -7,6 +8,7 @@
 #include "common/displays/terminal/key_decoder.hpp"
 #include "common/document/builder.hpp"
 #include "common/program/runner.hpp"
+#include "common/tutor/tutor.hpp"
 
 namespace {
 
@@ -59,9 +61,12 @@ RecordedRun run_recorded(const ProgramInfo& program, const std::vector<std::stri
     return run;
 }
 
-WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
-                                 const document::Format& format, document::Part part, int level,
-                                 bool screens_too) {
+namespace {
+
+// A run on `answers`, with `judge` asking for the values when there is one.
+WorkedExample run_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                          const document::Format& format, document::Part part, int level, bool screens_too,
+                          tutor::Judge* judge) {
     std::string keys;  // one key code a byte, as the plain display reads them
     for (std::string_view answer : answers) append_keys(keys, answer);
     PlainDisplay plain(
@@ -74,12 +79,34 @@ WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<s
     // document needs no screens, unless asked for them too.
     const bool documented = format.renderer != nullptr;
     if (documented && !screens_too) plain.keep_no_text();
-    const ProgramEnd end = documented ? run_on(plain, builder, program.body) : run_on(plain, program.body);
+    std::function<void()> body = program.body;
+    if (judge != nullptr) body = [&] { tutor::run(*judge, program.body); };
+    const ProgramEnd end = documented ? run_on(plain, builder, body) : run_on(plain, body);
     WorkedExample example;
     example.status = end.code;
     example.error = end.error;
     example.outcome = end.outcome;
     if (end.error.empty()) example.text = document::render(format, builder.document(), text, part, level);
     if (end.error.empty() && screens_too) example.screens = documented ? std::move(text) : example.text;
+    if (end.error.empty() && judge != nullptr && !documented) example.text += tutor::judged_text(*judge);
+    return example;
+}
+
+}  // namespace
+
+WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                                 const document::Format& format, document::Part part, int level,
+                                 bool screens_too) {
+    return run_example(program, answers, format, part, level, screens_too, nullptr);
+}
+
+WorkedExample run_judged_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                                 const std::vector<std::string_view>& values,
+                                 const document::Format& format) {
+    tutor::Judge judge(std::vector<std::string>(values.begin(), values.end()));
+    WorkedExample example = run_example(program, answers, format, document::Part::whole, 2, false, &judge);
+    if (example.error.empty() && judge.unused() > 0)
+        example.note = std::to_string(judge.unused()) + (judge.unused() == 1 ? " value" : " values") +
+                       " given past the " + std::to_string(judge.asked()) + " the run asks for, not judged";
     return example;
 }

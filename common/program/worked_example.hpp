@@ -19,6 +19,7 @@ struct WorkedExample {
     std::string error;    // one line for standard error (an answer refused or missing), or empty
     Outcome outcome;      // how the run ended
     std::string screens;  // with `screens_too`, the text of the same run's screens
+    std::string note;     // a line for standard error beside the text, or empty
 };
 
 // Runs `program` on `answers`, each typed as at the keyboard and ended with
@@ -31,6 +32,14 @@ struct WorkedExample {
 WorkedExample run_worked_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
                                  const document::Format& format, document::Part part = document::Part::whole,
                                  int level = 2, bool screens_too = false);
+
+// The same run with the student's `values` judged in turn, one for each
+// value the run derives, as a tutor asks for them (common/tutor/): the
+// document with its verdicts and the count, or for text the screens and
+// then the verdicts. A value not given counts as not found; `note` says so
+// of values given past the last one asked.
+WorkedExample run_judged_example(const ProgramInfo& program, const std::vector<std::string_view>& answers,
+                                 const std::vector<std::string_view>& values, const document::Format& format);
 
 // A run as a sheet takes it: its document (the problem in words, the
 // worked example, how it ended) and, with `screens`, the text of its

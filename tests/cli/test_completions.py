@@ -9,8 +9,8 @@ import shutil
 import subprocess
 
 from cli import TEXTS, ProgramTest, expect, run
-OPTIONS = ["--format=", "--sheet=", "--digits=", "--kinds=", "--order=", "--part=", "--title=", "--page-url=", "--seed=",
-           "--", "-h", "--help", "-V", "--version"]
+OPTIONS = ["--format=", "--try", "--sheet=", "--digits=", "--kinds=", "--order=", "--part=", "--title=", "--page-url=",
+           "--seed=", "--", "-h", "--help", "-V", "--version"]
 
 
 def bash_complete(name, words, breaks=None):

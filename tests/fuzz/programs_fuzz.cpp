@@ -1,11 +1,13 @@
-// libFuzzer target: the first byte picks a program, the rest are its keys.
-// Every run must end through a ProgramEnd with a known exit code, without a
-// crash or undefined behaviour (build with the sanitizers).
+// libFuzzer target: the first byte picks a program (bit 0) and whether a
+// tutor asks for its values (bit 1, --try's dialogue); the rest are its
+// keys. Every run must end through a ProgramEnd with a known exit code,
+// without a crash or undefined behaviour (build with the sanitizers).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "common/tutor/tutor.hpp"
 #include "mulwalk/walkthrough.hpp"
 #include "rootmod/rootmod.hpp"
 #include "tests/support/scripted.hpp"
@@ -13,7 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::string keys(reinterpret_cast<const char*>(data + 1), size - 1);
-    int code = run_scripted((data[0] & 1) != 0 ? rootmod::run : mulwalk::run, keys);
+    void (*body)() = (data[0] & 1) != 0 ? rootmod::run : mulwalk::run;
+    tutor::Dialogue tutor;
+    int code =
+        (data[0] & 2) != 0 ? run_scripted([&] { tutor::run(tutor, body); }, keys) : run_scripted(body, keys);
     switch (code) {
     case -1:   // the keys ran out
     case 0:    // a normal end or a stop
