@@ -12,8 +12,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 
-import { Tab, launch, printMode, root, site, startServer } from './support.mjs';
+import { TIMEOUT, Tab, launch, native, printMode, root, site, startServer } from './support.mjs';
 
 const checked = path.resolve(root, process.env.PAGE_CHECK || 'build-web/page-check');
 const LONG_SEARCH = '991874518536877849';
@@ -148,6 +149,54 @@ describe('Asyncify\'s list of what never waits, against the check build', () => 
     ]) {
       assert.equal(got.code, 255);
       assert.match(got.text, /\^C\n/);
+    }
+  });
+
+  test('Your turn: the tutor asks every value, each answered wrong twice', async () => {
+    for (const [program, answers] of [['rootmod', ['2', '17']], ['mulwalk', ['2', '1234', '5678', '997']]]) {
+      const what = `${program} ${answers.join(' ')} with the tutor`;
+      const tab = await Tab.open(browser, server.url, `?program=${program}&answers=${answers.join(',')}&try=1`,
+        { reading: 'on' });
+      try {
+        const deadline = Date.now() + 120000;
+        let asked = 0;
+        for (;;) {
+          const s = await tab.page.evaluate(() => ({ ...window.numtheory.state,
+            step: !document.getElementById('ask').hidden && document.getElementById('ask').hasAttribute('data-step'),
+            pausing: !document.getElementById('go-on').hidden, said: document.getElementById('said').textContent }));
+          if (s.failure) throw new Error(`${what}: ${s.failure}`);
+          if (!s.running && s.exitCode !== null) {
+            assert.deepEqual(tab.errors, [], `${what}: errors on the page`);
+            // Print mode's judge, given no values, counts as many.
+            const print = spawnSync(path.join(native, program), ['--try', '--', ...answers],
+              { encoding: 'utf8', timeout: TIMEOUT, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+            const tally = /You found \d+ of \d+ values at the first try\./.exec(print.stdout)[0];
+            assert.equal(s.exitCode, print.status, `${what}: exit code`);
+            assert.equal(s.said, tally, `${what}: the count`);
+            assert.ok(asked >= 2, `${what}: values asked for`);
+            break;
+          }
+          if (Date.now() > deadline) throw new Error(`${what}: no end within two minutes: ${JSON.stringify(s)}`);
+          if (s.pausing) {
+            const seen = s.pauses;
+            await tab.page.click('#go-on');
+            await tab.page.waitForFunction((n) => window.numtheory.state.pauses > n ||
+              document.getElementById('go-on').hidden, {}, seen);
+          } else if (s.step) {
+            // A wrong answer: the rule; a second: the value given away.
+            await tab.page.evaluate(() => {
+              document.getElementById('answer').value = '-987654321987';
+              document.getElementById('submit').click();
+            });
+            asked += 1;
+            await tab.page.waitForFunction((said) => document.getElementById('said').textContent !== said ||
+              !window.numtheory.state.running, { timeout: 60000 }, s.said);
+          }
+          await new Promise((r) => setTimeout(r, 10));
+        }
+      } finally {
+        await tab.close();
+      }
     }
   });
 
