@@ -48,8 +48,8 @@ describe('installable and offline', () => {
     const files = all.filter((f) => !/\.(gz|br)$/.test(f));
     const bytes = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
     // Each program's module carries print mode, the documents and the
-    // sheets for the Practice panel (about 0.74 MB of the two, the code that
-    // never waits left out of Asyncify's and built for size): 1.24 MB in all.
+    // sheets for the Practice panel (about 0.73 MB of the two, the code that
+    // never waits left out of Asyncify's and built for size): 1.23 MB in all.
     assert.ok(bytes < 1250000, `the site: ${bytes} bytes`);
     // Beside each file but the icons its gzip and brotli copies, the same bytes.
     const copied = files.filter((f) => !f.endsWith('.png'));
