@@ -13,6 +13,11 @@ if [ ! -x "$NATIVE/rootmod" ] || [ ! -x "$NATIVE/mulwalk" ]; then
 fi
 scripts/ensure-deps.sh browser
 NPM_DEV=1 scripts/web.sh --build-only
-export SITE="${BUILD_DIR:-build-web}/site" SCREENS="${BUILD_DIR:-build-web}/screens"
+# The programs' check build, for tests/web/asyncify.test.mjs: what Asyncify
+# leaves alone held to runs that wait at every look for keys.
+NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" cmake --build "${BUILD_DIR:-build-web}" -j"${JOBS:-$(nproc)}" \
+    --target mulwalk_page_check rootmod_page_check
+export SITE="${BUILD_DIR:-build-web}/site" SCREENS="${BUILD_DIR:-build-web}/screens" \
+    PAGE_CHECK="${BUILD_DIR:-build-web}/page-check"
 node --test --test-concurrency=1 tests/web/
 node tests/web/figures.mjs

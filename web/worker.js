@@ -142,6 +142,11 @@ async function run(order) {
   post({ type: 'exit', code });
 }
 
+// A run resumed after a wait goes on from a timer or a message, outside
+// run()'s promise: what fails there fails the run the same way.
+self.addEventListener('error', (event) => post({ type: 'failed', message: String(event.message) }));
+self.addEventListener('unhandledrejection', (event) => post({ type: 'failed', message: String(event.reason) }));
+
 self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'keys') {

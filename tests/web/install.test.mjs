@@ -32,7 +32,7 @@ function pngSize(file) {
 }
 
 describe('installable and offline', () => {
-  test('the manifest, its icons made by the build, no installability error, the site under 1.55 MB', () => withTab(shared.server.url, '', async (tab) => {
+  test('the manifest, its icons made by the build, no installability error, the site under 1.25 MB', () => withTab(shared.server.url, '', async (tab) => {
     const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.json'), 'utf8'));
     assert.equal(manifest.display, 'standalone');
     assert.ok(manifest.name && manifest.short_name && manifest.theme_color && manifest.start_url);
@@ -48,8 +48,9 @@ describe('installable and offline', () => {
     const files = all.filter((f) => !/\.(gz|br)$/.test(f));
     const bytes = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
     // Each program's module carries print mode, the documents and the
-    // sheets for the Practice panel (about 1 MB of the two): 1.51 MB in all.
-    assert.ok(bytes < 1550000, `the site: ${bytes} bytes`);
+    // sheets for the Practice panel (about 0.73 MB of the two, the code that
+    // never waits left out of Asyncify's and built for size): 1.23 MB in all.
+    assert.ok(bytes < 1250000, `the site: ${bytes} bytes`);
     // Beside each file but the icons its gzip and brotli copies, the same bytes.
     const copied = files.filter((f) => !f.endsWith('.png'));
     assert.deepEqual(all.filter((f) => /\.(gz|br)$/.test(f)).sort(),
