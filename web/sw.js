@@ -14,9 +14,11 @@ const PREFIX = 'numtheory ' + self.registration.scope + ' ';
 const CACHE = PREFIX + BUILD;
 
 self.addEventListener('install', (event) => {
-  // Checked with the server, not taken from the browser's HTTP cache as it is:
-  // that may still hold an older build's files.
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })))));
+  // Fetched from the server whole, not revalidated against the browser's HTTP
+  // cache: that may hold an older build's file with the same Last-Modified
+  // second (a build deployed within a second of a visit), which a server
+  // would confirm with a 304.
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
 });
 
 self.addEventListener('message', (event) => {

@@ -100,8 +100,13 @@ describe('installable and offline', () => {
         await controlled(tab.page);
         const old = buildOf();
         assert.ok((await cachesNow(tab.page)).every((n) => n.endsWith(old)));
-        // The next build: one file changed, the service worker made anew.
+        // The next build: one file changed, the service worker made anew. The
+        // changed file keeps its old modification time, as it does when a
+        // build is deployed within the second of a visit (the server's
+        // Last-Modified has whole seconds): it must be fetched all the same.
+        const before = fs.statSync(path.join(copy, 'style.css')).mtime;
         fs.appendFileSync(path.join(copy, 'style.css'), '/* the next build */\n');
+        fs.utimesSync(path.join(copy, 'style.css'), before, before);
         const made = spawnSync('node', [path.join(root, 'web', 'site.mjs'), copy], { encoding: 'utf8' });
         assert.equal(made.status, 0, made.stderr);
         const next = buildOf();
