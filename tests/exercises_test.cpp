@@ -197,7 +197,7 @@ TEST(Primality, RejectsCarmichaelNumbers) {
 }
 
 // The course worked out beforehand ends where the program's run ends, with
-// its z and its passes: the spec's cases, then random a and p of many sizes,
+// its z and its passes: a case of each path, then random a and p of many sizes,
 // primes and odd numbers alike.
 TEST(Course, EndsWhereTheProgramEnds) {
     struct Case {
