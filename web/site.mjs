@@ -1,6 +1,7 @@
 // The last step of building the site (scripts/web.sh): node web/site.mjs SITE
 //   - draws the app icons, icon-192.png and icon-512.png (a console with the
 //     congruence sign and a cursor), as PNG files written here;
+//   - leaves the comments out of the page's own scripts;
 //   - writes SITE/sw.js from web/sw.js with this build's name, a hash of
 //     every other file of the site, and the list of those files, so that each
 //     build's service worker keeps its own cache and replaces the last one's;
@@ -13,6 +14,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+import { createRequire } from 'node:module';
 import zlib from 'node:zlib';
 
 const web = path.dirname(fileURLToPath(import.meta.url));
@@ -83,6 +86,50 @@ function icon(size) {
 }
 for (const size of [192, 512]) fs.writeFileSync(path.join(site, `icon-${size}.png`), icon(size));
 
+// --- The page's own scripts, without their comments. ---
+
+// The copies the site serves leave out the scripts' comments (a third of
+// page.js as gzip sends it, before the first question); web/ keeps them.
+// acorn (Debian's node-acorn, which emscripten depends on) finds them
+// exactly; a comment alone on its lines goes with its lines.
+const acornFolder = [...(process.env.NODE_PATH || '').split(':').filter(Boolean), '/usr/share/nodejs']
+  .map((folder) => path.join(folder, 'acorn')).find((folder) => fs.existsSync(folder));
+if (!acornFolder) {
+  console.error('site.mjs: acorn is missing (Debian: apt-get install node-acorn)');
+  process.exit(1);
+}
+const acorn = createRequire(import.meta.url)(acornFolder);
+function withoutComments(text, name) {
+  const comments = [];
+  acorn.parse(text, { ecmaVersion: 'latest', sourceType: 'script', onComment: comments, locations: false });
+  let out = '';
+  let at = 0;
+  for (const c of comments) {
+    let from = c.start;
+    let to = c.end;
+    const lineStart = text.lastIndexOf('\n', from - 1) + 1;
+    const lineEnd = text.indexOf('\n', to) === -1 ? text.length : text.indexOf('\n', to);
+    if (/^[ \t]*$/.test(text.slice(Math.max(lineStart, at), from)) && /^[ \t]*$/.test(text.slice(to, lineEnd))) {
+      // Alone on its lines: the lines go, their line break with them.
+      from = Math.max(lineStart, at);
+      to = Math.min(lineEnd + 1, text.length);
+      out += text.slice(at, from);
+    } else {
+      // Beside code: a blank in its place, a line break for one that spans
+      // lines (it ends a statement as a line break does).
+      out += text.slice(at, from).replace(/[ \t]+$/, '') + (c.type === 'Block' && /\n/.test(c.value) ? '\n' : c.type === 'Line' ? '' : ' ');
+    }
+    at = to;
+  }
+  out += text.slice(at);
+  new vm.Script(out, { filename: name });  // throws on a script the removal broke
+  return out;
+}
+for (const f of ['page.js', 'worker.js', 'practice.js']) {
+  const file = path.join(site, f);
+  fs.writeFileSync(file, withoutComments(fs.readFileSync(file, 'utf8'), f));
+}
+
 // --- The service worker of this build. ---
 
 const compressed = (f) => /\.(gz|br)$/.test(f);
@@ -98,7 +145,7 @@ const build = hash.digest('hex').slice(0, 16);
 const worker = fs.readFileSync(path.join(web, 'sw.js'), 'utf8')
   .replace("'@BUILD@'", JSON.stringify(build))
   .replace("'@FILES@'", JSON.stringify(['./', ...files]));
-fs.writeFileSync(path.join(site, 'sw.js'), worker);
+fs.writeFileSync(path.join(site, 'sw.js'), withoutComments(worker, 'sw.js'));
 
 // --- The precompressed copies. ---
 
