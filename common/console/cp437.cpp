@@ -94,6 +94,12 @@ char32_t next_utf8(std::string_view text, std::size_t& at) {
     return c;
 }
 
+std::size_t utf8_characters(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     auto add = [&](char32_t bits) { out += static_cast<char>(bits); };
     if (c < 0x80) {

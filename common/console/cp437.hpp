@@ -22,6 +22,9 @@ inline constexpr char32_t not_a_character = 0xFFFFFFFF;
 // beyond U+10FFFF) gives not_a_character and is passed over.
 char32_t next_utf8(std::string_view text, std::size_t& at);
 
+// The characters of UTF-8 text: its bytes that are no continuation byte.
+std::size_t utf8_characters(std::string_view text);
+
 // Appends the UTF-8 form of c.
 void append_utf8(std::string& out, char32_t c);
 

@@ -217,9 +217,7 @@ private:
             std::size_t end = text.find(' ', at);
             if (end == std::string_view::npos) end = text.size();
             const std::string_view word = text.substr(at, end - at);
-            std::size_t characters = 0;
-            for (char c : word) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-            if (characters <= longest) {
+            if (utf8_characters(word) <= longest) {
                 out.text(word);
             } else {
                 std::size_t from = 0;

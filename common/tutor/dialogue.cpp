@@ -2,7 +2,6 @@
 // asking: what meets the keyboard and the screen, and so every end of the
 // program that passes on up.
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "common/console/console.hpp"
@@ -71,17 +70,16 @@ void Dialogue::ask(const Derived& value) {
             clear_to_line_end();
             write_text(prompt);
             const std::string line = read_line();
-            bool blank = false;
-            const std::optional<Work> answer = number_in(line, &blank);
-            if (blank) continue;  // no answer, as at the programs' own questions
-            if (!answer || fractional_part(*answer) != 0) {
+            const Answer answer = read_answer(line, value);
+            if (answer == Answer::blank) continue;  // no answer, as at the programs' own questions
+            if (answer == Answer::not_a_number || answer == Answer::not_whole) {
                 // No try: said, and asked again.
-                said = answer ? "That is not a whole number." : "That is not a number.";
+                said = answer == Answer::not_whole ? "That is not a whole number." : "That is not a number.";
                 mark(MarkKind::step_feedback, said);
                 continue;
             }
             judged.given.push_back(as_typed(line_as_utf8(line)));
-            if (*answer == value.value || *answer == value.also) {
+            if (answer == Answer::right) {
                 judged.kind = judged.given.size() == 1 ? Judged::Kind::right : Judged::Kind::second;
                 judged.says.emplace_back("Right.");
                 break;

@@ -38,12 +38,6 @@ std::string verdict_text(const Judged& judged) {
     return text;
 }
 
-std::size_t characters(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 }  // namespace
 
 std::string as_typed(std::string_view text) {
@@ -65,11 +59,11 @@ std::vector<std::string> rows_of(std::string_view text, std::size_t width) {
             end = text.find(' ', end + 1);
         if (end == std::string_view::npos) end = text.size();
         std::string_view word = text.substr(at, end - at);
-        const std::size_t needed = characters(row) + (row.empty() ? 0 : 1) + characters(word);
+        const std::size_t needed = utf8_characters(row) + (row.empty() ? 0 : 1) + utf8_characters(word);
         if (!row.empty() && needed > width) rows.push_back(std::move(row)), row.clear();
         if (!row.empty()) row += ' ';
         row += word;
-        while (characters(row) > width) {
+        while (utf8_characters(row) > width) {
             std::size_t cut = 0;
             for (std::size_t n = 0; n < width; ++n) next_utf8(row, cut);
             rows.push_back(row.substr(0, cut));
@@ -79,6 +73,15 @@ std::vector<std::string> rows_of(std::string_view text, std::size_t width) {
     }
     if (!row.empty() || rows.empty()) rows.push_back(std::move(row));
     return rows;
+}
+
+Answer read_answer(std::string_view text, const Derived& value) {
+    bool blank = false;
+    const std::optional<Work> answer = number_in(text, &blank);
+    if (blank) return Answer::blank;
+    if (!answer) return Answer::not_a_number;
+    if (fractional_part(*answer) != 0) return Answer::not_whole;
+    return *answer == value.value || *answer == value.also ? Answer::right : Answer::wrong;
 }
 
 std::string it_is(std::string_view value) { return "It is $" + std::string(value) + "$."; }
@@ -101,20 +104,24 @@ void Judge::ask(const Derived& value) {
     Judged judged{Judged::Kind::missing, prompt_text(value), whole_to_text(value.value), {}, {}};
     std::string_view given = next_ < values_.size() ? std::string_view(values_[next_]) : std::string_view();
     if (next_ < values_.size()) ++next_;
-    bool blank = true;
-    const std::optional<Work> answer = number_in(given, &blank);
-    if (!blank) judged.given.push_back(as_typed(given));
-    if (blank) {
-        judged.says.push_back("Not given: " + rule);
-    } else if (!answer || fractional_part(*answer) != 0) {
+    const Answer answer = read_answer(given, value);
+    if (answer != Answer::blank) judged.given.push_back(as_typed(given));
+    switch (answer) {
+    case Answer::blank: judged.says.push_back("Not given: " + rule); break;
+    case Answer::not_a_number:
+    case Answer::not_whole:
         judged.kind = Judged::Kind::not_a_number;
-        judged.says.push_back((answer ? "Not a whole number: " : "Not a number: ") + rule);
-    } else if (*answer == value.value || *answer == value.also) {
+        judged.says.push_back((answer == Answer::not_whole ? "Not a whole number: " : "Not a number: ") +
+                              rule);
+        break;
+    case Answer::right:
         judged.kind = Judged::Kind::right;
         judged.says.emplace_back("Right.");
-    } else {
+        break;
+    case Answer::wrong:
         judged.kind = Judged::Kind::wrong;
         judged.says.push_back(std::string(not_quite) + rule);
+        break;
     }
     if (judged.kind != Judged::Kind::right) judged.says.push_back(it_is(judged.value));
     record(std::move(judged));
@@ -134,7 +141,7 @@ std::string judged_text(const Tutor& tutor) {
         bool beside = true;
         for (const std::string& said : judged.says) {
             const std::string shown = prose_on_screen(said);
-            if (beside && characters(line) + 3 + characters(shown) <= width) {
+            if (beside && utf8_characters(line) + 3 + utf8_characters(shown) <= width) {
                 line += "   " + shown;
                 beside = false;
                 continue;
